@@ -1,0 +1,95 @@
+// What a display backend provides: a window or full screen showing the back
+// buffer, window events, the keyboard, the clock and an audio device. Two
+// implementations exist: SDL2 (a real display and sound card) and headless
+// (a virtual clock, scripted keys, frames and audio written to files).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace kalv {
+
+// Keyboard state by PC set-1 scan code (1 Escape, 14 Backspace, 57 Space,
+// 59-68 F1-F10, 87 F11, 88 F12, ...).
+using KeyboardState = std::array<bool, 256>;
+
+struct DisplayModeInfo {
+  int width = 0, height = 0, refresh = 0;
+};
+
+// Audio output: 44.1 kHz, 16-bit, stereo; chunks are played in order.
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Queues interleaved stereo frames (frames * 2 samples).
+  virtual void Queue(const int16_t* samples, size_t frames) = 0;
+  // Frames played so far since the device opened.
+  virtual uint64_t PlayedFrames() = 0;
+  // Frames queued but not yet played.
+  virtual uint64_t QueuedFrames() = 0;
+  virtual void Close() = 0;
+};
+
+constexpr int kAudioRate = 44100;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Display. The window variant is borderless and shows a drawing screen of
+  // screen_w x screen_h stretched to its w x h client area.
+  virtual bool OpenFullScreen(int w, int h, int depth, const std::string& title) = 0;
+  virtual bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) = 0;
+  virtual void CloseDisplay() = 0;
+  virtual void ShowWindow() = 0;
+  // Shows the finished back buffer, paced to the frame rate.
+  virtual void Present(const Surface& back_buffer) = 0;
+  virtual void SetFrameRate(int fps) = 0;
+  // Next window event, 0 when none is waiting.
+  virtual int PollWindowEvent() = 0;
+  virtual int WaitWindowEvent(int timeout_ms) = 0;
+  // Starts moving the window with the mouse, as a caption drag does.
+  virtual void BeginWindowDrag() = 0;
+  virtual std::vector<DisplayModeInfo> DisplayModes() = 0;
+  virtual DisplayModeInfo Desktop() = 0;
+  virtual int ClientWidth() = 0;
+  virtual int ClientHeight() = 0;
+  virtual void MoveWindowBy(int dx, int dy) = 0;
+  // The desktop's pixels under the rectangle (black where unavailable).
+  virtual void CaptureDesktop(int x, int y, Surface& out) = 0;
+
+  // Input and time.
+  virtual void KeyboardSnapshot(KeyboardState& keys) = 0;
+  virtual uint32_t Milliseconds() = 0;  // wraps at 2^32
+  virtual void SleepMs(uint32_t ms) = 0;
+
+  // Audio; null when no device could be opened.
+  virtual AudioDevice* OpenAudio() = 0;
+};
+
+struct HeadlessOptions {
+  DisplayModeInfo desktop{1920, 1080, 60};
+  std::string png_dir;      // write frames as PNG here when not empty
+  int png_every = 1;        // every K-th frame
+  std::string wav_path;     // write the audio here when not empty
+  std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
+};
+
+// Parses a key script; false with a reason for bad text.
+struct KeyScriptEntry {
+  uint64_t first_frame = 0, last_frame = 0;
+  int scan_code = 0;
+};
+bool ParseKeyScript(const std::string& text, std::vector<KeyScriptEntry>& out, std::string& error);
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
+std::unique_ptr<Backend> MakeSdlBackend();  // null when no display is available
+bool SdlDisplayAvailable();
+
+}  // namespace kalv

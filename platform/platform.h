@@ -1,0 +1,170 @@
+// The platform context and the operations the engine draws, reads keys and
+// keeps time with. Sprites, quads and images live in three tables indexed by
+// 32-bit object numbers (0 to 0xFFFFF). Colours passed in and out here are
+// engine colours (red in bits 0-7); surfaces store pixels as 0x00RRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/device3d.h"
+#include "platform/quad_raster.h"
+#include "platform/surface.h"
+
+namespace kalv {
+
+constexpr uint32_t kMaxObjectNumber = 0xFFFFF;
+constexpr int32_t kBackBuffer = -1;
+
+// Sprite modes: plain, or texture-capable (may be turned into a quad).
+constexpr int kSpritePlain = 0;
+constexpr int kSpriteTexture = 4;
+
+struct Sprite {
+  std::shared_ptr<Texture> texture;  // pixels and key colour, shared with quads
+  bool texture_capable = false;
+  Rect source;                       // part drawn by blits (whole by default)
+};
+
+struct Quad {
+  std::shared_ptr<Texture> texture;  // the sprite's surface: later drawing shows
+  QuadCorners corners;
+};
+
+struct Image {
+  Surface surface;
+};
+
+enum class DrawOutputKind { None, BackBuffer, Sprite, Image };
+
+struct Platform {
+  std::unique_ptr<Backend> backend;
+  std::unordered_map<uint32_t, Sprite> sprites;
+  std::unordered_map<uint32_t, Quad> quads;
+  std::unordered_map<uint32_t, Image> images;
+  Surface back_buffer;
+  int32_t target = kBackBuffer;          // sprite blits draw here
+  int32_t render_target_3d = kBackBuffer;  // quads and meshes draw here
+  DrawOutputKind draw_kind = DrawOutputKind::None;
+  uint32_t draw_number = 0;
+  uint32_t draw_colour = 0xFFFFFF;       // engine colour for primitives
+  bool quad_additive = false;
+  bool quad_bilinear = false;
+  Device3D device;
+  KeyboardState keys{};
+  std::mt19937 random{0};
+  bool display_open = false;
+  bool windowed = false;
+};
+
+// --- Lifecycle -----------------------------------------------------------
+void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed);
+void ShutdownPlatform(Platform& p);
+
+// --- Display -------------------------------------------------------------
+bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
+// Borderless window of w x h at (x, y) or centred, with a drawing screen of
+// screen_w x screen_h stretched to its client area.
+bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
+                      int screen_w, int screen_h);
+void CloseDisplay(Platform& p);
+void Present(Platform& p);
+void SetFrameRate(Platform& p, int fps);
+int PollWindowEvent(Platform& p);
+int WaitWindowEvent(Platform& p, int timeout_ms);
+void ShowDisplayWindow(Platform& p);
+void BeginWindowDrag(Platform& p);
+std::vector<DisplayModeInfo> ListDisplayModes(Platform& p);
+DisplayModeInfo DesktopMode(Platform& p);
+int WindowClientWidth(Platform& p);
+int WindowClientHeight(Platform& p);
+void MoveWindowBy(Platform& p, int dx, int dy);
+
+// --- Target ---------------------------------------------------------------
+// Selects a sprite (or kBackBuffer) as the target of blits; an unknown sprite
+// selects the back buffer.
+void SelectTarget(Platform& p, int32_t sprite);
+Surface* TargetSurface(Platform& p);
+void ClearTarget(Platform& p, uint32_t colour);
+
+// --- Sprites --------------------------------------------------------------
+bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode);
+void FreeSprite(Platform& p, uint32_t n);
+void FreeAllSprites(Platform& p);
+bool SpriteExists(const Platform& p, uint32_t n);
+int SpriteWidth(const Platform& p, uint32_t n);
+int SpriteHeight(const Platform& p, uint32_t n);
+Sprite* FindSprite(Platform& p, uint32_t n);
+// Decodes PNG, JPEG or BMP bytes into sprite n; false on bad data.
+bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode);
+// Copies a rectangle of the current target into new sprite n (parts outside
+// the target are black).
+bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
+// Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
+bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
+void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
+void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h);
+void DrawSprite(Platform& p, uint32_t n, int x, int y);
+void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
+
+// --- Quads ----------------------------------------------------------------
+bool CreateQuad(Platform& p, uint32_t q, uint32_t sprite);
+void FreeQuad(Platform& p, uint32_t q);
+bool QuadExists(const Platform& p, uint32_t q);
+Quad* FindQuad(Platform& p, uint32_t q);
+void SetQuadCornerPoints(Platform& p, uint32_t q, const QuadCorners& corners);
+// Corners (0,0), (w,0), (w,h), (0,h).
+void SetQuadSize(Platform& p, uint32_t q, float w, float h);
+void SetQuadBlending(Platform& p, bool additive);
+void SetQuadFiltering(Platform& p, bool bilinear);
+// Draws quad q at (x, y) with alpha 0-255 into the 3D target.
+void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha);
+void Begin3DScene(Platform& p);
+void End3DScene(Platform& p);
+
+// --- Images and drawing sessions ------------------------------------------
+bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes);
+bool CreateImage(Platform& p, uint32_t n, int w, int h);
+bool ImageExists(const Platform& p, uint32_t n);
+int ImageWidth(const Platform& p, uint32_t n);
+int ImageHeight(const Platform& p, uint32_t n);
+Image* FindImage(Platform& p, uint32_t n);
+void FreeImage(Platform& p, uint32_t n);
+// Drawing on a sprite's, an image's or the back buffer's pixels; the
+// primitives below draw into the open output and do nothing without one.
+bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number = 0);
+void StopDrawing(Platform& p);
+Surface* DrawingSurface(Platform& p);
+void DrawingColour(Platform& p, uint32_t colour);
+void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h);
+void DrawBox(Platform& p, int x, int y, int w, int h, uint32_t colour);
+void DrawLineTo(Platform& p, int x1, int y1, int x2, int y2, uint32_t colour);
+void DrawCircleAt(Platform& p, int x, int y, int r, uint32_t colour, bool filled);
+void DrawPlot(Platform& p, int x, int y, uint32_t colour);
+uint32_t ReadPoint(Platform& p, int x, int y);  // 0 outside the output
+// Copies the desktop under the window (x, y, w, h) into new sprite n.
+bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h);
+
+// --- 3D device ------------------------------------------------------------
+// The surface quads and meshes draw into: the back buffer or the render-target
+// sprite chosen by SetRenderTarget3D.
+Surface* RenderTargetSurface(Platform& p);
+bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
+void SetRenderTarget3D(Platform& p, int32_t sprite);
+
+// --- Input, time ----------------------------------------------------------
+void TakeKeyboardSnapshot(Platform& p);
+bool KeyHeld(const Platform& p, int scan_code);
+bool AnyKeyHeld(const Platform& p);
+uint32_t Milliseconds(Platform& p);
+void SleepMs(Platform& p, uint32_t ms);
+void SeedRandom(Platform& p, uint32_t seed);
+int32_t RandomInt(Platform& p, int32_t n);  // 0..n inclusive (n <= 0 gives 0)
+
+}  // namespace kalv

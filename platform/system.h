@@ -1,0 +1,35 @@
+// Files, folders, documents and the local clock: the platform's system
+// services. Paths are plain strings; nothing here runs a shell.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kalv {
+
+// The user's temporary-files folder ($TMPDIR or /tmp), ending in '/'.
+std::string TempFilesFolder();
+// The folder of the running executable, ending in '/'.
+std::string EngineFolder();
+// Creates every missing folder of a path (owner-only permissions when
+// private_mode); false when a part exists and is not a folder.
+bool CreateFolders(const std::string& path, bool private_mode = false);
+// Writes a whole file: a temporary sibling first, then renamed over `path`,
+// so a failed write leaves nothing half-written.
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data);
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// Deletes a folder and everything in it, read-only files included. Symbolic
+// links are removed as links, never followed. False if anything remained.
+bool DeleteFolderTree(const std::string& path);
+// Opens a document with the desktop's opener (xdg-open), started without a
+// shell and not waited for, with `working_folder` as its working folder.
+bool OpenDocument(const std::string& path, const std::string& working_folder);
+// Formats local date and time: "%yy" year (4 digits), "%mm" month, "%dd"
+// day, "%hh" hour, "%ii" minute, "%ss" second (2 digits each).
+std::string FormatDateTime(const std::string& pattern, std::time_t when);
+
+}  // namespace kalv

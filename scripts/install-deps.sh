@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the Debian packages kalv builds, runs and tests with.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libtomlplusplus-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
