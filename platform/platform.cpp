@@ -1,1 +1,411 @@
+// The platform context: object tables, drawing targets, quads, drawing
+// sessions, input and time. Pixel work is delegated to raster2d and
+// quad_raster; display, keys and clock to the backend.
 #include "platform/platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/image_codec.h"
+#include "platform/raster2d.h"
+
+namespace kalv {
+namespace {
+
+bool ValidNumber(uint32_t n) { return n <= kMaxObjectNumber; }
+
+std::shared_ptr<Texture> NewTexture(int w, int h) {
+  auto t = std::make_shared<Texture>();
+  t->surface.Resize(w, h);
+  return t;
+}
+
+Sprite MakeSprite(std::shared_ptr<Texture> texture, int mode) {
+  Sprite s;
+  s.texture_capable = (mode & kSpriteTexture) != 0;
+  s.source = Rect{0, 0, texture->surface.width, texture->surface.height};
+  s.texture = std::move(texture);
+  return s;
+}
+
+const Sprite* FindSpriteConst(const Platform& p, uint32_t n) {
+  auto it = p.sprites.find(n);
+  return it == p.sprites.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+// --- Lifecycle -----------------------------------------------------------
+
+void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed) {
+  p.backend = std::move(backend);
+  SeedRandom(p, seed);
+}
+
+void ShutdownPlatform(Platform& p) {
+  CloseDisplay(p);
+  p.sprites.clear();
+  p.quads.clear();
+  p.images.clear();
+  p.device = Device3D{};
+  p.backend.reset();
+}
+
+// --- Display -------------------------------------------------------------
+
+bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title) {
+  if (!p.backend || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  if (!p.backend->OpenFullScreen(w, h, depth, title)) return false;
+  p.back_buffer.Resize(w, h);
+  p.display_open = true;
+  p.windowed = false;
+  return true;
+}
+
+bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
+                      int screen_w, int screen_h) {
+  if (!p.backend) return false;
+  if (!p.backend->OpenWindow(x, y, w, h, centred, title)) return false;
+  // The drawing screen always exists once the window does; a size the
+  // surfaces cannot hold falls back to the 640 x 480 screen.
+  if (screen_w <= 0 || screen_h <= 0 || screen_w > kMaxSurfaceSide || screen_h > kMaxSurfaceSide) {
+    screen_w = 640;
+    screen_h = 480;
+  }
+  p.back_buffer.Resize(screen_w, screen_h);
+  p.display_open = true;
+  p.windowed = true;
+  return true;
+}
+
+void CloseDisplay(Platform& p) {
+  if (p.display_open && p.backend) p.backend->CloseDisplay();
+  p.display_open = false;
+}
+
+void Present(Platform& p) {
+  if (p.backend) p.backend->Present(p.back_buffer);
+}
+
+void SetFrameRate(Platform& p, int fps) {
+  if (p.backend) p.backend->SetFrameRate(fps);
+}
+
+int PollWindowEvent(Platform& p) { return p.backend ? p.backend->PollWindowEvent() : 0; }
+int WaitWindowEvent(Platform& p, int timeout_ms) { return p.backend ? p.backend->WaitWindowEvent(timeout_ms) : 0; }
+void ShowDisplayWindow(Platform& p) {
+  if (p.backend) p.backend->ShowWindow();
+}
+void BeginWindowDrag(Platform& p) {
+  if (p.backend) p.backend->BeginWindowDrag();
+}
+std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
+  return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
+}
+DisplayModeInfo DesktopMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
+int WindowClientWidth(Platform& p) { return p.backend ? p.backend->ClientWidth() : 0; }
+int WindowClientHeight(Platform& p) { return p.backend ? p.backend->ClientHeight() : 0; }
+void MoveWindowBy(Platform& p, int dx, int dy) {
+  if (p.backend) p.backend->MoveWindowBy(dx, dy);
+}
+
+// --- Target ---------------------------------------------------------------
+
+void SelectTarget(Platform& p, int32_t sprite) {
+  p.target = (sprite >= 0 && SpriteExists(p, static_cast<uint32_t>(sprite))) ? sprite : kBackBuffer;
+}
+
+Surface* TargetSurface(Platform& p) {
+  if (p.target != kBackBuffer) {
+    if (Sprite* s = FindSprite(p, static_cast<uint32_t>(p.target))) return &s->texture->surface;
+    p.target = kBackBuffer;  // the selected sprite was freed
+  }
+  return &p.back_buffer;
+}
+
+void ClearTarget(Platform& p, uint32_t colour) {
+  Surface* s = TargetSurface(p);
+  FillRect(*s, Rect{0, 0, s->width, s->height}, PixelFromColour(colour));
+}
+
+// --- Sprites --------------------------------------------------------------
+
+bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode) {
+  if (!ValidNumber(n) || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  p.sprites[n] = MakeSprite(NewTexture(w, h), mode);
+  return true;
+}
+
+void FreeSprite(Platform& p, uint32_t n) {
+  p.sprites.erase(n);
+  if (p.target == static_cast<int32_t>(n)) p.target = kBackBuffer;
+  if (p.render_target_3d == static_cast<int32_t>(n)) p.render_target_3d = kBackBuffer;
+  if (p.draw_kind == DrawOutputKind::Sprite && p.draw_number == n) p.draw_kind = DrawOutputKind::None;
+}
+
+void FreeAllSprites(Platform& p) {
+  p.sprites.clear();
+  p.target = kBackBuffer;
+  p.render_target_3d = kBackBuffer;
+  if (p.draw_kind == DrawOutputKind::Sprite) p.draw_kind = DrawOutputKind::None;
+}
+
+bool SpriteExists(const Platform& p, uint32_t n) { return FindSpriteConst(p, n) != nullptr; }
+
+int SpriteWidth(const Platform& p, uint32_t n) {
+  const Sprite* s = FindSpriteConst(p, n);
+  return s ? s->texture->surface.width : 0;
+}
+
+int SpriteHeight(const Platform& p, uint32_t n) {
+  const Sprite* s = FindSpriteConst(p, n);
+  return s ? s->texture->surface.height : 0;
+}
+
+Sprite* FindSprite(Platform& p, uint32_t n) {
+  auto it = p.sprites.find(n);
+  return it == p.sprites.end() ? nullptr : &it->second;
+}
+
+bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode) {
+  if (!ValidNumber(n)) return false;
+  auto texture = std::make_shared<Texture>();
+  if (!DecodeImageBytes(bytes, texture->surface) || texture->surface.Empty()) return false;
+  p.sprites[n] = MakeSprite(std::move(texture), mode);
+  return true;
+}
+
+bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode) {
+  if (!ValidNumber(n) || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  auto texture = NewTexture(w, h);
+  // Copy before inserting: the new sprite may replace the current target.
+  // Only the part of the rectangle inside the target is copied; the rest of
+  // the new sprite stays black.
+  const Surface& from = *TargetSurface(p);
+  const Rect visible = ClipToSurface(from, Rect{x, y, w, h});
+  if (visible.w > 0 && visible.h > 0) {
+    BlitOpaque(texture->surface, visible.x - x, visible.y - y, from, visible);
+  }
+  p.sprites[n] = MakeSprite(std::move(texture), mode);
+  return true;
+}
+
+void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b) {
+  if (Sprite* s = FindSprite(p, n)) {
+    s->texture->has_key = true;
+    s->texture->key = PixelRGB(static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b));
+  }
+}
+
+void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h) {
+  if (Sprite* s = FindSprite(p, n)) s->source = Rect{x, y, w, h};
+}
+
+void DrawSprite(Platform& p, uint32_t n, int x, int y) {
+  Sprite* s = FindSprite(p, n);
+  if (!s) return;
+  Surface* dst = TargetSurface(p);
+  if (dst == &s->texture->surface) return;  // a sprite is never drawn onto itself
+  BlitOpaque(*dst, x, y, s->texture->surface, s->source);
+}
+
+void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y) {
+  Sprite* s = FindSprite(p, n);
+  if (!s) return;
+  Surface* dst = TargetSurface(p);
+  if (dst == &s->texture->surface) return;
+  BlitKeyed(*dst, x, y, s->texture->surface, s->source, s->texture->key);
+}
+
+// --- Quads ----------------------------------------------------------------
+
+bool CreateQuad(Platform& p, uint32_t q, uint32_t sprite) {
+  Sprite* s = FindSprite(p, sprite);
+  if (!ValidNumber(q) || !s || !s->texture_capable) return false;
+  Quad quad;
+  quad.texture = s->texture;
+  const float w = static_cast<float>(s->texture->surface.width);
+  const float h = static_cast<float>(s->texture->surface.height);
+  quad.corners = QuadCorners{{0, w, w, 0}, {0, 0, h, h}};
+  p.quads[q] = std::move(quad);
+  return true;
+}
+
+void FreeQuad(Platform& p, uint32_t q) { p.quads.erase(q); }
+
+bool QuadExists(const Platform& p, uint32_t q) { return p.quads.count(q) != 0; }
+
+Quad* FindQuad(Platform& p, uint32_t q) {
+  auto it = p.quads.find(q);
+  return it == p.quads.end() ? nullptr : &it->second;
+}
+
+void SetQuadCornerPoints(Platform& p, uint32_t q, const QuadCorners& corners) {
+  if (Quad* quad = FindQuad(p, q)) quad->corners = corners;
+}
+
+void SetQuadSize(Platform& p, uint32_t q, float w, float h) {
+  if (Quad* quad = FindQuad(p, q)) quad->corners = QuadCorners{{0, w, w, 0}, {0, 0, h, h}};
+}
+
+void SetQuadBlending(Platform& p, bool additive) { p.quad_additive = additive; }
+void SetQuadFiltering(Platform& p, bool bilinear) { p.quad_bilinear = bilinear; }
+
+void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) {
+  Quad* quad = FindQuad(p, q);
+  if (!quad) return;
+  Surface* dst = RenderTargetSurface(p);
+  if (dst == &quad->texture->surface) return;
+  QuadDrawState state;
+  state.additive = p.quad_additive;
+  state.bilinear = p.quad_bilinear;
+  state.has_key = quad->texture->has_key;
+  state.key = quad->texture->key;
+  state.clip = EffectiveViewport(p.device, dst->width, dst->height);
+  DrawTexturedQuad(*dst, quad->texture->surface, x, y, quad->corners, alpha, state);
+}
+
+void Begin3DScene(Platform& p) {
+  p.device.exists = true;
+  p.device.in_scene = true;
+}
+
+void End3DScene(Platform& p) { p.device.in_scene = false; }
+
+// --- Images and drawing sessions ------------------------------------------
+
+bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes) {
+  if (!ValidNumber(n)) return false;
+  Image image;
+  if (!DecodeImageBytes(bytes, image.surface) || image.surface.Empty()) return false;
+  p.images[n] = std::move(image);
+  return true;
+}
+
+bool CreateImage(Platform& p, uint32_t n, int w, int h) {
+  if (!ValidNumber(n) || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  Image image;
+  image.surface.Resize(w, h);
+  p.images[n] = std::move(image);
+  return true;
+}
+
+bool ImageExists(const Platform& p, uint32_t n) { return p.images.count(n) != 0; }
+
+int ImageWidth(const Platform& p, uint32_t n) {
+  auto it = p.images.find(n);
+  return it == p.images.end() ? 0 : it->second.surface.width;
+}
+
+int ImageHeight(const Platform& p, uint32_t n) {
+  auto it = p.images.find(n);
+  return it == p.images.end() ? 0 : it->second.surface.height;
+}
+
+Image* FindImage(Platform& p, uint32_t n) {
+  auto it = p.images.find(n);
+  return it == p.images.end() ? nullptr : &it->second;
+}
+
+void FreeImage(Platform& p, uint32_t n) {
+  p.images.erase(n);
+  if (p.draw_kind == DrawOutputKind::Image && p.draw_number == n) p.draw_kind = DrawOutputKind::None;
+}
+
+bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number) {
+  p.draw_kind = kind;
+  p.draw_number = number;
+  if (!DrawingSurface(p)) {
+    p.draw_kind = DrawOutputKind::None;
+    return false;
+  }
+  return true;
+}
+
+void StopDrawing(Platform& p) { p.draw_kind = DrawOutputKind::None; }
+
+Surface* DrawingSurface(Platform& p) {
+  switch (p.draw_kind) {
+    case DrawOutputKind::BackBuffer:
+      return &p.back_buffer;
+    case DrawOutputKind::Sprite: {
+      Sprite* s = FindSprite(p, p.draw_number);
+      return s ? &s->texture->surface : nullptr;
+    }
+    case DrawOutputKind::Image: {
+      Image* i = FindImage(p, p.draw_number);
+      return i ? &i->surface : nullptr;
+    }
+    case DrawOutputKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+void DrawingColour(Platform& p, uint32_t colour) { p.draw_colour = colour; }
+
+void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h) {
+  Surface* dst = DrawingSurface(p);
+  Image* src = FindImage(p, image);
+  if (!dst || !src) return;
+  StretchBlit(*dst, x, y, w, h, src->surface);
+}
+
+void DrawBox(Platform& p, int x, int y, int w, int h, uint32_t colour) {
+  if (Surface* dst = DrawingSurface(p)) FillRect(*dst, Rect{x, y, w, h}, PixelFromColour(colour));
+}
+
+void DrawLineTo(Platform& p, int x1, int y1, int x2, int y2, uint32_t colour) {
+  if (Surface* dst = DrawingSurface(p)) DrawLine(*dst, x1, y1, x2, y2, PixelFromColour(colour));
+}
+
+void DrawCircleAt(Platform& p, int x, int y, int r, uint32_t colour, bool filled) {
+  if (Surface* dst = DrawingSurface(p)) DrawCircle(*dst, x, y, r, PixelFromColour(colour), filled);
+}
+
+void DrawPlot(Platform& p, int x, int y, uint32_t colour) {
+  if (Surface* dst = DrawingSurface(p)) Plot(*dst, x, y, PixelFromColour(colour));
+}
+
+uint32_t ReadPoint(Platform& p, int x, int y) {
+  Surface* s = DrawingSurface(p);
+  return s ? ColourFromPixel(s->At(x, y)) : 0u;
+}
+
+bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h) {
+  if (!CreateSprite(p, n, w, h, kSpritePlain)) return false;
+  if (p.backend) p.backend->CaptureDesktop(x, y, FindSprite(p, n)->texture->surface);
+  return true;
+}
+
+// --- Input, time ----------------------------------------------------------
+
+void TakeKeyboardSnapshot(Platform& p) {
+  p.keys.fill(false);
+  if (p.backend) p.backend->KeyboardSnapshot(p.keys);
+}
+
+bool KeyHeld(const Platform& p, int scan_code) {
+  return scan_code >= 0 && scan_code < static_cast<int>(p.keys.size()) && p.keys[static_cast<size_t>(scan_code)];
+}
+
+bool AnyKeyHeld(const Platform& p) {
+  return std::any_of(p.keys.begin(), p.keys.end(), [](bool k) { return k; });
+}
+
+uint32_t Milliseconds(Platform& p) { return p.backend ? p.backend->Milliseconds() : 0u; }
+
+void SleepMs(Platform& p, uint32_t ms) {
+  if (p.backend) p.backend->SleepMs(ms);
+}
+
+void SeedRandom(Platform& p, uint32_t seed) { p.random.seed(seed); }
+
+int32_t RandomInt(Platform& p, int32_t n) {
+  if (n <= 0) return 0;
+  // Modulo reduction of the raw 32-bit output keeps results identical across
+  // standard libraries (distributions are not portable).
+  return static_cast<int32_t>(p.random() % (static_cast<uint64_t>(n) + 1));
+}
+
+}  // namespace kalv
