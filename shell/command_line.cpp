@@ -1,0 +1,275 @@
+// Command-line splitting, the switch scan and the player's own options.
+#include "shell/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "shell/demo_description.h"
+#include "shell/demo_layout.h"
+
+namespace kalv {
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> params;
+  size_t i = 0;
+  const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  while (true) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    if (i >= line.size()) break;
+    std::string p;
+    bool quoted = false;
+    for (; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && is_space(c)) {
+        break;
+      } else {
+        p += c;
+      }
+    }
+    params.push_back(std::move(p));
+  }
+  return params;
+}
+
+bool IsNumberSwitch(std::string_view p) {
+  return p == "-W" || p == "-H" || p == "-K" || p == "-X" || p == "-Y";
+}
+
+bool IsPlainSwitch(std::string_view p) { return p == "-S" || p == "-M" || p == "-@"; }
+
+bool IsRunOption(std::string_view p) { return p.size() >= 2 && p[0] == '-' && p[1] == '-'; }
+
+int32_t ParseSwitchNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate the magnitude with a ceiling just past the 32-bit range so it cannot
+  // overflow, then clamp.
+  constexpr int64_t kCeiling = int64_t{1} << 32;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kCeiling) value = kCeiling;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+void ApplySwitches(DemoDescription& demo, const std::vector<std::string>& params) {
+  size_t next = 0;
+  // Past the last parameter every read gives an empty one, which ends the scan.
+  const auto take = [&]() -> std::string_view {
+    return next < params.size() ? std::string_view(params[next++]) : std::string_view();
+  };
+  while (true) {
+    std::string_view last = take();
+    if (last.empty()) break;
+    if (last == "-S") {
+      demo.WriteInt(setting::SetupDialogOn, 0);
+      demo.WriteInt(setting::DisplayMode, 1);
+      demo.WriteInt(setting::Width, 640);
+      demo.WriteInt(setting::Height, 480);
+      demo.WriteInt(setting::DesktopModeOn, 0);
+    } else if (last == "-M") {
+      demo.WriteInt(setting::MusicOn, 0);
+      demo.WriteInt(slot::MusicTimeLimit.offset, 0);
+    } else if (last == "-@") {
+      demo.WriteInt(setting::SetupDialogOn, 1);
+    } else if (IsNumberSwitch(last)) {
+      const std::string_view sw = last;
+      last = take();
+      const int32_t n = ParseSwitchNumber(last);
+      if (sw == "-W" || sw == "-H") {
+        demo.WriteInt(setting::DisplayMode, 0);
+        demo.WriteInt(sw == "-W" ? setting::Width : setting::Height, n);
+      } else if (sw == "-K") {
+        demo.WriteInt(setting::ExitKey, n);
+      } else if (sw == "-X") {
+        demo.WriteInt(setting::WindowX, n);
+      } else {
+        demo.WriteInt(setting::WindowY, n);
+      }
+      if (last.empty()) break;
+    }
+  }
+}
+
+namespace {
+
+template <typename T>
+bool ParseWhole(std::string_view s, T& out) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  const auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseDesktop(std::string_view s, DesktopMode& out) {
+  const size_t x = s.find('x');
+  const size_t at = s.find('@');
+  if (x == std::string_view::npos || at == std::string_view::npos || at < x) return false;
+  DesktopMode m;
+  if (!ParseWhole(s.substr(0, x), m.width) || !ParseWhole(s.substr(x + 1, at - x - 1), m.height) ||
+      !ParseWhole(s.substr(at + 1), m.refresh)) {
+    return false;
+  }
+  // Keep the pretended desktop to sizes a drawing screen can really have.
+  constexpr int32_t kMaxSide = 16384;
+  if (m.width < 1 || m.width > kMaxSide || m.height < 1 || m.height > kMaxSide ||
+      m.refresh < 1 || m.refresh > 1000) {
+    return false;
+  }
+  out = m;
+  return true;
+}
+
+// Applies one "--name[=value]" parameter; returns the error text, empty on success.
+std::string ApplyOption(std::string_view param, RunOptions& o) {
+  const std::string_view body = param.substr(2);
+  const size_t eq = body.find('=');
+  const std::string_view name = body.substr(0, eq);
+  const bool has_value = eq != std::string_view::npos;
+  const std::string_view value = has_value ? body.substr(eq + 1) : std::string_view();
+  const std::string shown = "--" + std::string(name);
+
+  const auto flag = [&](bool& target) -> std::string {
+    if (has_value) return "option " + shown + " takes no value";
+    target = true;
+    return {};
+  };
+  const auto need_value = [&](const char* form) -> std::string {
+    if (!has_value || value.empty()) return "option " + shown + " needs a value: " + form;
+    return {};
+  };
+  const auto bad_value = [&](const char* form) {
+    return "bad value '" + std::string(value) + "' for " + shown + " (expected " + form + ")";
+  };
+
+  if (name == "headless") return flag(o.headless);
+  if (name == "dump-settings") return flag(o.dump_settings);
+  if (name == "version") return flag(o.version);
+  if (name == "help") return flag(o.help);
+
+  if (name == "frames") {
+    if (auto e = need_value("--frames=N"); !e.empty()) return e;
+    int64_t n = 0;
+    if (!ParseWhole(value, n) || n < 0) return bad_value("a whole number of frames >= 0");
+    o.frames = n;
+    return {};
+  }
+  if (name == "seconds") {
+    if (auto e = need_value("--seconds=S"); !e.empty()) return e;
+    double s = 0;
+    if (!ParseWhole(value, s) || !std::isfinite(s) || s < 0) return bad_value("seconds >= 0");
+    o.seconds = s;
+    return {};
+  }
+  if (name == "png-every") {
+    if (auto e = need_value("--png-every=K"); !e.empty()) return e;
+    int64_t k = 0;
+    if (!ParseWhole(value, k) || k < 1) return bad_value("a whole number >= 1");
+    o.png_every = k;
+    return {};
+  }
+  if (name == "seed") {
+    if (auto e = need_value("--seed=N"); !e.empty()) return e;
+    uint64_t n = 0;
+    if (!ParseWhole(value, n)) return bad_value("a whole number >= 0");
+    o.seed = n;
+    return {};
+  }
+  if (name == "desktop") {
+    if (auto e = need_value("--desktop=WxH@HZ"); !e.empty()) return e;
+    DesktopMode m;
+    if (!ParseDesktop(value, m)) return bad_value("WxH@HZ, e.g. 1920x1080@60");
+    o.desktop = m;
+    return {};
+  }
+  if (name == "trace") {
+    if (auto e = need_value("--trace=KIND[,KIND...]"); !e.empty()) return e;
+    std::set<std::string> kinds;
+    size_t start = 0;
+    while (start <= value.size()) {
+      const size_t comma = value.find(',', start);
+      const size_t stop = comma == std::string_view::npos ? value.size() : comma;
+      if (stop > start) kinds.emplace(value.substr(start, stop - start));
+      start = stop + 1;
+    }
+    if (kinds.empty()) return bad_value("a comma-separated list of trace kinds");
+    o.trace.insert(kinds.begin(), kinds.end());
+    return {};
+  }
+  struct TextOption {
+    const char* name;
+    const char* form;
+    std::string RunOptions::*target;
+  };
+  static constexpr TextOption kTextOptions[] = {
+      {"png", "--png=DIR", &RunOptions::png_dir},
+      {"wav", "--wav=FILE", &RunOptions::wav_file},
+      {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
+  };
+  for (const TextOption& t : kTextOptions) {
+    if (name != t.name) continue;
+    if (auto e = need_value(t.form); !e.empty()) return e;
+    o.*t.target = std::string(value);
+    return {};
+  }
+  return "unknown option " + shown + " (see --help)";
+}
+
+}  // namespace
+
+RunOptionsResult ParseRunOptions(const std::vector<std::string>& params) {
+  RunOptionsResult r;
+  for (const std::string& p : params) {
+    if (!IsRunOption(p)) continue;
+    r.error = ApplyOption(p, r.options);
+    if (!r.ok()) return r;
+  }
+  return r;
+}
+
+std::string HelpText() {
+  return "usage: kalv [DEMO-FILE] [switches] [options]\n"
+         "\n"
+         "DEMO-FILE  a demo description, or any file that contains one (such as a player\n"
+         "           with a description appended); without it the player uses a\n"
+         "           description appended to itself, else its built-in one.\n"
+         "\n"
+         "switches (case-sensitive):\n"
+         "  -S         no setup dialog, full screen 640 x 480, no desktop overlay\n"
+         "  -M         no music\n"
+         "  -W n       window of width n\n"
+         "  -H n       window of height n\n"
+         "  -K n       exit key: keyboard scan code n (1 is Escape)\n"
+         "  -X n       window position x\n"
+         "  -Y n       window position y\n"
+         "  -@         show the setup dialog\n"
+         "\n"
+         "options:\n"
+         "  --headless          run without a window or sound device\n"
+         "  --frames=N          stop after N frames\n"
+         "  --seconds=S         stop after S seconds of show time\n"
+         "  --png=DIR           write frames as PNG files into DIR\n"
+         "  --png-every=K       write only every K-th frame (default 1)\n"
+         "  --wav=FILE          write the sound to a WAV file\n"
+         "  --keys=SCRIPT       scripted key presses\n"
+         "  --seed=N            seed for anything random\n"
+         "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
+         "  --trace=LIST        comma-separated trace kinds\n"
+         "  --dump-settings     print the engine settings\n"
+         "  --version           print the version and exit\n"
+         "  --help              print this text and exit\n";
+}
+
+}  // namespace kalv

@@ -1,0 +1,71 @@
+#pragma once
+// The command line: the switches that write into the demo description before anything
+// reads it, and the player's own "--name[=value]" options for headless runs and tracing.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalv {
+
+struct DemoDescription;
+
+// Splits a parameter string (the command line after the program name) at runs of spaces
+// or tabs. Double quotes group text that may contain spaces and are removed; "" on its
+// own is an empty parameter. An unclosed quote runs to the end of the line.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// "-W", "-H", "-K", "-X", "-Y": switches followed by a number.
+bool IsNumberSwitch(std::string_view p);
+// "-S", "-M", "-@": switches without a number.
+bool IsPlainSwitch(std::string_view p);
+// A player option: any parameter starting with "--".
+bool IsRunOption(std::string_view p);
+
+// A switch's number: leading spaces skipped, an optional sign, decimal digits up to the
+// first non-digit; no digits read as 0. Values beyond 32 bits are clamped.
+int32_t ParseSwitchNumber(std::string_view text);
+
+// Applies the switches left to right, as long as the parameter last read (for a number
+// switch, its number) is not empty; running out of parameters reads as an empty one.
+// Anything that is not a switch, compared exactly and case-sensitively, is ignored.
+void ApplySwitches(DemoDescription& demo, const std::vector<std::string>& params);
+
+// The player's own options, taken from every parameter that starts with "--".
+struct DesktopMode {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t refresh = 0;
+  bool operator==(const DesktopMode&) const = default;
+};
+
+struct RunOptions {
+  bool headless = false;                // --headless: no window, no audio device
+  std::optional<int64_t> frames;        // --frames=N: stop after N frames
+  std::optional<double> seconds;        // --seconds=S: stop after S seconds of show time
+  std::string png_dir;                  // --png=DIR: write frames as PNG files there
+  int64_t png_every = 1;                // --png-every=K: every K-th frame
+  std::string wav_file;                 // --wav=FILE: write the sound to a WAV file
+  std::string keys_script;              // --keys=SCRIPT: scripted key presses
+  std::optional<uint64_t> seed;         // --seed=N
+  std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
+  std::set<std::string> trace;          // --trace=a,b,c: trace kinds
+  bool dump_settings = false;           // --dump-settings
+  bool version = false;                 // --version
+  bool help = false;                    // --help
+};
+
+struct RunOptionsResult {
+  RunOptions options;
+  std::string error;  // one line; empty on success
+  bool ok() const { return error.empty(); }
+};
+
+RunOptionsResult ParseRunOptions(const std::vector<std::string>& params);
+
+// The text printed by --help.
+std::string HelpText();
+
+}  // namespace kalv

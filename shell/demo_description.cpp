@@ -1,0 +1,181 @@
+// Bounds-checked access to the demo description and the search for its block.
+#include "shell/demo_description.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "shell/command_line.h"
+
+namespace kalv {
+
+namespace {
+
+// True when [offset, offset + size) lies inside a block of `total` bytes; written so
+// that no sum can overflow.
+bool Inside(uint64_t offset, uint64_t size, uint64_t total) {
+  return offset <= total && size <= total - offset;
+}
+
+}  // namespace
+
+DemoDescription DemoDescription::FromBytes(std::span<const uint8_t> data) {
+  DemoDescription d;
+  const size_t n = std::min<size_t>(data.size(), kDemoBlockSize);
+  if (n > 0) std::memcpy(d.bytes.data(), data.data(), n);
+  return d;
+}
+
+uint32_t DemoDescription::ReadUint(uint32_t offset) const {
+  if (!Inside(offset, 4, bytes.size())) return 0;
+  const uint8_t* p = bytes.data() + offset;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+int32_t DemoDescription::ReadInt(uint32_t offset) const {
+  return static_cast<int32_t>(ReadUint(offset));
+}
+
+float DemoDescription::ReadFloat(uint32_t offset) const {
+  const uint32_t bits = ReadUint(offset);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+bool DemoDescription::WriteInt(uint32_t offset, int32_t value) {
+  if (!Inside(offset, 4, bytes.size())) return false;
+  const uint32_t v = static_cast<uint32_t>(value);
+  uint8_t* p = bytes.data() + offset;
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+  return true;
+}
+
+std::string DemoDescription::ReadText(uint32_t offset, uint32_t bound) const {
+  if (offset >= bytes.size()) return {};
+  const size_t limit = std::min<size_t>(bound, bytes.size() - offset);
+  const auto begin = bytes.begin() + offset;
+  const auto end = std::find(begin, begin + static_cast<std::ptrdiff_t>(limit), uint8_t{0});
+  return std::string(begin, end);
+}
+
+std::span<const uint8_t> DemoDescription::SlotBytes(const SlotInfo& slot) const {
+  if (!Inside(slot.offset, slot.capacity, bytes.size())) return {};
+  return std::span<const uint8_t>(bytes).subspan(slot.offset, slot.capacity);
+}
+
+std::span<uint8_t> DemoDescription::SlotBytes(const SlotInfo& slot) {
+  if (!Inside(slot.offset, slot.capacity, bytes.size())) return {};
+  return std::span<uint8_t>(bytes).subspan(slot.offset, slot.capacity);
+}
+
+bool DemoDescription::SlotEmpty(const SlotInfo& slot) const {
+  const std::span<const uint8_t> s = SlotBytes(slot);
+  const size_t test = slot.kind == SlotKind::Name ? 1 : 4;
+  const size_t n = std::min(test, s.size());
+  return std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n),
+                     [](uint8_t b) { return b == 0; });
+}
+
+int32_t DemoDescription::ReadInt(const SlotInfo& slot, uint32_t byte_offset) const {
+  if (!Inside(byte_offset, 4, slot.capacity)) return 0;
+  return ReadInt(slot.offset + byte_offset);
+}
+
+float DemoDescription::ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const {
+  if (!Inside(byte_offset, 4, slot.capacity)) return 0.0f;
+  return ReadFloat(slot.offset + byte_offset);
+}
+
+std::string DemoDescription::SlotText(const SlotInfo& slot) const {
+  if (!Inside(slot.offset, slot.capacity, bytes.size())) return {};
+  return ReadText(slot.offset, slot.capacity);
+}
+
+std::optional<size_t> FindDemoMagic(std::span<const uint8_t> data) {
+  const auto* magic = reinterpret_cast<const uint8_t*>(kDemoMagic);
+  const auto it = std::search(data.begin(), data.end(),
+                              std::boyer_moore_horspool_searcher(magic, magic + kDemoMagicSize));
+  if (it == data.end()) return std::nullopt;
+  return static_cast<size_t>(it - data.begin());
+}
+
+bool HasAppendedBlock(std::span<const uint8_t> data) {
+  if (data.size() < kDemoBlockSize) return false;
+  return std::memcmp(data.data() + (data.size() - kDemoBlockSize), kDemoMagic, kDemoMagicSize) == 0;
+}
+
+DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file) {
+  DemoLoadResult r;
+  r.source = DemoSource::File;
+  r.file = file;
+  // A block appended at the very end wins: an executable with an appended block also
+  // contains the magic string in its own code, earlier in the file.
+  if (HasAppendedBlock(data)) {
+    r.demo = DemoDescription::FromBytes(data.subspan(data.size() - kDemoBlockSize));
+    return r;
+  }
+  const std::optional<size_t> at = FindDemoMagic(data);
+  if (!at) {
+    r.error = file + ": no demo description found (no KALVDAT magic)";
+    return r;
+  }
+  const size_t available = data.size() - *at;
+  if (available < kDemoBlockSize) {
+    r.error = file + ": demo description cut off at offset " + std::to_string(*at) + " (" +
+              std::to_string(available) + " of " + std::to_string(kDemoBlockSize) + " bytes)";
+    return r;
+  }
+  r.demo = DemoDescription::FromBytes(data.subspan(*at, kDemoBlockSize));
+  return r;
+}
+
+std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const std::string& p = params[i];
+    if (IsNumberSwitch(p)) {
+      ++i;  // the number, whatever it looks like
+      continue;
+    }
+    if (p.empty() || IsPlainSwitch(p) || IsRunOption(p)) continue;
+    return p;
+  }
+  return std::nullopt;
+}
+
+DemoLoadResult LoadDemoDescription(const std::vector<std::string>& params,
+                                   const std::string& own_executable_path,
+                                   std::span<const uint8_t> builtin,
+                                   const ReadFileFunction& read_file) {
+  if (const std::optional<std::string> file = DemoFileParameter(params)) {
+    const std::optional<std::vector<uint8_t>> data = read_file(*file);
+    if (!data) {
+      DemoLoadResult r;
+      r.source = DemoSource::File;
+      r.file = *file;
+      r.error = *file + ": cannot be read";
+      return r;
+    }
+    return DemoFromFileBytes(*data, *file);
+  }
+  if (!own_executable_path.empty()) {
+    const std::optional<std::vector<uint8_t>> self = read_file(own_executable_path);
+    if (self && HasAppendedBlock(*self)) {
+      DemoLoadResult r;
+      r.source = DemoSource::Appended;
+      r.file = own_executable_path;
+      r.demo = DemoDescription::FromBytes(std::span(*self).subspan(self->size() - kDemoBlockSize));
+      return r;
+    }
+  }
+  DemoLoadResult r;
+  r.source = DemoSource::Builtin;
+  r.demo = DemoDescription::FromBytes(builtin);
+  return r;
+}
+
+}  // namespace kalv

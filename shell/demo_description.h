@@ -1,0 +1,88 @@
+#pragma once
+// The demo description: the one block of bytes that drives the whole show, with
+// bounds-checked readers, and the search that finds it in a file, appended to the
+// player, or falls back to the built-in block.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/demo_layout.h"
+
+namespace kalv {
+
+// The block, always exactly kDemoBlockSize bytes. Every reader checks its bounds: a read
+// that would leave the block (or the slot it names) gives 0 or an empty result, so a
+// damaged description can never make the engine read outside it.
+struct DemoDescription {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kDemoBlockSize, 0);
+
+  // Copies `data` into a fresh block; shorter data leaves the rest zero, longer data is cut.
+  static DemoDescription FromBytes(std::span<const uint8_t> data);
+
+  int32_t ReadInt(uint32_t offset) const;    // 0 when the 4 bytes leave the block
+  float ReadFloat(uint32_t offset) const;    // 0 when the 4 bytes leave the block
+  uint32_t ReadUint(uint32_t offset) const;  // colours and other raw 32-bit values
+  bool WriteInt(uint32_t offset, int32_t value);  // false (nothing written) when outside
+
+  int32_t ReadInt(const SettingField& field) const { return ReadInt(field.offset); }
+  bool WriteInt(const SettingField& field, int32_t value) { return WriteInt(field.offset, value); }
+
+  // Text from `offset` up to the first zero byte or `bound` bytes, whichever comes first,
+  // and never past the block's end.
+  std::string ReadText(uint32_t offset, uint32_t bound) const;
+
+  // Exactly the slot's capacity, or empty when the slot does not lie inside the block.
+  std::span<const uint8_t> SlotBytes(const SlotInfo& slot) const;
+  std::span<uint8_t> SlotBytes(const SlotInfo& slot);
+  // A slot is empty when its first 4 bytes are 0; a name is empty when its first byte is 0.
+  bool SlotEmpty(const SlotInfo& slot) const;
+  // Numbers inside a slot, at a byte offset from the slot's start; 0 past its capacity.
+  int32_t ReadInt(const SlotInfo& slot, uint32_t byte_offset) const;
+  float ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const;
+  // The slot's text, bounded by its capacity.
+  std::string SlotText(const SlotInfo& slot) const;
+};
+
+// The offset of the first "KALVDAT\0" in `data`, if any.
+std::optional<size_t> FindDemoMagic(std::span<const uint8_t> data);
+// True when `data` ends with a whole block: the magic sits kDemoBlockSize bytes before
+// its end. This is how a block appended to an executable is told apart from the magic
+// string that the executable's own code contains.
+bool HasAppendedBlock(std::span<const uint8_t> data);
+
+// Where the block was found.
+enum class DemoSource { File, Appended, Builtin };
+
+struct DemoLoadResult {
+  DemoDescription demo;
+  DemoSource source = DemoSource::Builtin;
+  std::string file;   // the file read (for File and Appended)
+  std::string error;  // one line naming the file and the problem; empty on success
+  bool ok() const { return error.empty(); }
+};
+
+// Reads a whole file; nullopt when it cannot be read. The player passes the platform's
+// file reader; tests pass an in-memory one.
+using ReadFileFunction = std::function<std::optional<std::vector<uint8_t>>(const std::string&)>;
+
+// The block taken from one file's bytes: an appended block when the data ends with one,
+// else the block at the first magic. Error text when there is no magic or the block is
+// cut off.
+DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file);
+
+// The demo file named on the command line: the first parameter that is neither a switch,
+// nor the number that follows a number switch, nor an option ("--..."), nor empty.
+std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params);
+
+// Finds the block, in this order: (a) the file named on the command line (an error if it
+// cannot be used); (b) a block appended to our own executable; (c) the built-in block.
+DemoLoadResult LoadDemoDescription(const std::vector<std::string>& params,
+                                   const std::string& own_executable_path,
+                                   std::span<const uint8_t> builtin,
+                                   const ReadFileFunction& read_file);
+
+}  // namespace kalv
