@@ -102,7 +102,7 @@ void BeginWindowDrag(Platform& p) {
 std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }
-DisplayModeInfo DesktopMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
+DisplayModeInfo DesktopDisplayMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
 int WindowClientWidth(Platform& p) { return p.backend ? p.backend->ClientWidth() : 0; }
 int WindowClientHeight(Platform& p) { return p.backend ? p.backend->ClientHeight() : 0; }
 void MoveWindowBy(Platform& p, int dx, int dy) {

@@ -81,7 +81,7 @@ int WaitWindowEvent(Platform& p, int timeout_ms);
 void ShowDisplayWindow(Platform& p);
 void BeginWindowDrag(Platform& p);
 std::vector<DisplayModeInfo> ListDisplayModes(Platform& p);
-DisplayModeInfo DesktopMode(Platform& p);
+DisplayModeInfo DesktopDisplayMode(Platform& p);
 int WindowClientWidth(Platform& p);
 int WindowClientHeight(Platform& p);
 void MoveWindowBy(Platform& p, int dx, int dy);

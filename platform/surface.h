@@ -3,6 +3,7 @@
 // kept 0), rows stored top to bottom with no padding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -33,3 +33,8 @@ bool OpenDocument(const std::string& path, const std::string& working_folder);
 std::string FormatDateTime(const std::string& pattern, std::time_t when);
 
 }  // namespace kalv
+
+namespace kalv {
+// The full path of the running executable ("" when unknown).
+std::string EngineExecutablePath();
+}  // namespace kalv

@@ -1,0 +1,45 @@
+// The engine context: every record of one running show, owned in one place
+// and passed explicitly, so that several engines can run side by side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "effects/common/shared_helpers.h"
+#include "platform/library.h"
+#include "platform/platform.h"
+#include "shell/command_line.h"
+#include "shell/demo_description.h"
+#include "shell/engine_settings.h"
+#include "shell/trace.h"
+
+namespace kalv {
+
+// How the show stops besides the exit key: --frames and --seconds.
+struct RunLimits {
+  int64_t max_frames = -1;       // -1: no limit
+  int64_t max_milliseconds = -1;
+  uint32_t start_ms = 0;
+};
+
+struct PluginModule {
+  LoadedLibrary library;
+  void* startup = nullptr;
+  void* shutdown = nullptr;
+};
+
+struct Engine {
+  Platform platform;
+  DemoDescription demo;
+  EngineSettings settings;
+  SharedHelpers helpers;
+  PluginModule plugin;
+  RunOptions options;
+  RunLimits limits;
+  Trace trace;
+  uint64_t frame_count = 0;  // frames presented by the frame loop
+  int fade_state = 0;        // 0 running, 1 fading out, -1 end after this frame
+  bool splash_shown = false;
+};
+
+}  // namespace kalv

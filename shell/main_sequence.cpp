@@ -1,0 +1,122 @@
+#include "shell/main_sequence.h"
+
+#include <cmath>
+
+#include "platform/backend.h"
+#include "platform/system.h"
+#include "shell/builtin_demo.h"
+#include "shell/engine.h"
+#include "shell/frame_loop.h"
+#include "shell/initialise.h"
+#include "shell/version.h"
+
+namespace kalv {
+namespace {
+
+std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, std::FILE* err, std::string& error) {
+  if (!o.headless) {
+    if (std::unique_ptr<Backend> sdl = MakeSdlBackend()) return sdl;
+    std::fprintf(err, "kalv: no display available, running headless\n");
+  }
+  HeadlessOptions h;
+  if (o.desktop) h.desktop = DisplayModeInfo{o.desktop->width, o.desktop->height, o.desktop->refresh};
+  h.png_dir = o.png_dir;
+  h.png_every = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(o.png_every, 1 << 30)));
+  h.wav_path = o.wav_file;
+  h.key_script = o.keys_script;
+  std::vector<KeyScriptEntry> entries;
+  if (!ParseKeyScript(o.keys_script, entries, error)) {
+    error = "--keys: " + error;
+    return nullptr;
+  }
+  if (!o.png_dir.empty() && !CreateFolders(o.png_dir)) {
+    error = "--png: cannot create folder " + o.png_dir;
+    return nullptr;
+  }
+  return MakeHeadlessBackend(h);
+}
+
+void SetLimits(Engine& e) {
+  const RunOptions& o = e.options;
+  if (o.frames) e.limits.max_frames = std::max<int64_t>(0, *o.frames);
+  if (o.seconds) e.limits.max_milliseconds = static_cast<int64_t>(std::llround(std::max(0.0, *o.seconds) * 1000.0));
+  e.limits.start_ms = Milliseconds(e.platform);
+}
+
+// The frame loop's tail: release what the show holds and open the exit
+// document.
+void RunTail(Engine& e) {
+  Platform& p = e.platform;
+  FreeAllSprites(p);
+  p.quads.clear();
+  p.images.clear();
+  CloseDisplay(p);
+  const std::string document = e.demo.SlotText(slot::ExitDocument);
+  if (!document.empty()) {
+    const std::string folder = EngineFolder();
+    // The name is taken relative to the engine's folder; a name that tries to
+    // leave it ("..", absolute paths) is not opened.
+    if (document.front() != '/' && document.find("..") == std::string::npos) {
+      TraceEvent(e.trace, "files", "open exit document " + folder + document);
+      OpenDocument(folder + document, folder);
+    }
+  }
+}
+
+}  // namespace
+
+int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE* err) {
+  const RunOptionsResult parsed = ParseRunOptions(params);
+  if (!parsed.ok()) {
+    std::fprintf(err, "kalv: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(HelpText().c_str(), out);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::fprintf(out, "kalv %s\n", kVersion);
+    return 0;
+  }
+  const std::vector<uint8_t> builtin = BuiltinDemoBlock();
+  DemoLoadResult loaded =
+      LoadDemoDescription(params, EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
+  if (!loaded.ok()) {
+    std::fprintf(err, "kalv: %s\n", loaded.error.c_str());
+    return 2;
+  }
+
+  auto e = std::make_unique<Engine>();
+  e->options = parsed.options;
+  e->trace.kinds = parsed.options.trace;
+  e->demo = std::move(loaded.demo);
+  std::string error;
+  std::unique_ptr<Backend> backend = ChooseBackend(e->options, err, error);
+  if (!backend) {
+    std::fprintf(err, "kalv: %s\n", error.c_str());
+    return 2;
+  }
+  // Start-up: platform, switches, initialisation, the show.
+  InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
+  ApplySwitches(e->demo, params);
+  if (!InitialiseEngine(*e)) {
+    // The full screen could not be opened: the show ends at once.
+    SleepMs(e->platform, 250);
+    ShutdownPlatform(e->platform);
+    return 0;
+  }
+  if (e->options.dump_settings) {
+    std::fputs(DumpSettings(e->settings).c_str(), out);
+  } else {
+    SetLimits(*e);
+    RunFrameLoop(*e);
+  }
+  RunTail(*e);
+  ShutDownPlugin(*e);
+  SleepMs(e->platform, 250);
+  ShutdownPlatform(e->platform);
+  return 0;
+}
+
+}  // namespace kalv

@@ -1,0 +1,15 @@
+// The player's main sequence: options, the demo description, the switches,
+// initialisation, the show, and the shutdown in its fixed order.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kalv {
+
+// Runs the player with argv[1..] as `params`. Returns the process exit code:
+// 0 after a show, 2 for a demo file or option that cannot be used.
+int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE* err);
+
+}  // namespace kalv
