@@ -1,0 +1,18 @@
+// Object numbers: one counter hands out numbers that are free in the sprite,
+// quad and image tables at once, so a quad can take its sprite's number.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/common/shared_helpers.h"
+#include "platform/platform.h"
+
+namespace kalv {
+
+// The first number after LastObjectNumber that no sprite, quad or image uses,
+// stored in LastObjectNumber. Numbers are never handed back. When every
+// number up to 0xFFFFF is taken, LastObjectNumber is returned unchanged (the
+// caller then overwrites that object).
+int32_t NewObjectNumber(SharedHelpers& h, const Platform& p);
+
+}  // namespace kalv

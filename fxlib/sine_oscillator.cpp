@@ -1,0 +1,27 @@
+#include "fxlib/sine_oscillator.h"
+
+#include <cmath>
+
+namespace kalv {
+
+float StepSineOscillator(SineOscillator& o, float pi) {
+  if (o.On == 0) return 0.0f;
+  const float value = std::sin(o.Phase * pi / 360.0f) * static_cast<float>(o.Amplitude);
+  o.Phase += o.Speed;
+  switch (o.Mode) {
+    case 0:
+      if (o.Phase > 720.0f) o.Phase -= 720.0f;
+      break;
+    case 1:
+      if (o.Phase > 360.0f) o.Phase -= 360.0f;
+      break;
+    case 2:
+      if (o.Phase > 720.0f) o.Phase -= 360.0f;
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+}  // namespace kalv
