@@ -82,12 +82,14 @@ bool DemoDescription::SlotEmpty(const SlotInfo& slot) const {
 }
 
 int32_t DemoDescription::ReadInt(const SlotInfo& slot, uint32_t byte_offset) const {
-  if (!Inside(byte_offset, 4, slot.capacity)) return 0;
+  if (!Inside(slot.offset, slot.capacity, bytes.size()) ||
+      !Inside(byte_offset, 4, slot.capacity)) return 0;
   return ReadInt(slot.offset + byte_offset);
 }
 
 float DemoDescription::ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const {
-  if (!Inside(byte_offset, 4, slot.capacity)) return 0.0f;
+  if (!Inside(slot.offset, slot.capacity, bytes.size()) ||
+      !Inside(byte_offset, 4, slot.capacity)) return 0.0f;
   return ReadFloat(slot.offset + byte_offset);
 }
 

@@ -40,7 +40,8 @@ struct DemoDescription {
   std::span<uint8_t> SlotBytes(const SlotInfo& slot);
   // A slot is empty when its first 4 bytes are 0; a name is empty when its first byte is 0.
   bool SlotEmpty(const SlotInfo& slot) const;
-  // Numbers inside a slot, at a byte offset from the slot's start; 0 past its capacity.
+  // Numbers inside a slot, at a byte offset from the slot's start; 0 past its capacity
+  // or when the slot itself does not lie inside the block.
   int32_t ReadInt(const SlotInfo& slot, uint32_t byte_offset) const;
   float ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const;
   // The slot's text, bounded by its capacity.
