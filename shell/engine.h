@@ -11,6 +11,9 @@
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
 #include "shell/engine_settings.h"
+#include "shell/layer_table.h"
+#include "shell/screen_fade.h"
+#include "shell/timeline.h"
 #include "shell/trace.h"
 
 namespace kalv {
@@ -38,7 +41,9 @@ struct Engine {
   RunLimits limits;
   Trace trace;
   uint64_t frame_count = 0;  // frames presented by the frame loop
-  int fade_state = 0;        // 0 running, 1 fading out, -1 end after this frame
+  LayerTable layers{};
+  TimelineState timeline;
+  ScreenFade fade;
   bool splash_shown = false;
 };
 

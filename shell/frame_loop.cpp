@@ -31,7 +31,7 @@ bool RunLimitReached(Engine& e) {
 
 void RunFrameLoop(Engine& e) {
   Platform& p = e.platform;
-  while (e.fade_state != -1) {
+  while (e.fade.state != kFadeEnd) {
     ClearTarget(p, static_cast<uint32_t>(e.settings.BackgroundColour));
     DrawTestPattern(e);
     Present(p);
@@ -39,8 +39,8 @@ void RunFrameLoop(Engine& e) {
     e.trace.frame = e.frame_count;
     if (p.windowed && PollWindowEvent(p) == 0) SleepMs(p, static_cast<uint32_t>(std::max(0, e.settings.IdleDelay)));
     TakeKeyboardSnapshot(p);
-    if (KeyHeld(p, e.settings.ExitKey)) e.fade_state = -1;
-    if (RunLimitReached(e)) e.fade_state = -1;
+    if (KeyHeld(p, e.settings.ExitKey)) e.fade.state = kFadeEnd;
+    if (RunLimitReached(e)) e.fade.state = kFadeEnd;
   }
 }
 
