@@ -28,8 +28,9 @@ bool DeleteFolderTree(const std::string& path);
 // Opens a document with the desktop's opener (xdg-open), started without a
 // shell and not waited for, with `working_folder` as its working folder.
 bool OpenDocument(const std::string& path, const std::string& working_folder);
-// Formats local date and time: "%yy" year (4 digits), "%mm" month, "%dd"
-// day, "%hh" hour, "%ii" minute, "%ss" second (2 digits each).
+// Formats local date and time: "%yy" the last two digits of the year, "%mm"
+// month, "%dd" day, "%hh" hour (0-23), "%ii" minute, "%ss" second, two digits
+// each; tokens are recognised in any letter case; other text is copied.
 std::string FormatDateTime(const std::string& pattern, std::time_t when);
 
 }  // namespace kalv
