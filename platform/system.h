@@ -39,3 +39,13 @@ namespace kalv {
 // The full path of the running executable ("" when unknown).
 std::string EngineExecutablePath();
 }  // namespace kalv
+
+namespace kalv {
+// Creates `path` (and missing parents) as a private folder: folders it makes
+// get owner-only permissions, and every folder from `trusted_root` (exclusive)
+// down to `path` must be a real folder, not a symbolic link, owned by the
+// current user. False (and nothing created past the failing part) otherwise.
+bool EnsurePrivateFolder(const std::string& trusted_root, const std::string& path);
+// The current wall-clock time.
+std::time_t CurrentTime();
+}  // namespace kalv
