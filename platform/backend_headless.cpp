@@ -1,0 +1,242 @@
+// The headless backend: no window and no sound card. Time is a virtual clock
+// that only moves when the engine presents a frame, sleeps or waits, so a run
+// is reproducible: the same calls give the same frames, keys and files.
+//
+// - Clock: microseconds since the backend was made, starting at 0. Present
+//   adds one frame period (1 / (frame rate + 1) s, truncated to whole
+//   microseconds), SleepMs and WaitWindowEvent add the time asked for. A
+//   loop that waits on Milliseconds() therefore always ends.
+// - Frames: the frame number is the count of Present calls so far. Frame k
+//   (from 0) is written as png_dir/frame_%06d.png when k is a multiple of
+//   png_every.
+// - Keys: the key script says which scan codes are held on which frame
+//   numbers; a snapshot shows the keys of the current frame number.
+// - Audio: the device plays at the pace of the clock. Played frames are
+//   min(frames queued, elapsed virtual time * 44100). When the queue runs dry
+//   nothing is played and no silence is inserted, so the WAV file holds
+//   exactly the queued sample stream up to the played position, whatever the
+//   timing of the Queue calls; samples still queued at Close are dropped.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/image_codec.h"
+#include "platform/system.h"
+#include "platform/wav_writer.h"
+
+namespace kalv {
+namespace {
+
+constexpr int kDefaultFrameRate = 60;
+// Keeps the frame period at 1 ms or more so that presenting always moves
+// the clock.
+constexpr int kMaxFrameRate = 998;
+constexpr uint64_t kMicrosPerSecond = 1000000;
+
+// The modes a typical display lists, smallest first; those larger than the
+// desktop are left out and the desktop's own mode is added.
+constexpr DisplayModeInfo kCommonModes[] = {
+    {320, 240, 0},   {400, 300, 0},   {512, 384, 0},   {640, 480, 0},    {800, 600, 0},
+    {1024, 768, 0},  {1152, 864, 0},  {1280, 720, 0},  {1280, 1024, 0},  {1366, 768, 0},
+    {1600, 900, 0},  {1600, 1200, 0}, {1920, 1080, 0}, {2560, 1440, 0},  {3840, 2160, 0},
+};
+
+uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uint64_t>(fps) + 1); }
+
+class HeadlessAudio final : public AudioDevice {
+ public:
+  HeadlessAudio(const std::atomic<uint64_t>& clock, const std::string& wav_path)
+      : clock_(clock), open_time_(clock.load()) {
+    if (!wav_path.empty()) wav_.Open(wav_path);
+  }
+  ~HeadlessAudio() override { Close(); }
+
+  void Queue(const int16_t* samples, size_t frames) override {
+    std::lock_guard lock(mutex_);
+    if (closed_ || !samples || frames == 0) return;
+    buffer_.insert(buffer_.end(), samples, samples + frames * 2);
+    queued_total_ += frames;
+    PlayDue();
+  }
+  uint64_t PlayedFrames() override {
+    std::lock_guard lock(mutex_);
+    PlayDue();
+    return played_;
+  }
+  uint64_t QueuedFrames() override {
+    std::lock_guard lock(mutex_);
+    PlayDue();
+    return queued_total_ - played_;
+  }
+  void Close() override {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    PlayDue();
+    closed_ = true;
+    queued_total_ = played_;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    read_ = 0;
+    wav_.Close();
+  }
+  bool IsClosed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+  // Plays what the clock has made due; the backend calls it whenever the
+  // clock moves so the queue and the file keep up.
+  void Advance() {
+    std::lock_guard lock(mutex_);
+    PlayDue();
+  }
+
+ private:
+  void PlayDue() {
+    if (closed_) return;
+    const uint64_t elapsed = clock_.load() - open_time_;
+    const uint64_t due = elapsed / kMicrosPerSecond * kAudioRate + elapsed % kMicrosPerSecond * kAudioRate / kMicrosPerSecond;
+    const uint64_t target = std::min(queued_total_, due);
+    if (target <= played_) return;
+    const size_t frames = static_cast<size_t>(target - played_);
+    wav_.Write(buffer_.data() + read_, frames);
+    read_ += frames * 2;
+    played_ = target;
+    // Drops the played part once it outweighs what is left.
+    if (read_ > buffer_.size() / 2) {
+      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(read_));
+      read_ = 0;
+    }
+  }
+
+  std::mutex mutex_;
+  const std::atomic<uint64_t>& clock_;
+  const uint64_t open_time_;
+  std::vector<int16_t> buffer_;  // interleaved, from read_ on not yet played
+  size_t read_ = 0;
+  uint64_t queued_total_ = 0;
+  uint64_t played_ = 0;
+  bool closed_ = false;
+  WavWriter wav_;
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(const HeadlessOptions& options) : options_(options) {
+    if (options_.png_every < 1) options_.png_every = 1;
+    // A bad script holds no keys; the player checks scripts before it gets here.
+    std::string error;
+    if (!ParseKeyScript(options_.key_script, keys_, error)) keys_.clear();
+  }
+  ~HeadlessBackend() override {
+    for (auto& device : audio_) device->Close();
+  }
+
+  const char* Name() const override { return "headless"; }
+
+  bool OpenFullScreen(int w, int h, int, const std::string&) override {
+    width_ = w;
+    height_ = h;
+    return true;
+  }
+  bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string&) override {
+    width_ = w;
+    height_ = h;
+    x_ = centred ? (options_.desktop.width - w) / 2 : x;
+    y_ = centred ? (options_.desktop.height - h) / 2 : y;
+    return true;
+  }
+  void CloseDisplay() override { width_ = height_ = 0; }
+  void ShowWindow() override {}
+
+  void Present(const Surface& back_buffer) override {
+    if (!options_.png_dir.empty() && frame_ % static_cast<uint64_t>(options_.png_every) == 0) WriteFrame(back_buffer);
+    ++frame_;
+    AdvanceClock(FramePeriodMicros(fps_));
+  }
+  void SetFrameRate(int fps) override {
+    fps_ = fps <= 0 ? kDefaultFrameRate : std::min(fps, kMaxFrameRate);
+  }
+  int PollWindowEvent() override { return 0; }
+  int WaitWindowEvent(int timeout_ms) override {
+    if (timeout_ms > 0) AdvanceClock(static_cast<uint64_t>(timeout_ms) * 1000);
+    return 0;
+  }
+  void BeginWindowDrag() override {}
+
+  std::vector<DisplayModeInfo> DisplayModes() override {
+    const DisplayModeInfo& d = options_.desktop;
+    std::vector<DisplayModeInfo> modes;
+    for (const DisplayModeInfo& m : kCommonModes) {
+      if (m.width <= d.width && m.height <= d.height) modes.push_back({m.width, m.height, d.refresh});
+    }
+    const auto same_size = [&](const DisplayModeInfo& m) { return m.width == d.width && m.height == d.height; };
+    if (std::none_of(modes.begin(), modes.end(), same_size)) modes.push_back(d);
+    std::sort(modes.begin(), modes.end(), [](const DisplayModeInfo& a, const DisplayModeInfo& b) {
+      return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
+    return modes;
+  }
+  DisplayModeInfo Desktop() override { return options_.desktop; }
+  int ClientWidth() override { return width_; }
+  int ClientHeight() override { return height_; }
+  void MoveWindowBy(int dx, int dy) override {
+    x_ += dx;
+    y_ += dy;
+  }
+  void CaptureDesktop(int, int, Surface& out) override { std::fill(out.pixels.begin(), out.pixels.end(), 0u); }
+
+  void KeyboardSnapshot(KeyboardState& keys) override {
+    keys.fill(false);
+    for (const KeyScriptEntry& k : keys_) {
+      if (frame_ >= k.first_frame && frame_ <= k.last_frame) keys[static_cast<size_t>(k.scan_code)] = true;
+    }
+  }
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(clock_.load() / 1000); }
+  void SleepMs(uint32_t ms) override { AdvanceClock(static_cast<uint64_t>(ms) * 1000); }
+
+  AudioDevice* OpenAudio() override {
+    for (auto& device : audio_) {
+      if (!device->IsClosed()) return device.get();
+    }
+    // Devices stay alive until the backend goes, so a pointer handed out
+    // earlier never dangles.
+    audio_.push_back(std::make_unique<HeadlessAudio>(clock_, options_.wav_path));
+    return audio_.back().get();
+  }
+
+ private:
+  void AdvanceClock(uint64_t micros) {
+    clock_.fetch_add(micros);
+    for (auto& device : audio_) device->Advance();
+  }
+
+  void WriteFrame(const Surface& back_buffer) {
+    if (back_buffer.Empty()) return;
+    char name[40];
+    std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(frame_));
+    std::filesystem::path path(options_.png_dir);
+    path /= name;
+    const std::vector<uint8_t> png = EncodePng(back_buffer);
+    WriteWholeFile(path.string(), png);
+  }
+
+  HeadlessOptions options_;
+  std::vector<KeyScriptEntry> keys_;
+  std::atomic<uint64_t> clock_{0};
+  uint64_t frame_ = 0;
+  int fps_ = kDefaultFrameRate;
+  int width_ = 0, height_ = 0, x_ = 0, y_ = 0;
+  std::vector<std::unique_ptr<HeadlessAudio>> audio_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options) {
+  return std::make_unique<HeadlessBackend>(options);
+}
+
+}  // namespace kalv

@@ -1,0 +1,417 @@
+// The SDL2 backend: a real window or full screen, the keyboard, the clock and
+// the sound card.
+//
+// - Picture: an SDL_Renderer with a streaming texture of the back buffer's
+//   size in SDL_PIXELFORMAT_RGB888 (the back buffer's own 0x00RRGGBB
+//   layout), stretched to the window's client area. Full screen uses the
+//   display mode nearest the asked size; when the display has none, the
+//   desktop's mode with the picture scaled to fit (aspect kept).
+// - Pacing: the frame period is 1 / (frame rate + 1) s on the performance
+//   counter; a wait ends once more than one period has passed since the end
+//   of the previous wait. Most of it is slept, only the last ~2 ms spun. A
+//   window waits first and then shows the frame (no vsync); full screen shows
+//   the frame with vsync and then waits. Waiting for the scan line to pass
+//   the window's bottom edge is not possible through SDL and is left out.
+// - Window events: presenting dispatches every waiting SDL event and records
+//   the ones the engine's window would see as messages (window, keyboard,
+//   mouse, quit) as nonzero codes for PollWindowEvent: the SDL event type,
+//   or kWindowEventBase + the SDL window event id for window events (a close
+//   request is SDL_QUIT or kWindowEventBase + SDL_WINDOWEVENT_CLOSE).
+// - Window dragging: SDL cannot start a caption drag on request. The first
+//   BeginWindowDrag installs a hit test that makes the whole window
+//   draggable, so from then on pressing the mouse anywhere in it moves it.
+// - Desktop capture: SDL cannot read other windows' pixels; the capture is
+//   black.
+// - Keys: SDL scan codes translated to set-1 codes (platform/scancodes.h).
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/scancodes.h"
+
+namespace kalv {
+namespace {
+
+constexpr int kDefaultFrameRate = 60;
+constexpr int kWindowEventBase = 0x10000;
+// Recorded events beyond this many are dropped, oldest first: the engine
+// takes one per frame, and a moving mouse may make more than that.
+constexpr size_t kMaxRecordedEvents = 64;
+// The part of a frame wait spun rather than slept, for SDL_Delay's coarse
+// wake-up.
+constexpr uint64_t kSpinMilliseconds = 2;
+constexpr int kBytesPerAudioFrame = 4;  // 16-bit stereo
+
+bool IsStandInDriver(const char* driver) {
+  return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+SDL_HitTestResult DragAnywhere(SDL_Window*, const SDL_Point*, void*) { return SDL_HITTEST_DRAGGABLE; }
+
+class SdlAudio final : public AudioDevice {
+ public:
+  explicit SdlAudio(SDL_AudioDeviceID device) : device_(device) { SDL_PauseAudioDevice(device_, 0); }
+  ~SdlAudio() override { Close(); }
+
+  void Queue(const int16_t* samples, size_t frames) override {
+    std::lock_guard lock(mutex_);
+    if (!device_ || !samples) return;
+    // SDL takes byte counts as 32-bit values: large requests go in parts.
+    constexpr size_t kChunkFrames = 1 << 20;
+    while (frames > 0) {
+      const size_t n = std::min(frames, kChunkFrames);
+      if (SDL_QueueAudio(device_, samples, static_cast<Uint32>(n * kBytesPerAudioFrame)) != 0) return;
+      queued_total_ += n;
+      samples += n * 2;
+      frames -= n;
+    }
+  }
+  uint64_t PlayedFrames() override {
+    std::lock_guard lock(mutex_);
+    return queued_total_ - QueuedLocked();
+  }
+  uint64_t QueuedFrames() override {
+    std::lock_guard lock(mutex_);
+    return QueuedLocked();
+  }
+  void Close() override {
+    std::lock_guard lock(mutex_);
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    queued_total_ = 0;
+  }
+  bool IsOpen() {
+    std::lock_guard lock(mutex_);
+    return device_ != 0;
+  }
+
+ private:
+  uint64_t QueuedLocked() {
+    if (!device_) return 0;
+    return std::min<uint64_t>(queued_total_, SDL_GetQueuedAudioSize(device_) / kBytesPerAudioFrame);
+  }
+
+  std::mutex mutex_;
+  SDL_AudioDeviceID device_;
+  uint64_t queued_total_ = 0;
+};
+
+// The frame-period wait.
+class FramePacer {
+ public:
+  FramePacer() : frequency_(SDL_GetPerformanceFrequency()), last_wait_end_(SDL_GetPerformanceCounter()) {}
+  void Restart() { last_wait_end_ = SDL_GetPerformanceCounter(); }
+  void Wait(int fps) {
+    const uint64_t period = frequency_ / (static_cast<uint64_t>(fps) + 1);
+    const uint64_t spin = frequency_ * kSpinMilliseconds / 1000;
+    uint64_t now = SDL_GetPerformanceCounter();
+    while (now - last_wait_end_ <= period) {
+      const uint64_t left = period - (now - last_wait_end_);
+      if (left > spin) SDL_Delay(static_cast<Uint32>((left - spin) * 1000 / frequency_));
+      now = SDL_GetPerformanceCounter();
+    }
+    last_wait_end_ = now;
+  }
+
+ private:
+  uint64_t frequency_;
+  uint64_t last_wait_end_;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend() {
+    // Text input would only bring up input methods; keys are read as state.
+    SDL_StopTextInput();
+  }
+  ~SdlBackend() override {
+    for (auto& device : audio_) device->Close();
+    audio_.clear();
+    CloseDisplay();
+    if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Leaves SDL alone while some other part of the process still uses it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  bool OpenFullScreen(int w, int h, int, const std::string& title) override {
+    CloseDisplay();
+    SDL_DisplayMode want{};
+    want.w = w;
+    want.h = h;
+    SDL_DisplayMode mode{};
+    const bool have_mode = SDL_GetClosestDisplayMode(0, &want, &mode) != nullptr;
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (have_mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, have_mode ? mode.w : w,
+                               have_mode ? mode.h : h, flags);
+    if (!window_) return false;
+    if (have_mode) SDL_SetWindowDisplayMode(window_, &mode);
+    full_screen_ = true;
+    if (!CreateRenderer(true)) {
+      CloseDisplay();
+      return false;
+    }
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    SDL_ShowCursor(SDL_DISABLE);
+    pacer_.Restart();
+    return true;
+  }
+
+  bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) override {
+    CloseDisplay();
+    if (w <= 0 || h <= 0) return false;
+    const int px = centred ? SDL_WINDOWPOS_CENTERED : x;
+    const int py = centred ? SDL_WINDOWPOS_CENTERED : y;
+    window_ = SDL_CreateWindow(title.c_str(), px, py, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!window_) return false;
+    full_screen_ = false;
+    if (!CreateRenderer(false)) {
+      CloseDisplay();
+      return false;
+    }
+    pacer_.Restart();
+    return true;
+  }
+
+  void CloseDisplay() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    full_screen_ = false;
+    drag_installed_ = false;
+    texture_w_ = texture_h_ = 0;
+  }
+
+  void ShowWindow() override {
+    if (!window_) return;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+  }
+
+  void Present(const Surface& back_buffer) override {
+    if (full_screen_) {
+      Show(back_buffer);
+      pacer_.Wait(fps_);
+    } else {
+      pacer_.Wait(fps_);
+      Show(back_buffer);
+    }
+    DispatchEvents();
+  }
+
+  void SetFrameRate(int fps) override { fps_ = fps <= 0 ? kDefaultFrameRate : fps; }
+
+  int PollWindowEvent() override {
+    if (events_.empty()) DispatchEvents();
+    return TakeEvent();
+  }
+
+  int WaitWindowEvent(int timeout_ms) override {
+    if (events_.empty()) DispatchEvents();
+    if (events_.empty()) {
+      SDL_Event e;
+      const int got = timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
+      if (got) Record(e);
+      DispatchEvents();
+    }
+    return TakeEvent();
+  }
+
+  void BeginWindowDrag() override {
+    if (!window_ || full_screen_ || drag_installed_) return;
+    SDL_SetWindowHitTest(window_, DragAnywhere, nullptr);
+    drag_installed_ = true;
+  }
+
+  std::vector<DisplayModeInfo> DisplayModes() override {
+    std::vector<DisplayModeInfo> modes;
+    const int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back({m.w, m.h, m.refresh_rate});
+    }
+    return modes;
+  }
+
+  // A refresh rate SDL does not know is reported as 60 Hz, since the engine
+  // takes its frame rate from it.
+  DisplayModeInfo Desktop() override {
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return {640, 480, kDefaultFrameRate};
+    return {m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : kDefaultFrameRate};
+  }
+
+  int ClientWidth() override {
+    int w = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, nullptr);
+    return w;
+  }
+  int ClientHeight() override {
+    int h = 0;
+    if (window_) SDL_GetWindowSize(window_, nullptr, &h);
+    return h;
+  }
+
+  void MoveWindowBy(int dx, int dy) override {
+    if (!window_ || full_screen_) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_SetWindowPosition(window_, x + dx, y + dy);
+  }
+
+  void CaptureDesktop(int, int, Surface& out) override { std::fill(out.pixels.begin(), out.pixels.end(), 0u); }
+
+  void KeyboardSnapshot(KeyboardState& keys) override {
+    SDL_PumpEvents();
+    keys.fill(false);
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (int i = 0; i < count; ++i) {
+      if (!state[i]) continue;
+      const int code = Set1FromSdlScancode(i);
+      if (code > 0) keys[static_cast<size_t>(code)] = true;
+    }
+  }
+
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
+  void SleepMs(uint32_t ms) override { SDL_Delay(ms); }
+
+  AudioDevice* OpenAudio() override {
+    for (auto& device : audio_) {
+      if (device->IsOpen()) return device.get();
+    }
+    if (!audio_initialised_) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+      audio_initialised_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the sound card takes.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) return nullptr;
+    audio_.push_back(std::make_unique<SdlAudio>(id));
+    return audio_.back().get();
+  }
+
+ private:
+  bool CreateRenderer(bool vsync) {
+    const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return renderer_ != nullptr;
+  }
+
+  void Show(const Surface& back_buffer) {
+    if (!renderer_ || back_buffer.Empty()) return;
+    if (!texture_ || texture_w_ != back_buffer.width || texture_h_ != back_buffer.height) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, back_buffer.width,
+                                   back_buffer.height);
+      if (!texture_) return;
+      texture_w_ = back_buffer.width;
+      texture_h_ = back_buffer.height;
+      // Full screen keeps the picture's shape on a mode of another size; a
+      // window stretches it to the client area.
+      if (full_screen_) SDL_RenderSetLogicalSize(renderer_, texture_w_, texture_h_);
+    }
+    SDL_UpdateTexture(texture_, nullptr, back_buffer.pixels.data(), back_buffer.width * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void DispatchEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Record(e);
+  }
+
+  void Record(const SDL_Event& e) {
+    int code = 0;
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        code = kWindowEventBase + e.window.event;
+        break;
+      case SDL_QUIT:
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL:
+        code = static_cast<int>(e.type);
+        break;
+      default:
+        return;
+    }
+    // A run of mouse moves counts as one event.
+    if (code == SDL_MOUSEMOTION && !events_.empty() && events_.back() == code) return;
+    if (events_.size() >= kMaxRecordedEvents) events_.pop_front();
+    events_.push_back(code);
+  }
+
+  int TakeEvent() {
+    if (events_.empty()) return 0;
+    const int code = events_.front();
+    events_.pop_front();
+    return code;
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  bool full_screen_ = false;
+  bool drag_installed_ = false;
+  bool audio_initialised_ = false;
+  int fps_ = kDefaultFrameRate;
+  FramePacer pacer_;
+  std::deque<int> events_;
+  std::vector<std::unique_ptr<SdlAudio>> audio_;
+};
+
+// Starts SDL's video; true when it runs on a driver that shows something.
+// The stand-in drivers count only when SDL_VIDEODRIVER asks for them by
+// name, which lets tests run the backend without a display.
+bool InitVideo(bool allow_requested_stand_in) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!IsStandInDriver(driver)) return true;
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (allow_requested_stand_in && driver && requested && std::strcmp(requested, driver) == 0) return true;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  return false;
+}
+
+}  // namespace
+
+bool SdlDisplayAvailable() {
+  if (!InitVideo(false)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  return true;
+}
+
+std::unique_ptr<Backend> MakeSdlBackend() {
+  if (!InitVideo(true)) return nullptr;
+  return std::make_unique<SdlBackend>();
+}
+
+}  // namespace kalv
