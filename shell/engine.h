@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
 #include "shell/engine_settings.h"
+#include "shell/keys.h"
 #include "shell/layer_table.h"
 #include "shell/screen_fade.h"
 #include "shell/timeline.h"
@@ -44,6 +45,7 @@ struct Engine {
   LayerTable layers{};
   TimelineState timeline;
   ScreenFade fade;
+  KeyState keys;
   bool splash_shown = false;
 };
 

@@ -2,20 +2,84 @@
 
 #include <algorithm>
 
+#include "effects/common/object_numbers.h"
+#include "shell/frame_3d.h"
+#include "shell/keys.h"
+#include "shell/layer_dispatch.h"
+
 namespace kalv {
 namespace {
 
-// Moving colour bars drawn through the platform until the layers exist.
-void DrawTestPattern(Engine& e) {
+void SetUpScreenFade(Engine& e) {
+  ScreenFade& fade = e.fade;
+  if (e.settings.FadeOn) {
+    const uint32_t n = static_cast<uint32_t>(NewObjectNumber(e.helpers, e.platform));
+    if (CreateSprite(e.platform, n, e.settings.ScreenWidth, e.settings.ScreenHeight, kSpriteTexture)) {
+      SetSpriteKey(e.platform, n, 0xFF, 0x00, 0xFF);  // magenta is transparent
+      fade.has_quad = CreateQuad(e.platform, n, n);
+      fade.quad = n;
+    }
+  }
+  // The show starts covered and fades in over 51 frames.
+  fade.fader = Fader{-5, 255, 255};
+}
+
+// Set-up before the first frame.
+void SetUpFrameLoop(Engine& e) {
+  SetUpScreenFade(e);
+  if (e.platform.windowed) ShowDisplayWindow(e.platform);
+  e.keys.last_tune_key = -1;
+  SetUp3DBeforeFirstFrame(e);
+  if (e.splash_shown) SleepMs(e.platform, 1000);
+}
+
+// Step 1: one timeline tick when a tick is due.
+void AdvanceClock(Engine& e) {
+  const uint32_t now = Milliseconds(e.platform);
+  if (static_cast<int32_t>(now - e.timeline.next_tick_ms) <= 0) return;
+  e.timeline.next_tick_ms = now + static_cast<uint32_t>(std::max(0, e.timeline.tick_ms));
+  TimelineTick(e);
+}
+
+void DrawScreenFade(Engine& e) {
+  ScreenFade& fade = e.fade;
+  const int32_t level = StepFader(fade.fader);
+  if (level > 0 && fade.has_quad) {
+    SetQuadBlending(e.platform, false);
+    DrawQuad(e.platform, fade.quad, 0.0f, 0.0f, level);
+  }
+  if (level >= fade.fader.Maximum && fade.state == kFadeEnding) fade.state = kFadeEnd;
+}
+
+void PollWindow(Engine& e) {
   Platform& p = e.platform;
-  const int w = p.back_buffer.width, h = p.back_buffer.height;
-  StartDrawing(p, DrawOutputKind::BackBuffer);
-  const uint32_t colours[] = {0xFFFFFF, 0x00FFFF, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFF0000, 0x000000};
-  for (int i = 0; i < 8; ++i) DrawBox(p, i * w / 8, 0, w / 8 + 1, h, colours[i]);
-  const int y = static_cast<int>(e.frame_count * 4 % static_cast<uint64_t>(h > 0 ? h : 1));
-  DrawBox(p, 0, y, w, 8, 0x808080);
-  DrawCircleAt(p, w / 2, h / 2, h / 6, 0x202020, true);
-  StopDrawing(p);
+  if (!p.windowed) return;
+  if (PollWindowEvent(p) == 0) {
+    SleepMs(p, static_cast<uint32_t>(std::max(0, e.settings.IdleDelay)));
+  } else if (e.settings.DisplayMode == 0 && e.settings.DesktopModeOn == 0) {
+    BeginWindowDrag(p);
+  }
+}
+
+void RunFrame(Engine& e) {
+  Platform& p = e.platform;
+  AdvanceClock(e);
+  BeginFrame3D(e);
+  SelectTarget(p, kBackBuffer);
+  ClearTarget(p, static_cast<uint32_t>(e.settings.BackgroundColour));
+  for (int k = 0; k < kLayerCount; ++k) {
+    const int32_t id = e.layers[static_cast<size_t>(k)].order;
+    if (ValidLayerId(id) && e.layers[static_cast<size_t>(id)].visible) RenderLayer(e, id);
+  }
+  DrawScreenFade(e);
+  EndFrame3D(e);
+  Present(p);
+  ++e.frame_count;
+  e.trace.frame = e.frame_count;
+  PollWindow(e);
+  TakeKeyboardSnapshot(p);
+  if (AnyKeyHeld(p)) HandleKeys(e);
+  if (RunLimitReached(e)) e.fade.state = kFadeEnd;
 }
 
 }  // namespace
@@ -30,18 +94,9 @@ bool RunLimitReached(Engine& e) {
 }
 
 void RunFrameLoop(Engine& e) {
-  Platform& p = e.platform;
-  while (e.fade.state != kFadeEnd) {
-    ClearTarget(p, static_cast<uint32_t>(e.settings.BackgroundColour));
-    DrawTestPattern(e);
-    Present(p);
-    ++e.frame_count;
-    e.trace.frame = e.frame_count;
-    if (p.windowed && PollWindowEvent(p) == 0) SleepMs(p, static_cast<uint32_t>(std::max(0, e.settings.IdleDelay)));
-    TakeKeyboardSnapshot(p);
-    if (KeyHeld(p, e.settings.ExitKey)) e.fade.state = kFadeEnd;
-    if (RunLimitReached(e)) e.fade.state = kFadeEnd;
-  }
+  SetUpFrameLoop(e);
+  if (RunLimitReached(e)) return;
+  while (e.fade.state != kFadeEnd) RunFrame(e);
 }
 
 }  // namespace kalv

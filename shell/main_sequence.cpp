@@ -8,6 +8,8 @@
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
+#include "shell/layer_dispatch.h"
+#include "shell/temp_folder.h"
 #include "shell/version.h"
 
 namespace kalv {
@@ -109,10 +111,12 @@ int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE*
   if (e->options.dump_settings) {
     std::fputs(DumpSettings(e->settings).c_str(), out);
   } else {
+    PrepareEffects(*e);
     SetLimits(*e);
     RunFrameLoop(*e);
   }
   RunTail(*e);
+  if (e->demo.ReadInt(slot::DeleteTempFolder, 0) != 0) DeleteTempFolder(e->trace);
   ShutDownPlugin(*e);
   SleepMs(e->platform, 250);
   ShutdownPlatform(e->platform);

@@ -1,0 +1,69 @@
+#include "shell/keys.h"
+
+#include <string>
+
+#include "shell/engine.h"
+#include "shell/screenshot.h"
+
+namespace kalv {
+namespace {
+
+constexpr int kFunctionKeyScanCodes[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
+constexpr uint32_t kFunctionKeyRepeatMs = 250;
+
+void HandleExitKey(Engine& e) {
+  ScreenFade& fade = e.fade;
+  if (fade.state != kFadeRunning) return;  // already ending: nothing changes
+  if (fade.has_quad) {
+    StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad);
+    DrawBox(e.platform, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, fade.colour);
+    StopDrawing(e.platform);
+    fade.state = kFadeEnding;
+    fade.fader.Speed = 5;
+    TraceEvent(e.trace, "keys", "exit key: fading out");
+  } else {
+    fade.state = kFadeEnd;
+    TraceEvent(e.trace, "keys", "exit key: ending");
+  }
+}
+
+}  // namespace
+
+int32_t HeldFunctionKey(const Engine& e) {
+  for (int32_t i = 0; i < 12; ++i) {
+    if (KeyHeld(e.platform, kFunctionKeyScanCodes[i])) return i;
+  }
+  return -1;
+}
+
+void HandleKeys(Engine& e) {
+  Platform& p = e.platform;
+  if (KeyHeld(p, e.settings.ExitKey)) {
+    HandleExitKey(e);
+    return;
+  }
+  if (KeyHeld(p, kScanBackspace)) {
+    TraceEvent(e.trace, "keys", "screenshot");
+    TakeScreenshot(e);
+    return;
+  }
+  if (e.settings.FunctionKeysOn) {
+    const uint32_t now = Milliseconds(p);
+    if (!e.keys.function_key_used || now - e.keys.last_function_ms > kFunctionKeyRepeatMs) {
+      const int32_t index = HeldFunctionKey(e);
+      if (index >= 0) TraceEvent(e.trace, "keys", "function key entry " + std::to_string(index));
+      e.keys.last_function_ms = now;
+      e.keys.function_key_used = true;
+    }
+    return;
+  }
+  if (e.keys.tune_keys_on) {
+    const int32_t index = HeldFunctionKey(e);
+    if (index >= 0 && index != e.keys.last_tune_key) {
+      e.keys.last_tune_key = index;
+      TraceEvent(e.trace, "keys", "select tune " + std::to_string(index));
+    }
+  }
+}
+
+}  // namespace kalv

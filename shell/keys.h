@@ -1,0 +1,26 @@
+// Key handling of the frame loop: the exit key and its fade-out, the
+// screenshot key, and the function keys.
+#pragma once
+
+#include <cstdint>
+
+namespace kalv {
+
+constexpr int kScanBackspace = 14;
+
+struct KeyState {
+  int32_t last_tune_key = -1;     // function key last used to select a tune
+  uint32_t last_function_ms = 0;  // time of the last function-key action
+  bool function_key_used = false;
+  bool tune_keys_on = false;      // tune selection by function key
+};
+
+struct Engine;
+
+// The first held key among F1-F10, F11, F12 as entry index 0-11, else -1.
+int32_t HeldFunctionKey(const Engine& e);
+
+// Runs on frames where any key is held; the first matching rule wins.
+void HandleKeys(Engine& e);
+
+}  // namespace kalv
