@@ -225,7 +225,7 @@ TEST(EffectsLibraryList, InsertStepPickAndSort) {
   EXPECT_EQ(list.Current(), nullptr);
   list.InsertAfterCurrent() = {NAN, 5};  // at the end
   EXPECT_EQ(list.records.back().id, 5);
-  EXPECT_EQ(list.records.back().key != list.records.back().key, true);
+  EXPECT_TRUE(std::isnan(list.records.back().key));
 
   list.SortDescending(&Item::key);
   order.clear();
