@@ -56,6 +56,7 @@ struct Device3D {
   Matrix4 texture_matrix;
   bool mag_linear = false;
   bool min_linear = false;
+  bool additive = false;  // destination + source (saturated), else opaque
   std::shared_ptr<Texture> texture;  // stage 0; null draws untextured white
   bool has_depth_buffer = false;     // never true unless Attach3D came first
 };
@@ -65,7 +66,8 @@ Rect EffectiveViewport(const Device3D& device, int target_w, int target_h);
 
 // Draws vertices as a triangle list (count / 3 triangles) through world,
 // view, projection and viewport into `target`, culled, clipped at the near
-// plane and the viewport, textured, fogged; alpha blending is not applied.
+// and far planes and the viewport, textured, fogged; written opaque, or added
+// to the target when `additive` is set.
 void DrawTriangleList(Device3D& device, Surface& target, std::span<const Vertex3D> vertices);
 
 }  // namespace kalv
