@@ -83,9 +83,10 @@ class SdlAudio final : public AudioDevice {
   void Close() override {
     std::lock_guard lock(mutex_);
     if (!device_) return;
+    // What was played stays counted; what was still queued is dropped.
+    queued_total_ -= QueuedLocked();
     SDL_CloseAudioDevice(device_);
     device_ = 0;
-    queued_total_ = 0;
   }
   bool IsOpen() {
     std::lock_guard lock(mutex_);
