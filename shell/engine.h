@@ -6,6 +6,8 @@
 #include <string>
 
 #include "effects/common/shared_helpers.h"
+#include "effects/interference_screen.h"
+#include "effects/picture_objects.h"
 #include "platform/library.h"
 #include "platform/platform.h"
 #include "shell/command_line.h"
@@ -13,6 +15,7 @@
 #include "shell/engine_settings.h"
 #include "shell/keys.h"
 #include "shell/layer_table.h"
+#include "shell/mirrored_picture.h"
 #include "shell/screen_fade.h"
 #include "shell/timeline.h"
 #include "shell/trace.h"
@@ -47,6 +50,9 @@ struct Engine {
   ScreenFade fade;
   KeyState keys;
   bool splash_shown = false;
+  MirroredPicture layer1;
+  PictureObjects layer23;
+  InterferenceScreen interference;
 };
 
 }  // namespace kalv
