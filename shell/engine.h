@@ -8,6 +8,8 @@
 #include "effects/common/shared_helpers.h"
 #include "effects/interference_screen.h"
 #include "effects/picture_objects.h"
+#include "fxlib/effects_library.h"
+#include "fxlib/scene3d.h"
 #include "platform/library.h"
 #include "platform/platform.h"
 #include "shell/command_line.h"
@@ -40,6 +42,8 @@ struct Engine {
   DemoDescription demo;
   EngineSettings settings;
   SharedHelpers helpers;
+  EffectsLibrary fxlib;
+  Scene3D scene3d;
   PluginModule plugin;
   RunOptions options;
   RunLimits limits;

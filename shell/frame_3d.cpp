@@ -4,31 +4,37 @@
 
 namespace kalv {
 
-void BeginPrepare3D(Engine& e) { Begin3DScene(e.platform); }
+void BeginPrepare3D(Engine& e) {
+  Begin3DScene(e.platform);
+  Attach3D(e.scene3d, e.platform);
+}
 
 void SetLetterboxViewport(Engine& e) {
-  Device3D& d = e.platform.device;
   const EngineSettings& s = e.settings;
-  d.viewport = Viewport3D{0, s.BorderHeight, s.ScreenWidth, s.ScreenHeight - 2 * s.BorderHeight, 0.0f, 1.0f};
-  d.viewport_set = true;
+  Begin3DMode(e.scene3d, e.platform);
+  SetViewport3D(e.scene3d, e.platform, 0, s.BorderHeight, s.ScreenWidth, s.ScreenHeight - 2 * s.BorderHeight);
+  End3DMode(e.scene3d, e.platform);
 }
 
 void EndPrepare3D(Engine& e) { End3DScene(e.platform); }
 
 void SetUp3DBeforeFirstFrame(Engine& e) {
   Begin3DScene(e.platform);
-  e.platform.device.cull_mode = kCullNone;
+  Begin3DMode(e.scene3d, e.platform);
+  SetCullMode(e.scene3d, e.platform, kCullNone);
+  End3DMode(e.scene3d, e.platform);
   End3DScene(e.platform);
 }
 
 void BeginFrame3D(Engine& e) {
   Begin3DScene(e.platform);
-  Device3D& d = e.platform.device;
-  Surface* target = RenderTargetSurface(e.platform);
-  const Rect vp = EffectiveViewport(d, target->width, target->height);
-  (void)vp;
+  Begin3DMode(e.scene3d, e.platform);
+  Clear3D(e.scene3d, e.platform, static_cast<uint32_t>(e.settings.BackgroundColour));
 }
 
-void EndFrame3D(Engine& e) { End3DScene(e.platform); }
+void EndFrame3D(Engine& e) {
+  End3DMode(e.scene3d, e.platform);
+  End3DScene(e.platform);
+}
 
 }  // namespace kalv

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fxlib/effects_library.h"
 #include "platform/jcalg1.h"
 
 namespace kalv {
@@ -107,6 +108,7 @@ bool InitialiseEngine(Engine& e) {
   // The setup dialog would run here and may rewrite the display settings.
   CopyDisplaySettings(e.demo, s);
   if (!OpenDisplay(e)) return false;
+  InitEffectsLibrary(e.fxlib, e.platform);
   ComputeDerived(s, s.ScreenWidth, s.ScreenHeight, DesktopDisplayMode(e.platform).refresh);
   SetFrameRate(e.platform, s.EffectiveFrameRate);
   SetQuadFiltering(e.platform, s.QuadFiltering != 0);
