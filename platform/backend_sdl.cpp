@@ -221,13 +221,23 @@ class SdlBackend final : public Backend {
     return TakeEvent();
   }
 
+  // Waits up to timeout_ms (forever when negative) for an event the window
+  // records; SDL events it does not record keep the wait going.
   int WaitWindowEvent(int timeout_ms) override {
-    if (events_.empty()) DispatchEvents();
-    if (events_.empty()) {
+    DispatchEvents();
+    const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(std::max(timeout_ms, 0));
+    while (events_.empty()) {
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        const uint64_t now = SDL_GetTicks64();
+        if (now >= deadline) break;
+        wait = static_cast<int>(deadline - now);
+      }
       SDL_Event e;
-      const int got = timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
-      if (got) Record(e);
-      DispatchEvents();
+      if (SDL_WaitEventTimeout(&e, wait)) {
+        Record(e);
+        DispatchEvents();
+      }
     }
     return TakeEvent();
   }
