@@ -24,6 +24,8 @@ void SetUpScreenFade(Engine& e) {
   fade.fader = Fader{-5, 255, 255};
 }
 
+}  // namespace
+
 // Set-up before the first frame.
 void SetUpFrameLoop(Engine& e) {
   SetUpScreenFade(e);
@@ -32,6 +34,8 @@ void SetUpFrameLoop(Engine& e) {
   SetUp3DBeforeFirstFrame(e);
   if (e.splash_shown) SleepMs(e.platform, 1000);
 }
+
+namespace {
 
 // Step 1: one timeline tick when a tick is due.
 void AdvanceClock(Engine& e) {
@@ -61,6 +65,8 @@ void PollWindow(Engine& e) {
   }
 }
 
+}  // namespace
+
 void RunFrame(Engine& e) {
   Platform& p = e.platform;
   AdvanceClock(e);
@@ -81,8 +87,6 @@ void RunFrame(Engine& e) {
   if (AnyKeyHeld(p)) HandleKeys(e);
   if (RunLimitReached(e)) e.fade.state = kFadeEnd;
 }
-
-}  // namespace
 
 bool RunLimitReached(Engine& e) {
   if (e.limits.max_frames >= 0 && static_cast<int64_t>(e.frame_count) >= e.limits.max_frames) return true;

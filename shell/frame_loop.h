@@ -5,7 +5,13 @@
 
 namespace kalv {
 
+// Runs the set-up, then frames until the screen-fade state says the end.
 void RunFrameLoop(Engine& e);
+
+// The pieces of RunFrameLoop: the set-up before the first frame, and one
+// frame.
+void SetUpFrameLoop(Engine& e);
+void RunFrame(Engine& e);
 
 // True once --frames or --seconds says the show has run long enough.
 bool RunLimitReached(Engine& e);
