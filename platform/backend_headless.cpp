@@ -142,11 +142,9 @@ class HeadlessBackend final : public Backend {
     height_ = h;
     return true;
   }
-  bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string&) override {
+  bool OpenWindow(int, int, int w, int h, bool, const std::string&) override {
     width_ = w;
     height_ = h;
-    x_ = centred ? (options_.desktop.width - w) / 2 : x;
-    y_ = centred ? (options_.desktop.height - h) / 2 : y;
     return true;
   }
   void CloseDisplay() override { width_ = height_ = 0; }
@@ -183,10 +181,8 @@ class HeadlessBackend final : public Backend {
   DisplayModeInfo Desktop() override { return options_.desktop; }
   int ClientWidth() override { return width_; }
   int ClientHeight() override { return height_; }
-  void MoveWindowBy(int dx, int dy) override {
-    x_ += dx;
-    y_ += dy;
-  }
+  // Nothing shows where the window is, so moving it changes nothing.
+  void MoveWindowBy(int, int) override {}
   void CaptureDesktop(int, int, Surface& out) override { std::fill(out.pixels.begin(), out.pixels.end(), 0u); }
 
   void KeyboardSnapshot(KeyboardState& keys) override {
@@ -229,7 +225,7 @@ class HeadlessBackend final : public Backend {
   std::atomic<uint64_t> clock_{0};
   uint64_t frame_ = 0;
   int fps_ = kDefaultFrameRate;
-  int width_ = 0, height_ = 0, x_ = 0, y_ = 0;
+  int width_ = 0, height_ = 0;
   std::vector<std::unique_ptr<HeadlessAudio>> audio_;
 };
 

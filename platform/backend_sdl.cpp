@@ -281,7 +281,10 @@ class SdlBackend final : public Backend {
     if (!window_ || full_screen_) return;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window_, &x, &y);
-    SDL_SetWindowPosition(window_, x + dx, y + dy);
+    // Far-off offsets park the window far off instead of overflowing.
+    constexpr int64_t kFar = 1 << 24;
+    const auto moved = [](int at, int by) { return static_cast<int>(std::clamp<int64_t>(int64_t{at} + by, -kFar, kFar)); };
+    SDL_SetWindowPosition(window_, moved(x, dx), moved(y, dy));
   }
 
   void CaptureDesktop(int, int, Surface& out) override { std::fill(out.pixels.begin(), out.pixels.end(), 0u); }
