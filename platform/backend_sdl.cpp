@@ -47,6 +47,7 @@ constexpr size_t kMaxRecordedEvents = 64;
 // wake-up.
 constexpr uint64_t kSpinMilliseconds = 2;
 constexpr int kBytesPerAudioFrame = 4;  // 16-bit stereo
+constexpr int64_t kFarPosition = 1 << 24;
 
 bool IsStandInDriver(const char* driver) {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
@@ -282,8 +283,9 @@ class SdlBackend final : public Backend {
     int x = 0, y = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     // Far-off offsets park the window far off instead of overflowing.
-    constexpr int64_t kFar = 1 << 24;
-    const auto moved = [](int at, int by) { return static_cast<int>(std::clamp<int64_t>(int64_t{at} + by, -kFar, kFar)); };
+    const auto moved = [](int at, int by) {
+      return static_cast<int>(std::clamp<int64_t>(int64_t{at} + by, -kFarPosition, kFarPosition));
+    };
     SDL_SetWindowPosition(window_, moved(x, dx), moved(y, dy));
   }
 
