@@ -1,0 +1,297 @@
+#include "effects/picture_objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "effects/common/frames.h"
+#include "effects/common/load_resource.h"
+#include "effects/common/object_numbers.h"
+#include "effects/common/quad_helpers.h"
+#include "effects/common/value_helpers.h"
+#include "shell/engine.h"
+
+namespace kalv {
+namespace {
+
+// A band or grid never draws more copies than this per frame and axis. A
+// band of pictures at least one pixel wide needs about (2 x screen size) /
+// width copies, far fewer than the cap on any screen the surfaces allow; a
+// script grid keeps only the copies that can reach the screen, and of those
+// at most this many columns and rows (enough to tile a 640 x 480 screen with
+// 8-pixel pictures, and a bound on the work when the spacing is tiny).
+constexpr int kMaxBandCopies = 4096;
+constexpr int64_t kMaxGridCopiesPerAxis = 128;
+// Positions farther out than this are not drawn: nothing there can be seen,
+// and the rounded value still fits the quad raster's coordinates.
+constexpr float kMaxPosition = 1073741824.0f;  // 2^30
+
+int32_t RoundToInt32(float v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::nearbyint(static_cast<double>(v));
+  return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+int32_t FrameEntry(const PictureObjects& layer, int object, int64_t frame) {
+  if (object < 0 || object >= kFrameTableRows || frame < 0 || frame >= kFramesPerObject) return 0;
+  return layer.FrameTable[static_cast<size_t>(kFramesPerObject * object + frame)];
+}
+
+// Draws the quad with its display point rounded to the nearest pixel;
+// positions that are not numbers or lie hopelessly far out are skipped.
+void DrawAt(Platform& p, int32_t quad, float x, float y, int32_t alpha) {
+  if (!(std::fabs(x) <= kMaxPosition) || !(std::fabs(y) <= kMaxPosition)) return;
+  DrawQuad(p, static_cast<uint32_t>(quad), std::nearbyint(x), std::nearbyint(y), alpha);
+}
+
+// The endless band of motions 5/6 and 9/10: copies one picture size apart
+// on both sides of `pos` until both ends have passed the screen's far side.
+// A size that is not a positive number would never get there, so such a
+// band has no copies; the copy cap stops bands of tiny pictures, and bands
+// whose position is so large that adding the size no longer changes it.
+void DrawBand(Platform& p, int32_t quad, float pos, float other, float size, float screen, bool along_x,
+              int32_t alpha) {
+  if (!(size > 0.0f) || !std::isfinite(size)) return;
+  float a = pos, b = pos;
+  for (int n = 0; n < kMaxBandCopies; ++n) {
+    a = a + size;
+    b = b - size;
+    if (along_x) {
+      DrawAt(p, quad, a, other, alpha);
+      DrawAt(p, quad, b, other, alpha);
+    } else {
+      DrawAt(p, quad, other, a, alpha);
+      DrawAt(p, quad, other, b, alpha);
+    }
+    if (a >= screen && b <= -screen) break;
+  }
+}
+
+// The indices k of 0..count whose copy at pos + k x step can touch the
+// range [lo, hi]; empty (first > last) when none can.
+struct IndexRange {
+  int64_t first = 0, last = -1;
+};
+
+IndexRange VisibleCopies(float pos, int32_t step, int32_t count, double lo, double hi) {
+  IndexRange r;
+  if (count < 0 || !std::isfinite(pos)) return r;
+  const double p = pos;
+  if (step == 0) {
+    if (p >= lo && p <= hi) r.last = count;
+    return r;
+  }
+  double k1 = (lo - p) / step, k2 = (hi - p) / step;
+  if (k1 > k2) std::swap(k1, k2);
+  k1 = std::clamp(std::ceil(k1), -1.0e15, 1.0e15);
+  k2 = std::clamp(std::floor(k2), -1.0e15, 1.0e15);
+  r.first = std::max<int64_t>(0, static_cast<int64_t>(k1));
+  r.last = std::min<int64_t>(count, static_cast<int64_t>(k2));
+  return r;
+}
+
+// The script's repetition grid: columns 0..GridColumns and rows
+// 0..GridRows (both inclusive). Copies that cannot reach the screen are
+// left out; that changes nothing on screen and keeps huge grids cheap.
+void DrawGrid(Platform& p, int32_t quad, const PictureObject& o, int32_t screen_w, int32_t screen_h) {
+  // Every pixel of the turned picture lies within half its diagonal of the
+  // centre; one pixel more covers the rounding of the display point.
+  const double reach = 0.5 * std::hypot(static_cast<double>(o.ScaledWidth), static_cast<double>(o.ScaledHeight)) + 1.0;
+  if (!std::isfinite(reach)) return;
+  IndexRange cols = VisibleCopies(o.X, o.GridDx, o.GridColumns, -reach, screen_w + reach);
+  IndexRange rows = VisibleCopies(o.Y, o.GridDy, o.GridRows, -reach, screen_h + reach);
+  cols.last = std::min(cols.last, cols.first + kMaxGridCopiesPerAxis - 1);
+  rows.last = std::min(rows.last, rows.first + kMaxGridCopiesPerAxis - 1);
+  for (int64_t c = cols.first; c <= cols.last; ++c) {
+    for (int64_t r = rows.first; r <= rows.last; ++r) {
+      const float x = o.X + static_cast<float>(c) * static_cast<float>(o.GridDx);
+      const float y = o.Y + static_cast<float>(r) * static_cast<float>(o.GridDy);
+      DrawAt(p, quad, x, y, o.Alpha);
+    }
+  }
+}
+
+// Motions 3/4 and 7/8: slide along one axis; once wholly off screen the
+// picture comes back in from the side it moves away from.
+void Slide(float& pos, float speed, float size, float screen) {
+  pos = pos + speed;
+  if (pos <= -size / 2 || pos >= screen + size / 2) pos = speed >= 0 ? -size / 2 : screen + size / 2;
+}
+
+// Motions 5/6 and 9/10: the band's own position jumps by three picture
+// sizes, so that the band looks continuous.
+void Scroll(float& pos, float speed, float size, float screen) {
+  pos = pos + speed;
+  if (speed < 0) {
+    if (pos <= -size) pos = 2 * size;
+  } else if (speed >= 0) {
+    if (pos >= screen + size) pos = screen - size;
+  }
+}
+
+void FreeObjects(Platform& p, PictureObjects& layer) {
+  for (int32_t n : layer.FrameTable) {
+    if (n <= 0) continue;
+    FreeQuad(p, static_cast<uint32_t>(n));
+    FreeSprite(p, static_cast<uint32_t>(n));
+  }
+  for (const PictureObject& o : layer.Objects) {
+    if (o.Sprite <= 0) continue;
+    FreeQuad(p, static_cast<uint32_t>(o.Sprite));
+    FreeSprite(p, static_cast<uint32_t>(o.Sprite));
+  }
+}
+
+void ReadRecord(const DemoDescription& demo, int i, PictureObject& o) {
+  const uint32_t base = kPictureRecordSize * static_cast<uint32_t>(i);
+  const SlotInfo& rec = slot::Layer23ParamsMore;
+  o.On = demo.ReadInt(rec, base + 0x00);
+  o.X = demo.ReadFloat(rec, base + 0x04);
+  o.Y = demo.ReadFloat(rec, base + 0x08);
+  o.Animated = demo.ReadInt(rec, base + 0x0C);
+  o.FrameCount = demo.ReadInt(rec, base + 0x10);
+  o.FrameTime = demo.ReadInt(rec, base + 0x14);
+  o.FirstFrame = demo.ReadInt(rec, base + 0x18);
+  o.EndFrame = demo.ReadInt(rec, base + 0x1C);
+  o.Alpha = demo.ReadInt(rec, base + 0x20);
+  o.Scale = demo.ReadFloat(rec, base + 0x24);
+  o.Angle = demo.ReadFloat(rec, base + 0x28);
+  o.Motion = demo.ReadInt(rec, base + 0x2C);
+  o.Speed = demo.ReadFloat(rec, base + 0x30);
+  if (o.EndFrame <= 0 || o.EndFrame > o.FrameCount) o.EndFrame = o.FrameCount;
+  // One before the first frame: the first frame change shows the first frame.
+  o.CurrentFrame = o.FirstFrame != 0 ? static_cast<int32_t>(std::max<int64_t>(
+                                           int64_t{o.FirstFrame} - 1, std::numeric_limits<int32_t>::min()))
+                                     : 0;
+}
+
+// Decodes object i's image from the picture area and makes its quad or its
+// frames. Any failure switches only this object off.
+void BuildObject(Engine& e, PictureObjects& layer, int i) {
+  Platform& p = e.platform;
+  PictureObject& o = layer.Objects[static_cast<size_t>(i)];
+  // The frame table holds 129 frames per object; other counts cannot be
+  // shown as a sheet.
+  if (o.Animated != 0 && (o.FrameCount < 1 || o.FrameCount > kFramesPerObject)) {
+    o.On = 0;
+    return;
+  }
+  // An offset outside the area names no image.
+  const std::span<const uint8_t> area = e.demo.SlotBytes(slot::Layer23Pictures);
+  const int32_t offset = e.demo.ReadInt(slot::Layer23Params, 4 * static_cast<uint32_t>(i));
+  if (offset < 0 || static_cast<size_t>(offset) >= area.size()) {
+    o.On = 0;
+    return;
+  }
+  const LoadedResource image = LoadResource(e.helpers, area.subspan(static_cast<size_t>(offset)), 0);
+  const int32_t number = NewObjectNumber(e.helpers, p);
+  const auto sprite = static_cast<uint32_t>(number);
+  if (image.Empty() || !CreateSpriteFromImageBytes(p, sprite, image.bytes, kSpriteTexture)) {
+    // The number stays free and the next object will get it: keeping it
+    // here would let a script that switches this object on show that one.
+    o.On = 0;
+    return;
+  }
+  o.Sprite = number;
+  if (o.Animated != 0) {
+    for (int32_t f = 0; f < o.FrameCount; ++f) {
+      layer.FrameTable[static_cast<size_t>(kFramesPerObject * i + f)] =
+          GrabFrame(e.helpers, p, o.Sprite, f, o.FrameCount, kSpriteTexture);
+    }
+    const auto first = static_cast<uint32_t>(FrameEntry(layer, i, 0));
+    o.Width = SpriteWidth(p, first);
+    o.Height = SpriteHeight(p, first);
+  } else {
+    MakeQuad(p, o.Sprite, o.Sprite, 0);
+    o.Width = SpriteWidth(p, sprite);
+    o.Height = SpriteHeight(p, sprite);
+  }
+  o.ScaledWidth = static_cast<float>(o.Width) * 0.01f * o.Scale;
+  o.ScaledHeight = static_cast<float>(o.Height) * 0.01f * o.Scale;
+}
+
+}  // namespace
+
+void PreparePictureObjects(Engine& e) {
+  PictureObjects& layer = e.layer23;
+  FreeObjects(e.platform, layer);
+  layer = PictureObjects{};
+  for (int i = 0; i < kPictureObjectsFromSlots; ++i) {
+    ReadRecord(e.demo, i, layer.Objects[static_cast<size_t>(i)]);
+    if (layer.Objects[static_cast<size_t>(i)].On != 0) BuildObject(e, layer, i);
+  }
+}
+
+void DrawPictureObjects(Engine& e) {
+  Platform& p = e.platform;
+  PictureObjects& layer = e.layer23;
+  const int32_t screen_w = e.settings.ScreenWidth;
+  const int32_t screen_h = e.settings.ScreenHeight;
+  const float W = static_cast<float>(screen_w);
+  const float H = static_cast<float>(screen_h);
+
+  for (int i = 0; i < kPictureObjectCount; ++i) {
+    PictureObject& o = layer.Objects[static_cast<size_t>(i)];
+    if (o.On == 0 || o.Alpha == 0) continue;
+
+    // 1. Frame.
+    int32_t quad = o.Sprite;
+    if (o.Animated != 0) {
+      const uint32_t now = Milliseconds(p);
+      if (now > o.NextFrameTime) {
+        const float next = WrapValue(static_cast<float>(o.CurrentFrame) + 1.0f, static_cast<float>(o.EndFrame) - 1.0f,
+                                     static_cast<float>(o.FirstFrame));
+        o.CurrentFrame = RoundToInt32(next);
+        o.NextFrameTime = now + static_cast<uint32_t>(o.FrameTime);
+      }
+      quad = FrameEntry(layer, i, o.CurrentFrame);
+    }
+
+    // 2-3. Size, turn and quad modes.
+    if (quad > 0) SetQuadRotation(p, quad, o.ScaledWidth, o.ScaledHeight, o.Angle);
+    if (o.QuadFlags != 0) SetQuadMode(p, o.QuadFlags, 1);
+
+    // 4. Motion (the bands draw their extra copies here).
+    const float w = o.ScaledWidth, h = o.ScaledHeight;
+    switch (o.Motion) {
+      case 1:
+      case 2:
+        o.Angle = WrapValue(o.Angle + o.Speed, 360.0f, -360.0f);
+        break;
+      case 3:
+      case 4:
+        Slide(o.X, o.Speed, w, W);
+        break;
+      case 5:
+      case 6:
+        Scroll(o.X, o.Speed, w, W);
+        if (quad > 0) DrawBand(p, quad, o.X, o.Y, w, W, true, o.Alpha);
+        break;
+      case 7:
+      case 8:
+        Slide(o.Y, o.Speed, h, H);
+        break;
+      case 9:
+      case 10:
+        Scroll(o.Y, o.Speed, h, H);
+        if (quad > 0) DrawBand(p, quad, o.Y, o.X, h, H, false, o.Alpha);
+        break;
+      default:
+        break;
+    }
+
+    // 5. The picture itself, or the script's grid of it.
+    if (quad > 0) {
+      if (o.GridDx != 0 || o.GridDy != 0) {
+        DrawGrid(p, quad, o, screen_w, screen_h);
+      } else {
+        DrawAt(p, quad, o.X, o.Y, o.Alpha);
+      }
+    }
+
+    // 6.
+    if (o.QuadFlags != 0) SetQuadMode(p, o.QuadFlags, 0);
+  }
+}
+
+}  // namespace kalv
