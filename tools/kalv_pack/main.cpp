@@ -1,7 +1,131 @@
-// kalv-pack: builds a demo description from a TOML manifest.
+// kalv-pack: builds a demo description from a TOML manifest, optionally
+// appended to a copy of the player, and turns one back into a manifest.
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int main() {
-  std::puts("kalv-pack 0.1.0");
-  return 0;
+#include "shell/version.h"
+#include "tools/kalv_pack/dump_demo.h"
+#include "tools/kalv_pack/file_io.h"
+#include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/pack_manifest.h"
+#include "tools/kalv_pack/player_image.h"
+
+namespace {
+
+using namespace kalv::pack;
+
+constexpr uint64_t kMaxPlayerFile = 1ull << 30;
+
+constexpr const char* kUsage =
+    "usage: kalv-pack MANIFEST.toml -o OUT            write the demo description block\n"
+    "       kalv-pack MANIFEST.toml --player PLAYER -o OUT\n"
+    "                                                 write a copy of PLAYER with the block appended\n"
+    "       kalv-pack --dump FILE DIR                 write DIR/manifest.toml and the slot files\n"
+    "                                                 of the block in FILE\n"
+    "       kalv-pack --help | --version\n"
+    "\n"
+    "Files named in the manifest are relative to the manifest's folder. The output is\n"
+    "written to a temporary file and renamed, so a failed run leaves no OUT behind.\n"
+    "Errors: one line \"kalv-pack: FILE:LINE: reason\" on stderr, exit code 1.\n"
+    "The manifest format is described in docs/manifest.md.\n";
+
+struct Options {
+  std::string manifest, output, player;
+  std::string dump_input, dump_dir;
+  bool dump = false;
+};
+
+Options ParseArguments(const std::vector<std::string_view>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    auto value = [&](std::string_view option) {
+      if (i + 1 >= args.size()) FailTool(std::string(option) + " needs a value (see kalv-pack --help)");
+      return std::string(args[++i]);
+    };
+    if (a == "-o" || a == "--output") {
+      o.output = value(a);
+    } else if (a == "--player") {
+      o.player = value(a);
+    } else if (a == "--dump") {
+      if (i + 2 >= args.size()) FailTool("--dump needs FILE and DIR (see kalv-pack --help)");
+      o.dump = true;
+      o.dump_input = std::string(args[++i]);
+      o.dump_dir = std::string(args[++i]);
+    } else if (a.size() > 1 && a[0] == '-') {
+      FailTool("unknown option '" + std::string(a) + "' (see kalv-pack --help)");
+    } else if (o.manifest.empty()) {
+      o.manifest = std::string(a);
+    } else {
+      FailTool("more than one manifest given ('" + o.manifest + "', '" + std::string(a) + "')");
+    }
+  }
+  if (o.dump) {
+    if (!o.manifest.empty() || !o.output.empty() || !o.player.empty()) {
+      FailTool("--dump takes only FILE and DIR");
+    }
+    return o;
+  }
+  if (o.manifest.empty()) FailTool("no manifest given (see kalv-pack --help)");
+  if (o.output.empty()) FailTool("no output given: use -o OUT");
+  return o;
+}
+
+void Pack(const Options& o) {
+  const std::vector<uint8_t> block = PackManifest(o.manifest);
+  if (o.player.empty()) {
+    WriteFileAtomically(o.output, block, std::nullopt);
+    return;
+  }
+  const FileRead player = ReadFileBytes(o.player, kMaxPlayerFile);
+  if (!player.ok) FailTool("cannot read player " + o.player + ": " + player.error);
+  const std::vector<uint8_t> out = AppendToPlayer(player.data, block);
+  WriteFileAtomically(o.output, out, FileMode(o.player));  // keeps the executable bits
+}
+
+int Run(const std::vector<std::string_view>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("kalv-pack %s\n", kalv::kVersion);
+    return 0;
+  }
+  std::string manifest_name;
+  try {
+    const Options o = ParseArguments(args);
+    manifest_name = o.manifest;
+    if (o.dump) {
+      const size_t files = DumpDemoFile(o.dump_input, o.dump_dir);
+      std::printf("wrote %s/manifest.toml and %zu file%s\n", o.dump_dir.c_str(), files, files == 1 ? "" : "s");
+    } else {
+      Pack(o);
+    }
+    return 0;
+  } catch (const ManifestError& e) {
+    if (e.line > 0) {
+      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", manifest_name.c_str(), e.line, e.reason.c_str());
+    } else {
+      std::fprintf(stderr, "kalv-pack: %s: %s\n", manifest_name.c_str(), e.reason.c_str());
+    }
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "kalv-pack: %s\n", e.reason.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kalv-pack: %s\n", e.what());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  return Run(args);
 }

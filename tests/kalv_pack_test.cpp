@@ -1,0 +1,531 @@
+// kalv-pack, run as a program on manifests written into a temporary folder:
+// block contents at their offsets, player copies, packing, the dump round
+// trip and the one-line error messages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/jcalg1.h"
+#include "shell/demo_layout.h"
+
+namespace kalv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  const std::string s = ReadText(p);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& data) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  WriteBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+uint32_t Word(const std::vector<uint8_t>& b, uint32_t offset) {
+  return b[offset] | b[offset + 1] << 8 | b[offset + 2] << 16 | static_cast<uint32_t>(b[offset + 3]) << 24;
+}
+
+std::string Str(const std::vector<uint8_t>& b, uint32_t offset, uint32_t size) {
+  return std::string(b.begin() + offset, b.begin() + offset + size);
+}
+
+// Bytes that compress well: a short repeated sentence.
+std::vector<uint8_t> Compressible(size_t n) {
+  const std::string s = "KALV packs this sentence again and again. ";
+  std::vector<uint8_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(s[i % s.size()]);
+  return out;
+}
+
+// Bytes that do not compress: a fixed linear congruential sequence.
+std::vector<uint8_t> Incompressible(size_t n) {
+  std::vector<uint8_t> out(n);
+  uint32_t x = 12345;
+  for (auto& b : out) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+class KalvPackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("kalv_pack_test_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  RunResult Run(const std::vector<std::string>& args) {
+    std::string cmd = Quote(std::string(KALV_BINARY_DIR) + "/kalv-pack");
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(out);
+    r.err = ReadText(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // Packs `manifest` (written as m.toml) and returns the block.
+  std::vector<uint8_t> Pack(const std::string& manifest, const std::string& name = "m") {
+    WriteText(dir_ / (name + ".toml"), manifest);
+    const RunResult r = Run({(dir_ / (name + ".toml")).string(), "-o", (dir_ / (name + ".bin")).string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return ReadBytes(dir_ / (name + ".bin"));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(KalvPackTest, BuildsBlockWithFieldsAtTheirOffsets) {
+  const std::vector<uint8_t> b = Pack(R"(
+[settings]
+Layer11On = 1
+MusicOn = true
+FrameRate = 60
+Title = "MARIGOLD.BBS"
+KeyColour = 0xFF00FF
+BackgroundColour = 0xFFFFFFFF
+WindowX = -5
+
+[timeline]
+LoopLength = -1
+TickLength = 25
+FadeBetweenRounds = 1
+entries = [
+  { Layer = 16 },
+  { Layer = 1, TakesPart = 1, StartTick = 4, EndTick = 9 },
+  [3, 1, 0, 0],
+]
+
+[slots]
+MusicFirstTune = 3
+Layer5Params = [1, -2, 3, 0.5, 2]
+
+[slots.Layer1Params]
+XSpeed = 4
+Mirror = true
+Placement = 2
+
+[slots.WaveScroller1]
+ints = [7, 8]
+BarSpeed = 5
+text = "HI\r\n"
+
+[slots.ExitDocument]
+text = "readme.txt"
+
+[slots.Layer3Params]
+floats = [1, 0.25]
+)");
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  EXPECT_EQ(Str(b, 0, 8), std::string("KALVDAT\0", 8));
+  EXPECT_EQ(Word(b, setting::Layer11On.offset), 1u);
+  EXPECT_EQ(Word(b, setting::MusicOn.offset), 1u);
+  EXPECT_EQ(Word(b, setting::Layer12On.offset), 0u);
+  EXPECT_EQ(Word(b, setting::FrameRate.offset), 60u);
+  EXPECT_EQ(Word(b, setting::KeyColour.offset), 0xFF00FFu);
+  EXPECT_EQ(Word(b, setting::BackgroundColour.offset), 0xFFFFFFFFu);
+  EXPECT_EQ(Word(b, setting::WindowX.offset), static_cast<uint32_t>(-5));
+  // Unset display fields take the defaults of a show that can be left.
+  EXPECT_EQ(Word(b, setting::DisplayMode.offset), 1u);
+  EXPECT_EQ(Word(b, setting::Width.offset), 640u);
+  EXPECT_EQ(Word(b, setting::Height.offset), 480u);
+  EXPECT_EQ(Word(b, setting::ExitKey.offset), 1u);
+  EXPECT_EQ(Str(b, setting::Title.offset, 28), std::string("MARIGOLD.BBS") + std::string(16, '\0'));
+
+  const uint32_t h = slot::TimelineHeader.offset;
+  EXPECT_EQ(Word(b, h), 0xFFFFFFFFu);
+  EXPECT_EQ(Word(b, h + 4), 25u);
+  EXPECT_EQ(Word(b, h + 8), 0u);
+  EXPECT_EQ(Word(b, h + 12), 1u);
+  const uint32_t e = slot::TimelineEntries.offset;
+  EXPECT_EQ(Word(b, e), 16u);
+  EXPECT_EQ(Word(b, e + 16), 1u);
+  EXPECT_EQ(Word(b, e + 20), 1u);
+  EXPECT_EQ(Word(b, e + 24), 4u);
+  EXPECT_EQ(Word(b, e + 28), 9u);
+  EXPECT_EQ(Word(b, e + 32), 3u);
+  EXPECT_EQ(Word(b, e + 36), 1u);
+  // The remaining entries list the other layers in ascending order.
+  const uint32_t rest[] = {0, 2, 4, 5};
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(Word(b, e + 16 * (3 + k)), rest[k]) << "entry " << 3 + k;
+    EXPECT_EQ(Word(b, e + 16 * (3 + k) + 4), 0u);
+  }
+  EXPECT_EQ(Word(b, e + 16 * 24), 24u);
+
+  EXPECT_EQ(Word(b, slot::MusicFirstTune.offset), 3u);
+  const uint32_t p5 = slot::Layer5Params.offset;
+  EXPECT_EQ(Word(b, p5 + 4), static_cast<uint32_t>(-2));
+  EXPECT_EQ(Word(b, p5 + 12), std::bit_cast<uint32_t>(0.5f));
+  EXPECT_EQ(Word(b, p5 + 16), 2u);  // an integer in `values` stays an integer
+  const uint32_t p3 = slot::Layer3Params.offset;
+  EXPECT_EQ(Word(b, p3), std::bit_cast<uint32_t>(1.0f));  // an integer in `floats` is a float
+  EXPECT_EQ(Word(b, p3 + 4), std::bit_cast<uint32_t>(0.25f));
+
+  const uint32_t p1 = slot::Layer1Params.offset;
+  const uint32_t layer1[] = {4, 0, 0, 0, 1, 2};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(Word(b, p1 + 4 * i), layer1[i]) << "word " << i;
+
+  const uint32_t w1 = slot::WaveScroller1.offset;
+  EXPECT_EQ(Word(b, w1), 7u);
+  EXPECT_EQ(Word(b, w1 + 4), 8u);
+  EXPECT_EQ(Word(b, w1 + 16), 5u);
+  EXPECT_EQ(Str(b, w1 + 20, 5), std::string("HI\r\n\0", 5));
+  EXPECT_EQ(Str(b, slot::ExitDocument.offset, 11), std::string("readme.txt\0", 11));
+}
+
+TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
+  const std::string title(28, 'T');
+  const std::vector<uint8_t> b = Pack("[settings]\nTitle = \"" + title + "\"\n");
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  EXPECT_EQ(Str(b, setting::Title.offset, 28), title);
+  EXPECT_EQ(Word(b, slot::SplashImage.offset), 0u);  // nothing spills past the field
+}
+
+TEST_F(KalvPackTest, PackedSlotDecodesToOriginalAndIncompressibleDataStaysPlain) {
+  const std::vector<uint8_t> text = Compressible(20000);
+  const std::vector<uint8_t> noise = Incompressible(2000);
+  WriteBytes(dir_ / "pic.bin", text);
+  WriteBytes(dir_ / "noise.bin", noise);
+  const std::vector<uint8_t> b = Pack(R"(
+[slots.Layer1Image]
+file = "pic.bin"
+pack = true
+
+[slots.SplashImage]
+file = "noise.bin"
+pack = true
+
+[slots.MusicData]
+file = "pic.bin"
+pack = true
+)");
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  const std::span<const uint8_t> image(b.data() + slot::Layer1Image.offset, slot::Layer1Image.capacity);
+  ASSERT_TRUE(Jcalg1IsPacked(image));
+  EXPECT_EQ(Jcalg1UnpackedSize(image), text.size());
+  const Jcalg1Result decoded = Jcalg1Decode(image);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_EQ(decoded.data, text);
+
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + slot::SplashImage.offset,
+                                 b.begin() + slot::SplashImage.offset + noise.size()),
+            noise);
+  // The music length records what is stored: the packed size.
+  const std::span<const uint8_t> music(b.data() + slot::MusicData.offset, slot::MusicData.capacity);
+  ASSERT_TRUE(Jcalg1IsPacked(music));
+  const uint32_t length = Word(b, slot::MusicLength.offset);
+  EXPECT_GT(length, kJcalg1HeaderSize);
+  EXPECT_LT(length, text.size());
+  const Jcalg1Result music_decoded = Jcalg1Decode(music.first(length));
+  ASSERT_TRUE(music_decoded.ok) << music_decoded.error;
+  EXPECT_EQ(music_decoded.data, text);
+}
+
+TEST_F(KalvPackTest, PlayerCopyEndsWithTheBlockAndKeepsExecutableBits) {
+  const std::vector<uint8_t> block = Pack("[settings]\nTitle = \"P\"\n");
+  const std::vector<uint8_t> player = Incompressible(5000);
+  const fs::path player_path = dir_ / "player";
+  WriteBytes(player_path, player);
+  ASSERT_EQ(::chmod(player_path.c_str(), 0755), 0);
+
+  const fs::path out = dir_ / "show";
+  RunResult r = Run({(dir_ / "m.toml").string(), "--player", player_path.string(), "-o", out.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<uint8_t> show = ReadBytes(out);
+  ASSERT_EQ(show.size(), player.size() + kDemoBlockSize);
+  EXPECT_TRUE(std::equal(player.begin(), player.end(), show.begin()));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), show.begin() + player.size()));
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  // Packing onto a player that already carries a block replaces that block.
+  WriteText(dir_ / "m2.toml", "[settings]\nTitle = \"Q\"\n");
+  r = Run({(dir_ / "m2.toml").string(), "--player", out.string(), "-o", out.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  show = ReadBytes(out);
+  ASSERT_EQ(show.size(), player.size() + kDemoBlockSize);
+  EXPECT_EQ(show[player.size() + setting::Title.offset], 'Q');
+}
+
+// Manifests that use every form of item; each must survive pack -> dump -> pack.
+TEST_F(KalvPackTest, RoundTripThroughDumpGivesIdenticalBytes) {
+  WriteBytes(dir_ / "pic.bin", Compressible(30000));
+  WriteBytes(dir_ / "noise.bmp", [] {
+    std::vector<uint8_t> bmp = Incompressible(600);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[2] = 0x58;  // header size 600, last 100 bytes zero
+    bmp[3] = 0x02;
+    bmp[4] = bmp[5] = 0;
+    std::fill(bmp.begin() + 500, bmp.end(), 0);
+    return bmp;
+  }());
+  std::vector<uint8_t> dll = Incompressible(3000);
+  dll[0] = 'M';
+  dll[1] = 'Z';
+  std::fill(dll.end() - 200, dll.end(), 0);  // trailing zeros kept by the recorded size
+  WriteBytes(dir_ / "plugin.dll", dll);
+  WriteText(dir_ / "scroll.txt", std::string(3000, 'S') + "\r\n\x01");
+  WriteText(dir_ / "cube.txt", "object cube\nvertices 8\n");
+  WriteBytes(dir_ / "script.bin", {1, 0, 0, 0, 5, 0, 0, 0});
+
+  const std::string manifests[] = {
+      R"(
+[settings]
+Layer1On = 1
+Layer11On = 1
+Title = "ROUND TRIP"
+KeyColour = 0xFF00FF
+[timeline]
+LoopLength = 100
+TickLength = 2
+entries = [{ Layer = 1, TakesPart = 1, StartTick = 3, EndTick = 50 }]
+[slots]
+MusicFirstTune = 2
+Layer5Params = [1, 2, 3, 0.1, -1.5e-7, 3.0e30]
+DeleteTempFolder = 1
+[slots.Layer1Params]
+XSpeed = 4
+XMode = 1
+Mirror = 1
+[slots.Layer2Params]
+ints = [0xFFFFFFFF, -1, 7]
+[slots.Layer8Params]
+floats = [0.5, 1, 2]
+[slots.LateEffectParams]
+ints = [10, 20]
+[slots.Layer1Image]
+file = "pic.bin"
+pack = true
+[slots.Layer14Image]
+file = "noise.bmp"
+[slots.PluginModule]
+file = "plugin.dll"
+[slots.MusicData]
+file = "pic.bin"
+[slots.WaveScroller2]
+Amplitude = 12
+Top = -1
+file = "scroll.txt"
+[slots.Layer13Text]
+text = "LINE@1\r\n\u0001"
+[slots.Layer5ShapeName]
+text = "torus"
+[slots.TextPageTexts]
+items = [{}, { ints = [2, 0, 100], text = "PAGE ONE" }, { file = "scroll.txt" }]
+[slots.ColourBarImages]
+items = [{ file = "pic.bin", pack = true }, {}, { file = "noise.bmp" }]
+[slots.Layer6Objects]
+items = [{ file = "cube.txt" }, { text = "object dot" }]
+[slots.SequenceScript]
+file = "script.bin"
+[slots.FunctionKeyTable]
+bytes = [1, 2, 3]
+)",
+      R"(
+[settings]
+Title = [0x41, 0xE9, 0x42]
+[timeline]
+header = [5, 1, 9, 0]
+entries = [[30, 1, 0, 0], [30, 0, 0, 0]]
+[slots.MusicData]
+runtime_file = "tunes/intro.sid"
+[slots.PluginStartupExport]
+bytes = [0x53, 0xFF]
+[slots.Layer13ObjectParams]
+values = [0x7FC00001, 1, 2]
+)",
+  };
+  for (size_t i = 0; i < std::size(manifests); ++i) {
+    SCOPED_TRACE("manifest " + std::to_string(i));
+    const std::string name = "m" + std::to_string(i);
+    const std::vector<uint8_t> first = Pack(manifests[i], name);
+    ASSERT_EQ(first.size(), kDemoBlockSize);
+
+    const fs::path dump = dir_ / ("dump" + std::to_string(i));
+    RunResult r = Run({"--dump", (dir_ / (name + ".bin")).string(), dump.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = Run({(dump / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err << ReadText(dump / "manifest.toml");
+    EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == first) << ReadText(dump / "manifest.toml");
+  }
+  // Packed data is dumped as stored, with a note in the manifest.
+  const std::vector<uint8_t> stored = ReadBytes(dir_ / "dump0" / "Layer1Image.jc");
+  ASSERT_GT(stored.size(), kJcalg1HeaderSize);
+  const Jcalg1Result decoded = Jcalg1Decode(stored);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_EQ(decoded.data, Compressible(30000));
+  EXPECT_NE(ReadText(dir_ / "dump0" / "manifest.toml").find("# JCALG1-packed (30000 bytes unpacked)"),
+            std::string::npos);
+  // Files keep the length the block records for them, trailing zeros included.
+  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "PluginModule.dll"), dll);
+  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp").size(), 600u);
+}
+
+TEST_F(KalvPackTest, DumpFindsTheBlockAppendedToAPlayer) {
+  const std::vector<uint8_t> block = Pack("[settings]\nTitle = \"APPENDED\"\n");
+  // A player that holds the magic (and a block of its own) before the appended one.
+  std::vector<uint8_t> player = Incompressible(1000);
+  player.insert(player.end(), {'K', 'A', 'L', 'V', 'D', 'A', 'T', 0});
+  std::vector<uint8_t> builtin(block);
+  builtin[setting::Title.offset] = 'X';
+  player.insert(player.end(), builtin.begin(), builtin.end());
+  WriteBytes(dir_ / "player", player);
+  const fs::path show = dir_ / "show";
+  RunResult r = Run({(dir_ / "m.toml").string(), "--player", (dir_ / "player").string(), "-o", show.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = Run({"--dump", show.string(), (dir_ / "dump").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(ReadText(dir_ / "dump" / "manifest.toml").find("Title = \"APPENDED\""), std::string::npos);
+}
+
+struct ErrorCase {
+  const char* manifest;
+  const char* expected;  // ":LINE: reason" fragment of the one stderr line
+};
+
+TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
+  WriteBytes(dir_ / "big.bin", Incompressible(3081));
+  const ErrorCase cases[] = {
+      {"[settings]\nLayer99On = 1\n", ":2: unknown setting 'Layer99On'"},
+      {"[slots.Layer99Image]\nfile = \"a.png\"\n", ":1: unknown slot 'Layer99Image'"},
+      {"[slots.Layer1Image]\nfil = \"a.png\"\n", ":2: unknown key 'fil' in slot Layer1Image (expected file, pack)"},
+      {"[slots.SpectrumModule]\nfile = \"big.bin\"\npack = true\n",
+       ":3: unknown key 'pack' in slot SpectrumModule (expected file)"},
+      {"[slots.Layer1Params]\nXSpeed = 1\nSpeed = 2\n", ":3: unknown key 'Speed' in slot Layer1Params"},
+      {"[setings]\n", ":1: unknown section 'setings'"},
+      {"[settings]\nFrameRate = \"60\"\n", ":2: FrameRate must be an integer, not a string"},
+      {"[settings]\nTitle = 5\n", ":2: Title must be a string, not an integer"},
+      {"[slots.Layer1Image]\nfile = \"big.bin\"\npack = 1\n", ":3: pack must be true or false, not an integer"},
+      {"[settings]\nWidth = 2147483648\n", ":2: Width = 2147483648 does not fit a 32-bit signed integer"},
+      {"[slots]\nLayer2Params = [1, 4294967296]\n", ":2: values[1] = 4294967296 does not fit 32 bits"},
+      {"[settings]\nTitle = \"12345678901234567890123456789\"\n", ":2: Title is 29 bytes, the field holds 28"},
+      {"\n[slots.Layer1Image]\nfile = \"missing.png\"\n", ":3: cannot read missing.png: No such file or directory"},
+      {"[slots.SplashImage]\nfile = \"big.bin\"\npack = true\n", ":2: big.bin is 3081 bytes, slot SplashImage holds 3080"},
+      {"[slots]\nLayer1Params = [1, 2, 3, 4, 5, 6, 7]\n",
+       ":2: values (7 values) is 28 bytes, slot Layer1Params holds 24"},
+      {"[slots.Layer5ShapeName]\ntext = \"twelve chars\"\n",
+       ":2: text is 12 bytes, slot Layer5ShapeName holds 11 (12 less the ending zero)"},
+      {"[slots.WaveScroller1]\nints = [1, 2, 3, 4, 5, 6]\n",
+       ":2: ints has 6 values, slot WaveScroller1 starts with 5 integers"},
+      {"[slots.Layer21Text]\ntext = \"a\\u0000b\"\n", ":2: text holds a zero byte at offset 1"},
+      {"[slots.WaveScroller1]\ntext = \"a\"\nfile = \"big.bin\"\n", ":3: slot WaveScroller1 takes only one of text and file"},
+      {"[slots.TimelineHeader]\nints = [1]\n", ":1: slot TimelineHeader is set by the [timeline] table"},
+      {"[slots.Layer6Objects]\nitems = [{ text = \"\" }]\n", ":2: slot Layer6Objects item 0 is empty"},
+      {"[timeline]\nentries = [{ Layer = 1 },\n { Layer = 1 }]\n", ":3: layer 1 is listed twice in the timeline"},
+      {"[timeline]\nentries = [{ Layer = 25 }]\n", ":2: Layer = 25 is not a layer id (0-24)"},
+      {"[timeline]\nentries = [{ TakesPart = 1 }]\n", ":2: timeline entry 0 needs Layer"},
+      {"[timeline]\nTickLen = 1\n", ":2: unknown key 'TickLen' in [timeline]"},
+      {"[settings]\nFrameRate = = 60\n", ":2: "},  // TOML syntax error, reported by the parser
+  };
+  const fs::path manifest = dir_ / "bad.toml";
+  const fs::path out = dir_ / "out.bin";
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    WriteText(manifest, c.manifest);
+    const RunResult r = Run({manifest.string(), "-o", out.string()});
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string prefix = "kalv-pack: " + manifest.string();
+    EXPECT_EQ(r.err.rfind(prefix + c.expected, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // Nothing but the inputs is left in the folder: no temporary files.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    ++files;
+    EXPECT_TRUE(entry.path() == manifest || entry.path().filename() == "big.bin") << entry.path();
+  }
+  EXPECT_EQ(files, 2u);
+}
+
+TEST_F(KalvPackTest, FailedRunKeepsAnExistingOutputUntouched) {
+  const fs::path out = dir_ / "out.bin";
+  WriteText(out, "old");
+  WriteText(dir_ / "bad.toml", "[settings]\nNope = 1\n");
+  const RunResult r = Run({(dir_ / "bad.toml").string(), "-o", out.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadText(out), "old");
+}
+
+struct CommandCase {
+  std::vector<std::string> args;
+  int exit_code;
+  const char* out_fragment;
+  const char* err_fragment;
+};
+
+TEST_F(KalvPackTest, CommandLine) {
+  WriteText(dir_ / "small.bin", "no block here");
+  const std::string small = (dir_ / "small.bin").string();
+  const CommandCase cases[] = {
+      {{"--version"}, 0, "kalv-pack 0.1.0\n", ""},
+      {{"--help"}, 0, "usage: kalv-pack MANIFEST.toml -o OUT", ""},
+      {{}, 1, "", "usage:"},
+      {{"--frobnicate"}, 1, "", "kalv-pack: unknown option '--frobnicate'"},
+      {{"m.toml"}, 1, "", "kalv-pack: no output given: use -o OUT"},
+      {{"m.toml", "-o"}, 1, "", "kalv-pack: -o needs a value"},
+      {{(dir_ / "absent.toml").string(), "-o", (dir_ / "x.bin").string()}, 1, "",
+       "kalv-pack: cannot read "},
+      {{"--dump", small, (dir_ / "d").string()}, 1, "", "holds no demo description"},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_NE(r.out.find(c.out_fragment), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err_fragment), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
+  EXPECT_FALSE(fs::exists(dir_ / "d"));
+}
+
+}  // namespace
+}  // namespace kalv

@@ -1,0 +1,401 @@
+// --dump: writes a manifest that packs back into the same block. Every item
+// is written in the form the packer reads: settings and the timeline by name,
+// parameter blocks by named fields where every used word has a name (else as
+// a raw list), texts inline when short, and file-backed items as files.
+#include "tools/kalv_pack/dump_demo.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "shell/demo_layout.h"
+#include "shell/version.h"
+#include "tools/kalv_pack/file_io.h"
+#include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/player_image.h"
+#include "tools/kalv_pack/slot_schema.h"
+#include "tools/kalv_pack/toml_text.h"
+
+namespace kalv::pack {
+namespace {
+
+using Bytes = std::span<const uint8_t>;
+using Pairs = std::vector<std::string>;  // "key = value" items of one table
+
+constexpr uint64_t kMaxDumpInput = 1ull << 30;
+// Texts up to this size are written inline; longer ones go to a file.
+constexpr size_t kInlineTextLimit = 256;
+
+uint32_t Word(Bytes b, size_t offset) {
+  return static_cast<uint32_t>(b[offset]) | static_cast<uint32_t>(b[offset + 1]) << 8 |
+         static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24;
+}
+
+size_t TrimmedLength(Bytes b) {
+  size_t n = b.size();
+  while (n > 0 && b[n - 1] == 0) --n;
+  return n;
+}
+
+bool AllZero(Bytes b) { return TrimmedLength(b) == 0; }
+
+// Text up to its first zero (or the region's end).
+Bytes TextPart(Bytes b) {
+  size_t n = 0;
+  while (n < b.size() && b[n] != 0) ++n;
+  return b.first(n);
+}
+
+std::string IntText(uint32_t w) { return std::to_string(static_cast<int32_t>(w)); }
+
+std::string HexText(uint32_t w) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%06X", w);
+  return buf;
+}
+
+std::string Join(const Pairs& pairs, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < pairs.size(); ++i) out += (i ? std::string(sep) : "") + pairs[i];
+  return out;
+}
+
+std::string ExtensionOf(Bytes d) {
+  auto starts = [&](std::string_view m) {
+    return d.size() >= m.size() && std::equal(m.begin(), m.end(), d.begin(),
+                                               [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+  };
+  if (starts("JC")) return ".jc";
+  if (starts("\x89PNG")) return ".png";
+  if (starts("\xFF\xD8\xFF")) return ".jpg";
+  if (starts("BM")) return ".bmp";
+  if (starts("PSID") || starts("RSID")) return ".sid";
+  if (starts("MPAK")) return ".mpak";
+  if (starts("MZ")) return ".dll";
+  return ".bin";
+}
+
+class Dumper {
+ public:
+  explicit Dumper(Bytes block) : block_(block) {}
+
+  DumpResult Run(const std::string& source_name);
+
+ private:
+  Bytes Region(uint32_t offset, uint32_t size) const { return block_.subspan(offset, size); }
+
+  // The value of a named field in manifest syntax; nullopt if the type
+  // cannot carry these bits (a NaN float).
+  static std::optional<std::string> FieldValue(FieldType type, uint32_t w) {
+    switch (type) {
+      case FieldType::Colour: return HexText(w);
+      case FieldType::Float: return TomlFloat(w);
+      default: return IntText(w);
+    }
+  }
+
+  // Named fields of `role` over the first `words` words, if every non-zero
+  // word has a name.
+  static std::optional<Pairs> NamedFields(std::string_view role, Bytes b, uint32_t words) {
+    const std::vector<ParamField> fields = ParamFieldsOf(role);
+    if (fields.empty()) return std::nullopt;
+    for (uint32_t i = 0; i < words; ++i) {
+      if (Word(b, 4 * i) == 0) continue;
+      bool named = false;
+      for (const ParamField& f : fields) named = named || f.offset == 4 * i;
+      if (!named) return std::nullopt;
+    }
+    Pairs out;
+    for (const ParamField& f : fields) {
+      if (f.offset + 4 > 4 * words) continue;
+      const std::optional<std::string> v = FieldValue(f.type, Word(b, f.offset));
+      if (!v) return std::nullopt;
+      out.push_back(std::string(f.name) + " = " + *v);
+    }
+    return out;
+  }
+
+  // The used words as `ints`, or as `values` when the block has floats.
+  static std::string RawWords(std::string_view role, Bytes b, uint32_t words) {
+    uint32_t used = words;
+    while (used > 0 && Word(b, 4 * (used - 1)) == 0) --used;
+    bool floats = false;
+    std::vector<std::string> items;
+    for (uint32_t i = 0; i < used; ++i) {
+      const uint32_t w = Word(b, 4 * i);
+      std::optional<std::string> f = WordIsFloat(role, i) ? TomlFloat(w) : std::nullopt;
+      floats = floats || f.has_value();
+      items.push_back(f ? *f : IntText(w));  // NaN bits stay an integer word
+    }
+    std::string out = floats ? "values = [" : "ints = [";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+    return out + "]";
+  }
+
+  static Pairs Words(std::string_view role, Bytes b, uint32_t words) {
+    if (std::optional<Pairs> named = NamedFields(role, b, words)) return *named;
+    return {RawWords(role, b, words)};
+  }
+
+  // `text = "..."` when short and UTF-8, else a file.
+  Pairs TextBody(Bytes text, const std::string& file_base) {
+    if (text.empty()) return {};
+    if (text.size() <= kInlineTextLimit && IsUtf8(text)) {
+      return {"text = " + TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))};
+    }
+    return {AddFile(file_base + ".txt", text)};
+  }
+
+  std::string AddFile(const std::string& name, Bytes data) {
+    result_.files.push_back({name, std::vector<uint8_t>(data.begin(), data.end())});
+    return "file = " + TomlString(name);
+  }
+
+  // How many bytes of a file-backed item to write: up to its last non-zero
+  // byte, but at least the length the block records for it, the size a BMP
+  // header gives, or the whole last word of a packed stream.
+  static size_t StoredLength(Bytes b, std::optional<int32_t> recorded) {
+    size_t n = TrimmedLength(b);
+    if (recorded && *recorded > 0) n = std::max<size_t>(n, static_cast<size_t>(*recorded));
+    if (n >= 6 && b[0] == 'B' && b[1] == 'M') n = std::max<size_t>(n, Word(b, 2));
+    if (n > 10 && b[0] == 'J' && b[1] == 'C') n = 10 + (n - 10 + 3) / 4 * 4;
+    return std::min(n, b.size());
+  }
+
+  // A file-backed item; adds the comment for packed data to `comment`.
+  Pairs FileItem(Bytes b, const std::string& file_base, std::optional<int32_t> recorded, std::string* comment) {
+    const Bytes data = b.first(StoredLength(b, recorded));
+    if (comment && data.size() >= 6 && data[0] == 'J' && data[1] == 'C') {
+      *comment = "# JCALG1-packed (" + std::to_string(Word(data, 2)) +
+                 " bytes unpacked); the file is the packed data as stored\n";
+    }
+    return {AddFile(file_base + ExtensionOf(data), data)};
+  }
+
+  void Table(const std::string& header, const std::string& comment, const Pairs& pairs) {
+    tables_ += "\n" + comment + "[" + header + "]\n" + Join(pairs, "\n") + "\n";
+  }
+
+  void DumpSettings();
+  void DumpTimeline();
+  void DumpSlot(const SlotInfo& slot);
+  void DumpItems(const SlotInfo& slot, const SlotSchema& schema);
+  void DumpChain(const SlotInfo& slot);
+
+  Bytes block_;
+  DumpResult result_;
+  std::string settings_, timeline_, shorthand_, tables_;
+};
+
+void Dumper::DumpSettings() {
+  for (const SettingField& f : kSettingFields) {
+    if (f.type == FieldType::Text) {
+      const Bytes text = TextPart(Region(f.offset, f.size));
+      const std::string value =
+          IsUtf8(text) ? TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))
+                       : TomlByteList(text);
+      settings_ += std::string(f.name) + " = " + value + "\n";
+      continue;
+    }
+    const uint32_t w = Word(block_, f.offset);
+    const std::optional<std::string> v = FieldValue(f.type, w);
+    settings_ += std::string(f.name) + " = " + (v ? *v : IntText(w)) + "\n";
+  }
+}
+
+void Dumper::DumpTimeline() {
+  const Bytes header = Region(slot::TimelineHeader.offset, slot::TimelineHeader.capacity);
+  if (Word(header, 8) == 0) {
+    for (const ParamField& f : ParamFieldsOf(slot::TimelineHeader.role)) {
+      timeline_ += std::string(f.name) + " = " + IntText(Word(header, f.offset)) + "\n";
+    }
+  } else {
+    std::vector<int32_t> h;
+    for (uint32_t i = 0; i < 4; ++i) h.push_back(static_cast<int32_t>(Word(header, 4 * i)));
+    timeline_ += "header = " + TomlIntList(h) + "\n";
+  }
+  // Entries by name when they list each layer once, else as raw integers.
+  const Bytes entries = Region(slot::TimelineEntries.offset, slot::TimelineEntries.capacity);
+  bool seen[25] = {};
+  bool named = true;
+  for (uint32_t k = 0; k < 25; ++k) {
+    const uint32_t id = Word(entries, 16 * k);
+    if (id >= 25 || seen[id]) named = false;
+    if (id < 25) seen[id] = true;
+  }
+  const std::vector<ParamField> fields = ParamFieldsOf("TimelineEntry");
+  timeline_ += "entries = [\n";
+  for (uint32_t k = 0; k < 25; ++k) {
+    const Bytes e = entries.subspan(16 * k, 16);
+    if (named) {
+      Pairs p;
+      for (const ParamField& f : fields) p.push_back(std::string(f.name) + " = " + IntText(Word(e, f.offset)));
+      timeline_ += "  { " + Join(p, ", ") + " },\n";
+    } else {
+      std::vector<int32_t> w;
+      for (uint32_t i = 0; i < 4; ++i) w.push_back(static_cast<int32_t>(Word(e, 4 * i)));
+      timeline_ += "  " + TomlIntList(w) + ",\n";
+    }
+  }
+  timeline_ += "]\n";
+}
+
+void Dumper::DumpItems(const SlotInfo& slot, const SlotSchema& schema) {
+  std::vector<std::string> items;
+  for (uint32_t i = 0; i < schema.item_count; ++i) {
+    const Bytes b = Region(slot.offset + i * schema.item_stride, schema.item_stride);
+    const std::string base = std::string(slot.role) + "." + std::to_string(i);
+    Pairs p;
+    if (AllZero(b)) {
+      // empty item
+    } else if (schema.item_form == SlotForm::Text) {
+      const uint32_t lead = 4 * schema.item_leading_ints;
+      if (!AllZero(b.first(lead))) p = Words(slot.role, b, schema.item_leading_ints);
+      for (const std::string& t : TextBody(TextPart(b.subspan(lead)), base)) p.push_back(t);
+    } else {
+      p = FileItem(b, base, std::nullopt, nullptr);
+    }
+    items.push_back(p.empty() ? "{}" : "{ " + Join(p, ", ") + " }");
+  }
+  while (!items.empty() && items.back() == "{}") items.pop_back();
+  std::string list = "items = [\n";
+  for (const std::string& it : items) list += "  " + it + ",\n";
+  Table("slots." + std::string(slot.role), "", {list + "]"});
+}
+
+void Dumper::DumpChain(const SlotInfo& slot) {
+  const Bytes b = Region(slot.offset, slot.capacity);
+  std::vector<Bytes> entries;
+  size_t pos = 0;
+  bool ok = true;
+  while (true) {
+    if (pos + 4 > b.size()) {
+      ok = false;
+      break;
+    }
+    const uint32_t len = Word(b, pos);
+    if (len == 0) break;
+    if (len > b.size() - pos - 4) {
+      ok = false;
+      break;
+    }
+    entries.push_back(b.subspan(pos + 4, len));
+    pos += 4 + len;
+  }
+  // Anything after the ending zero would be lost as entries: keep it raw.
+  if (!ok || !AllZero(b.subspan(std::min(pos + 4, b.size())))) {
+    Table("slots." + std::string(slot.role), "# not a well-formed chain: written as raw bytes\n",
+          {AddFile(std::string(slot.role) + ".bin", b.first(TrimmedLength(b)))});
+    return;
+  }
+  std::string list = "items = [\n";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    list += "  { " + AddFile(std::string(slot.role) + "." + std::to_string(i) + ".txt", entries[i]) + " },\n";
+  }
+  Table("slots." + std::string(slot.role), "", {list + "]"});
+}
+
+void Dumper::DumpSlot(const SlotInfo& slot) {
+  const SlotSchema schema = SchemaOf(slot);
+  const Bytes b = Region(slot.offset, slot.capacity);
+  const std::string role = slot.role;
+  // The recorded lengths are written whenever their item is there, so that
+  // packing again does not fill in a different one.
+  const bool recorded_length_item =
+      (role == slot::PluginSize.role && !AllZero(Region(slot::PluginModule.offset, slot::PluginModule.capacity))) ||
+      (role == slot::MusicLength.role && !AllZero(Region(slot::MusicData.offset, slot::MusicData.capacity)));
+  if (schema.form == SlotForm::Timeline || (AllZero(b) && !recorded_length_item)) return;
+
+  switch (schema.form) {
+    case SlotForm::Timeline: return;
+    case SlotForm::Params:
+      if (slot.capacity == 4) {
+        shorthand_ += role + " = " + (WordIsFloat(role, 0) && TomlFloat(Word(b, 0)) ? *TomlFloat(Word(b, 0))
+                                                                                    : IntText(Word(b, 0))) + "\n";
+      } else {
+        Table("slots." + role, "", Words(role, b, slot.capacity / 4));
+      }
+      return;
+    case SlotForm::Text: {
+      Pairs p;
+      const uint32_t lead = 4 * schema.leading_ints;
+      if (lead > 0 && !AllZero(b.first(lead))) p = Words(role, b, schema.leading_ints);
+      for (const std::string& t : TextBody(TextPart(b.subspan(lead)), role)) p.push_back(t);
+      Table("slots." + role, "", p);
+      return;
+    }
+    case SlotForm::Name: {
+      const Bytes text = TextPart(b);
+      if (text.empty()) return;  // bytes after a leading zero are never read as the name
+      const std::string value =
+          IsUtf8(text) ? "text = " + TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))
+                       : "bytes = " + TomlByteList(text);
+      Table("slots." + role, "", {value});
+      return;
+    }
+    case SlotForm::Items: DumpItems(slot, schema); return;
+    case SlotForm::Chain: DumpChain(slot); return;
+    case SlotForm::Image:
+    case SlotForm::Library:
+    case SlotForm::Music:
+    case SlotForm::Blob: {
+      std::optional<int32_t> recorded;
+      if (role == slot::PluginModule.role) recorded = static_cast<int32_t>(Word(block_, slot::PluginSize.offset));
+      if (role == slot::MusicData.role) {
+        recorded = static_cast<int32_t>(Word(block_, slot::MusicLength.offset));
+        const Bytes name = TextPart(b);
+        if (*recorded == -1 && !name.empty() && IsUtf8(name) && AllZero(b.subspan(name.size()))) {
+          Table("slots." + role, "# the player reads this file at run time\n",
+                {"runtime_file = " +
+                 TomlString(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))});
+          return;
+        }
+      }
+      std::string comment;
+      const Pairs p = FileItem(b, role, recorded, schema.form == SlotForm::Blob ? nullptr : &comment);
+      Table("slots." + role, comment, p);
+      return;
+    }
+  }
+}
+
+DumpResult Dumper::Run(const std::string& source_name) {
+  DumpSettings();
+  DumpTimeline();
+  for (const SlotInfo& s : kSlots) DumpSlot(s);
+  std::string safe_name;
+  for (const char c : source_name) safe_name += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  result_.manifest = "# Demo description dumped by kalv-pack " + std::string(kVersion) + " from " + safe_name +
+                     ".\n# Pack it again with: kalv-pack manifest.toml -o OUT\n\n[settings]\n" + settings_ +
+                     "\n[timeline]\n" + timeline_ + (shorthand_.empty() ? "" : "\n[slots]\n" + shorthand_) +
+                     tables_;
+  return std::move(result_);
+}
+
+}  // namespace
+
+DumpResult DumpBlock(std::span<const uint8_t> block, const std::string& source_name) {
+  if (block.size() < kDemoBlockSize) FailTool("internal error: short block");
+  return Dumper(block.first(kDemoBlockSize)).Run(source_name);
+}
+
+size_t DumpDemoFile(const std::string& input_path, const std::string& dir) {
+  const FileRead input = ReadFileBytes(input_path, kMaxDumpInput);
+  if (!input.ok) FailTool("cannot read " + input_path + ": " + input.error);
+  const std::optional<size_t> at = FindDemoBlock(input.data);
+  if (!at) {
+    FailTool(input_path + " holds no demo description (\"KALVDAT\" followed by a whole block of " +
+             std::to_string(kDemoBlockSize) + " bytes)");
+  }
+  const DumpResult dump = DumpBlock(std::span(input.data).subspan(*at, kDemoBlockSize), input_path);
+  MakeFolders(dir);
+  const std::filesystem::path folder(dir);
+  for (const DumpFile& f : dump.files) WriteFileAtomically((folder / f.name).string(), f.data, std::nullopt);
+  const std::string& m = dump.manifest;
+  WriteFileAtomically((folder / "manifest.toml").string(),
+                      std::span(reinterpret_cast<const uint8_t*>(m.data()), m.size()), std::nullopt);
+  return dump.files.size();
+}
+
+}  // namespace kalv::pack

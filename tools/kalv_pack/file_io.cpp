@@ -1,0 +1,124 @@
+// POSIX file access for kalv-pack. Writes go through a temporary file in the
+// target's folder so that a failed or interrupted run never leaves a partial
+// output behind.
+#include "tools/kalv_pack/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/kalv_pack/pack_error.h"
+
+namespace kalv::pack {
+namespace {
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+// Writes all bytes, retrying short writes and interruptions.
+bool WriteAll(int fd, std::span<const uint8_t> data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+uint32_t CurrentUmask() {
+  const mode_t old = ::umask(0);
+  ::umask(old);
+  return static_cast<uint32_t>(old);
+}
+
+}  // namespace
+
+FileRead ReadFileBytes(const std::string& path, uint64_t max_size) {
+  FileRead r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    r.error = ErrnoText(errno);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.error = ErrnoText(errno);
+    ::close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.error = S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
+    ::close(fd);
+    return r;
+  }
+  if (static_cast<uint64_t>(st.st_size) > max_size) {
+    r.error = "is " + std::to_string(st.st_size) + " bytes, more than the " +
+              std::to_string(max_size) + " bytes kalv-pack reads";
+    ::close(fd);
+    return r;
+  }
+  r.data.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < r.data.size()) {
+    const ssize_t n = ::read(fd, r.data.data() + done, r.data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.error = ErrnoText(errno);
+      ::close(fd);
+      r.data.clear();
+      return r;
+    }
+    if (n == 0) break;  // the file shrank while being read
+    done += static_cast<size_t>(n);
+  }
+  r.data.resize(done);
+  ::close(fd);
+  r.ok = true;
+  return r;
+}
+
+std::optional<uint32_t> FileMode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint32_t>(st.st_mode & 07777);
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
+                         std::optional<uint32_t> mode) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string tmp = (folder / ("." + target.filename().string() + ".kalv-pack-XXXXXX")).string();
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) FailTool("cannot write " + path + ": " + ErrnoText(errno));
+
+  const uint32_t bits = mode ? *mode : (0666u & ~CurrentUmask());
+  int error = 0;
+  if (!WriteAll(fd, data)) error = errno;
+  if (error == 0 && ::fchmod(fd, static_cast<mode_t>(bits)) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(tmp.c_str());
+    FailTool("cannot write " + path + ": " + ErrnoText(error));
+  }
+}
+
+void MakeFolders(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) FailTool("cannot create folder " + path + ": " + ec.message());
+  if (!std::filesystem::is_directory(path, ec)) FailTool("cannot create folder " + path + ": not a folder");
+}
+
+}  // namespace kalv::pack

@@ -1,0 +1,93 @@
+// Packing a manifest: parse the TOML, then fill the block section by section.
+#include "tools/kalv_pack/pack_manifest.h"
+
+#include <toml++/toml.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "shell/demo_layout.h"
+#include "tools/kalv_pack/file_io.h"
+#include "tools/kalv_pack/pack_context.h"
+#include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/toml_values.h"
+
+namespace kalv::pack {
+namespace {
+
+constexpr uint64_t kMaxManifestFile = 16u << 20;
+
+toml::table ParseManifest(const std::string& path) {
+  FileRead read = ReadFileBytes(path, kMaxManifestFile);
+  if (!read.ok) FailTool("cannot read " + path + ": " + read.error);
+  const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
+  try {
+    return toml::parse(text, path);
+  } catch (const toml::parse_error& e) {
+    const auto& at = e.source().begin;
+    FailAtLine(at.line, std::string(e.description()) + " (column " + std::to_string(at.column) + ")");
+  }
+}
+
+// The two length words that describe the item after them: set from what was
+// stored unless the manifest gives them.
+void FillRecordedLengths(PackContext& ctx) {
+  if (ctx.plugin_module_size && !ctx.given_slots.count(slot::PluginSize.role)) {
+    PutWord(ctx.block, slot::PluginSize.offset, static_cast<uint32_t>(*ctx.plugin_module_size));
+  }
+  if (ctx.music_data_length && !ctx.given_slots.count(slot::MusicLength.role)) {
+    PutWord(ctx.block, slot::MusicLength.offset, static_cast<uint32_t>(*ctx.music_data_length));
+  }
+}
+
+}  // namespace
+
+void PutWord(std::vector<uint8_t>& block, uint32_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) block.at(offset + i) = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutBytes(std::vector<uint8_t>& block, uint32_t offset, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (offset > block.size() || bytes.size() > block.size() - offset) {
+    FailTool("internal error: write outside the block");
+  }
+  std::memcpy(block.data() + offset, bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> ReadNamedFile(const PackContext& ctx, const toml::node& name_node) {
+  const std::string name = ExpectString(name_node, "file");
+  if (name.empty()) Fail(name_node, "file name is empty");
+  const std::filesystem::path path = ctx.base_folder / std::filesystem::path(name);
+  FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
+  if (!read.ok) Fail(name_node, "cannot read " + name + ": " + read.error);
+  return std::move(read.data);
+}
+
+std::vector<uint8_t> PackManifest(const std::string& manifest_path) {
+  const toml::table root = ParseManifest(manifest_path);
+
+  PackContext ctx;
+  ctx.base_folder = std::filesystem::path(manifest_path).parent_path();
+  ctx.block.assign(kDemoBlockSize, 0);
+  PutBytes(ctx.block, 0, std::span(reinterpret_cast<const uint8_t*>(kDemoMagic), kDemoMagicSize));
+  PackDefaultSettings(ctx);
+
+  const toml::table* timeline = nullptr;
+  for (const auto& [key, node] : InSourceOrder(root)) {
+    if (key == "settings") {
+      PackSettings(ctx, ExpectTable(*node, "[settings]"));
+    } else if (key == "slots") {
+      PackSlots(ctx, ExpectTable(*node, "[slots]"));
+    } else if (key == "timeline") {
+      timeline = &ExpectTable(*node, "[timeline]");
+    } else {
+      Fail(*node, "unknown section '" + key + "' (expected settings, slots or timeline)");
+    }
+  }
+  // An absent [timeline] still fills in the drawing order.
+  PackTimeline(ctx, timeline);
+  FillRecordedLengths(ctx);
+  return std::move(ctx.block);
+}
+
+}  // namespace kalv::pack

@@ -1,0 +1,70 @@
+// The [settings] table: one key per settings field, by the field's name.
+#include <cstring>
+#include <string>
+
+#include "shell/demo_layout.h"
+#include "tools/kalv_pack/pack_context.h"
+#include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/toml_values.h"
+
+namespace kalv::pack {
+namespace {
+
+WordKind WordKindOf(FieldType type) {
+  switch (type) {
+    case FieldType::Flag: return WordKind::Flag;
+    case FieldType::Colour: return WordKind::Bits;
+    case FieldType::Float: return WordKind::Float;
+    default: return WordKind::Signed;
+  }
+}
+
+// A text field: a string, or a list of byte values for text that is not
+// UTF-8. It may fill its field completely: the player reads it bounded by the
+// field's size, so a title of 28 characters keeps all 28.
+void PackTextField(PackContext& ctx, const SettingField& field, const toml::node& node) {
+  std::string text;
+  if (node.is_array()) {
+    const std::vector<uint8_t> bytes = ExpectByteList(node, field.name);
+    text.assign(bytes.begin(), bytes.end());
+  } else if (node.is_string()) {
+    text = ExpectString(node, field.name);
+  } else {
+    Fail(node, std::string(field.name) + " must be a string, not " + TypeName(node));
+  }
+  if (text.find('\0') != std::string::npos) {
+    Fail(node, std::string(field.name) + " contains a zero character, which would end it");
+  }
+  if (text.size() > field.size) {
+    Fail(node, std::string(field.name) + " is " + std::to_string(text.size()) +
+                   " bytes, the field holds " + std::to_string(field.size));
+  }
+  PutBytes(ctx.block, field.offset,
+           std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
+// An empty manifest still makes a show that opens and can be left: full
+// screen at 640 x 480, Escape (scan code 1) ends it. Everything else is 0.
+void PackDefaultSettings(PackContext& ctx) {
+  PutWord(ctx.block, setting::DisplayMode.offset, 1);
+  PutWord(ctx.block, setting::Width.offset, 640);
+  PutWord(ctx.block, setting::Height.offset, 480);
+  PutWord(ctx.block, setting::ExitKey.offset, 1);
+}
+
+void PackSettings(PackContext& ctx, const toml::table& settings) {
+  for (const auto& [key, node] : InSourceOrder(settings)) {
+    const SettingField* field = FindSettingField(key);
+    if (!field) Fail(*node, "unknown setting '" + key + "'");
+    if (field->type == FieldType::Text) {
+      std::memset(ctx.block.data() + field->offset, 0, field->size);
+      PackTextField(ctx, *field, *node);
+    } else {
+      PutWord(ctx.block, field->offset, ExpectWord(*node, key, WordKindOf(field->type)));
+    }
+  }
+}
+
+}  // namespace kalv::pack

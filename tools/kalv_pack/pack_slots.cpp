@@ -1,0 +1,353 @@
+// The [slots] table: one entry per resource slot, named by the slot's role.
+// Each slot's form (slot_schema.h) decides which keys its table takes.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/jcalg1.h"
+#include "shell/demo_layout.h"
+#include "tools/kalv_pack/pack_context.h"
+#include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/slot_schema.h"
+#include "tools/kalv_pack/toml_values.h"
+
+namespace kalv::pack {
+namespace {
+
+WordKind WordKindOf(FieldType type) {
+  switch (type) {
+    case FieldType::Flag: return WordKind::Flag;
+    case FieldType::Colour: return WordKind::Bits;
+    case FieldType::Float: return WordKind::Float;
+    default: return WordKind::Signed;
+  }
+}
+
+void AppendWord(std::vector<uint8_t>& out, uint32_t w) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+}
+
+// The keys of one slot or item table, checked against those its form takes.
+struct SlotKeys {
+  std::map<std::string, const toml::node*> plain;
+  std::vector<std::pair<const ParamField*, const toml::node*>> named;
+
+  const toml::node* Get(const std::string& key) const {
+    auto it = plain.find(key);
+    return it == plain.end() ? nullptr : it->second;
+  }
+};
+
+SlotKeys CollectKeys(const toml::table& table, const Region& region, std::string_view role,
+                     std::vector<std::string> accepted) {
+  const std::vector<ParamField> fields = ParamFieldsOf(role);
+  SlotKeys keys;
+  for (const auto& [key, node] : InSourceOrder(table)) {
+    bool known = false;
+    for (const std::string& a : accepted) known = known || a == key;
+    if (known) {
+      keys.plain[key] = node;
+      continue;
+    }
+    const ParamField* field = FindParamField(role, key);
+    if (field) {
+      keys.named.emplace_back(field, node);
+      continue;
+    }
+    std::string expected;
+    for (const std::string& a : accepted) expected += (expected.empty() ? "" : ", ") + a;
+    for (const ParamField& f : fields) expected += (expected.empty() ? "" : ", ") + std::string(f.name);
+    Fail(*node, "unknown key '" + key + "' in " + region.label + " (expected " +
+                    (expected.empty() ? "no keys" : expected) + ")");
+  }
+  return keys;
+}
+
+// At most one of the keys that give a slot's content.
+std::pair<std::string, const toml::node*> OneOf(const SlotKeys& keys, const Region& region,
+                                                std::initializer_list<const char*> names) {
+  std::pair<std::string, const toml::node*> found{"", nullptr};
+  for (const char* name : names) {
+    const toml::node* n = keys.Get(name);
+    if (!n) continue;
+    if (found.second) {
+      const toml::node* later = LineOf(*n) >= LineOf(*found.second) ? n : found.second;
+      Fail(*later, region.label + " takes only one of " + found.first + " and " + name);
+    }
+    found = {name, n};
+  }
+  return found;
+}
+
+// The bytes of a content key, and how to name them in a message.
+struct Content {
+  std::vector<uint8_t> bytes;
+  std::string desc;
+};
+
+Content ReadContent(const PackContext& ctx, const std::string& key, const toml::node& node) {
+  Content c;
+  if (key == "file") {
+    c.bytes = ReadNamedFile(ctx, node);
+    c.desc = ExpectString(node, "file");
+  } else if (key == "text" || key == "runtime_file") {
+    const std::string s = ExpectString(node, key);
+    c.bytes.assign(s.begin(), s.end());
+    c.desc = key;
+  } else if (key == "bytes") {
+    c.bytes = ExpectByteList(node, key);
+    c.desc = key;
+  } else {  // ints, floats, values: lists of 32-bit words
+    const toml::array& a = ExpectArray(node, key);
+    for (size_t i = 0; i < a.size(); ++i) {
+      const std::string what = key + "[" + std::to_string(i) + "]";
+      uint32_t w = 0;
+      if (key == "ints") w = ExpectWord(a[i], what, WordKind::Bits);
+      else if (key == "floats") w = ExpectWord(a[i], what, WordKind::Float);
+      else w = ExpectIntegerOrFloatWord(a[i], what);
+      AppendWord(c.bytes, w);
+    }
+    c.desc = key + " (" + std::to_string(a.size()) + " values)";
+  }
+  return c;
+}
+
+// "<what> is N bytes[ (M packed)], slot X holds R[ (why R)]".
+[[noreturn]] void FailTooLarge(const toml::node& at, const std::string& desc, size_t size,
+                               const std::string& size_note, const Region& region, uint32_t room,
+                               const std::string& room_note = "") {
+  Fail(at, desc + " is " + std::to_string(size) + " bytes" + size_note + ", " + region.label + " holds " +
+               std::to_string(room) + room_note);
+}
+
+// Why a text has less room than its slot's capacity.
+std::string TextRoomNote(const Region& region, uint32_t leading_ints) {
+  std::string note = " (" + std::to_string(region.capacity) + " less ";
+  if (leading_ints > 0) note += std::to_string(leading_ints) + " integers and ";
+  return note + "the ending zero)";
+}
+
+void ApplyNamedFields(PackContext& ctx, const Region& region, const SlotKeys& keys, uint32_t limit) {
+  for (const auto& [field, node] : keys.named) {
+    if (field->offset + 4 > limit) Fail(*node, std::string(field->name) + " lies outside " + region.label);
+    PutWord(ctx.block, region.offset + field->offset, ExpectWord(*node, field->name, WordKindOf(field->type)));
+  }
+}
+
+// A text must not hold a zero byte: its reader stops at the first one.
+void CheckNoZero(const toml::node& at, const Content& c) {
+  for (size_t i = 0; i < c.bytes.size(); ++i) {
+    if (c.bytes[i] == 0) {
+      Fail(at, c.desc + " holds a zero byte at offset " + std::to_string(i) + ", which would end the text");
+    }
+  }
+}
+
+// Image, library, music and raw data: bytes from the slot's first byte, packed
+// on request. Packing that does not make the data smaller stores it plain.
+// Returns the number of bytes stored (-1 for a run-time file name).
+std::optional<int32_t> PackBlob(PackContext& ctx, const Region& region, const toml::table& table,
+                                SlotForm form, bool packable) {
+  std::vector<std::string> accepted;
+  switch (form) {
+    case SlotForm::Music: accepted = {"file", "pack", "runtime_file"}; break;
+    case SlotForm::Blob: accepted = {"file", "bytes", "ints", "values"}; break;
+    default: accepted = packable ? std::vector<std::string>{"file", "pack"} : std::vector<std::string>{"file"};
+  }
+  const SlotKeys keys = CollectKeys(table, region, "", accepted);
+  const auto [key, node] = OneOf(keys, region, {"file", "bytes", "ints", "values", "runtime_file"});
+  const toml::node* pack_node = keys.Get("pack");
+  const bool pack = pack_node && ExpectBoolean(*pack_node, "pack");
+  if (pack && key != "file") Fail(*pack_node, "pack needs a file in " + region.label);
+  if (!node) return std::nullopt;
+
+  Content c = ReadContent(ctx, key, *node);
+  if (key == "runtime_file") {
+    CheckNoZero(*node, c);
+    if (c.bytes.size() + 1 > region.capacity) {
+      FailTooLarge(*node, c.desc, c.bytes.size(), "", region, region.capacity - 1, TextRoomNote(region, 0));
+    }
+    PutBytes(ctx.block, region.offset, c.bytes);
+    return -1;
+  }
+  std::string note;
+  if (pack && !c.bytes.empty()) {
+    std::vector<uint8_t> packed = Jcalg1Encode(c.bytes);
+    if (packed.size() < c.bytes.size()) {
+      note = " (" + std::to_string(packed.size()) + " packed)";
+      const size_t plain_size = c.bytes.size();
+      c.bytes = std::move(packed);
+      if (c.bytes.size() > region.capacity) {
+        FailTooLarge(*node, c.desc, plain_size, note, region, region.capacity);
+      }
+    }
+  }
+  if (c.bytes.size() > region.capacity) FailTooLarge(*node, c.desc, c.bytes.size(), "", region, region.capacity);
+  PutBytes(ctx.block, region.offset, c.bytes);
+  return static_cast<int32_t>(c.bytes.size());
+}
+
+// Zero-terminated text after `leading_ints` integers, which may also be set
+// by the slot's named fields.
+void PackText(PackContext& ctx, const Region& region, std::string_view role, uint32_t leading_ints,
+              const toml::table& table) {
+  std::vector<std::string> accepted = {"text", "file"};
+  if (leading_ints > 0) accepted.push_back("ints");
+  const SlotKeys keys = CollectKeys(table, region, role, accepted);
+  const uint32_t lead_bytes = 4 * leading_ints;
+  if (const toml::node* ints = keys.Get("ints")) {
+    const Content c = ReadContent(ctx, "ints", *ints);
+    if (c.bytes.size() > lead_bytes) {
+      Fail(*ints, "ints has " + std::to_string(c.bytes.size() / 4) + " values, " + region.label +
+                      " starts with " + std::to_string(leading_ints) + " integers");
+    }
+    PutBytes(ctx.block, region.offset, c.bytes);
+  }
+  ApplyNamedFields(ctx, region, keys, lead_bytes);
+  const auto [key, node] = OneOf(keys, region, {"text", "file"});
+  if (!node) return;
+  const Content c = ReadContent(ctx, key, *node);
+  CheckNoZero(*node, c);
+  const uint32_t room = region.capacity - lead_bytes - 1;  // one byte for the ending zero
+  if (c.bytes.size() > room) {
+    FailTooLarge(*node, c.desc, c.bytes.size(), "", region, room, TextRoomNote(region, leading_ints));
+  }
+  PutBytes(ctx.block, region.offset + lead_bytes, c.bytes);
+}
+
+// A zero-terminated name, as text or, for 8-bit names that are not UTF-8, as
+// byte values.
+void PackName(PackContext& ctx, const Region& region, const toml::table& table) {
+  const SlotKeys keys = CollectKeys(table, region, "", {"text", "bytes"});
+  const auto [key, node] = OneOf(keys, region, {"text", "bytes"});
+  if (!node) return;
+  const Content c = ReadContent(ctx, key, *node);
+  CheckNoZero(*node, c);
+  if (c.bytes.size() + 1 > region.capacity) {
+    FailTooLarge(*node, c.desc, c.bytes.size(), "", region, region.capacity - 1, TextRoomNote(region, 0));
+  }
+  PutBytes(ctx.block, region.offset, c.bytes);
+}
+
+// A parameter block: a raw list from the first word, then named fields over
+// it. A bare array or number in [slots] is short for `values`.
+void PackParams(PackContext& ctx, const Region& region, std::string_view role, const toml::node& node) {
+  Content c;
+  const toml::node* at = &node;
+  SlotKeys keys;
+  if (const toml::table* table = node.as_table()) {
+    keys = CollectKeys(*table, region, role, {"ints", "floats", "values", "bytes"});
+    const auto [key, content_node] = OneOf(keys, region, {"ints", "floats", "values", "bytes"});
+    if (content_node) {
+      c = ReadContent(ctx, key, *content_node);
+      at = content_node;
+    }
+  } else if (node.is_array()) {
+    c = ReadContent(ctx, "values", node);
+  } else if (node.is_integer() || node.is_floating_point()) {
+    AppendWord(c.bytes, ExpectIntegerOrFloatWord(node, region.label));
+    c.desc = "value";
+  } else {
+    Fail(node, region.label + " must be a table, an array or a number, not " + TypeName(node));
+  }
+  if (c.bytes.size() > region.capacity) FailTooLarge(*at, c.desc, c.bytes.size(), "", region, region.capacity);
+  PutBytes(ctx.block, region.offset, c.bytes);
+  ApplyNamedFields(ctx, region, keys, region.capacity);
+}
+
+// Sub-items at a fixed stride: images, or text pages with leading integers.
+void PackItems(PackContext& ctx, const Region& region, std::string_view role, const SlotSchema& schema,
+               const toml::table& table) {
+  const SlotKeys keys = CollectKeys(table, region, "", {"items"});
+  const toml::node* items_node = keys.Get("items");
+  if (!items_node) return;
+  const toml::array& items = ExpectArray(*items_node, "items");
+  if (items.size() > schema.item_count) {
+    Fail(*items_node, "items has " + std::to_string(items.size()) + " entries, " + region.label + " holds " +
+                          std::to_string(schema.item_count));
+  }
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    const Region item{region.offset + i * schema.item_stride, schema.item_stride,
+                      region.label + " item " + std::to_string(i)};
+    const toml::table& t = ExpectTable(items[i], "item " + std::to_string(i) + " of " + region.label);
+    if (schema.item_form == SlotForm::Text) {
+      PackText(ctx, item, role, schema.item_leading_ints, t);
+    } else {
+      PackBlob(ctx, item, t, SlotForm::Image, true);
+    }
+  }
+}
+
+// A chain of entries, each a 32-bit length and that many bytes, with a zero
+// length after the last.
+void PackChain(PackContext& ctx, const Region& region, const toml::table& table) {
+  const SlotKeys keys = CollectKeys(table, region, "", {"items"});
+  const toml::node* items_node = keys.Get("items");
+  if (!items_node) return;
+  const toml::array& items = ExpectArray(*items_node, "items");
+  std::vector<uint8_t> chain;
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    const Region item{0, 0, region.label + " item " + std::to_string(i)};
+    const toml::table& t = ExpectTable(items[i], "item " + std::to_string(i) + " of " + region.label);
+    const SlotKeys item_keys = CollectKeys(t, item, "", {"file", "text"});
+    const auto [key, node] = OneOf(item_keys, item, {"file", "text"});
+    if (!node) Fail(items[i], item.label + " needs file or text");
+    const Content c = ReadContent(ctx, key, *node);
+    if (c.bytes.empty()) Fail(*node, item.label + " is empty; a zero length would end the chain there");
+    AppendWord(chain, static_cast<uint32_t>(c.bytes.size()));
+    chain.insert(chain.end(), c.bytes.begin(), c.bytes.end());
+    if (chain.size() + 4 > region.capacity) {
+      Fail(*node, "the chain is " + std::to_string(chain.size() + 4) + " bytes up to " + item.label +
+                      " (with its ending zero), " + region.label + " holds " + std::to_string(region.capacity));
+    }
+  }
+  PutBytes(ctx.block, region.offset, chain);  // the ending zero is already there
+}
+
+const toml::table& SlotTable(const toml::node& node, const Region& region, std::string_view role) {
+  if (const toml::table* t = node.as_table()) return *t;
+  Fail(node, region.label + " must be a table ([slots." + std::string(role) + "]), not " + TypeName(node));
+}
+
+}  // namespace
+
+void PackSlots(PackContext& ctx, const toml::table& slots) {
+  for (const auto& [role, node] : InSourceOrder(slots)) {
+    const SlotInfo* info = FindSlot(role);
+    if (!info) Fail(*node, "unknown slot '" + role + "'");
+    const SlotSchema schema = SchemaOf(*info);
+    const Region region{info->offset, info->capacity, "slot " + role};
+    ctx.given_slots.insert(role);
+    switch (schema.form) {
+      case SlotForm::Timeline:
+        Fail(*node, region.label + " is set by the [timeline] table");
+      case SlotForm::Params:
+        PackParams(ctx, region, role, *node);
+        break;
+      case SlotForm::Text:
+        PackText(ctx, region, role, schema.leading_ints, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Name:
+        PackName(ctx, region, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Items:
+        PackItems(ctx, region, role, schema, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Chain:
+        PackChain(ctx, region, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Image:
+      case SlotForm::Library:
+      case SlotForm::Music:
+      case SlotForm::Blob: {
+        const std::optional<int32_t> stored =
+            PackBlob(ctx, region, SlotTable(*node, region, role), schema.form, schema.packable);
+        if (role == slot::PluginModule.role) ctx.plugin_module_size = stored;
+        if (role == slot::MusicData.role) ctx.music_data_length = stored;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace kalv::pack

@@ -1,0 +1,35 @@
+// Locating and appending demo description blocks.
+#include "tools/kalv_pack/player_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/demo_layout.h"
+
+namespace kalv::pack {
+namespace {
+
+bool MagicAt(std::span<const uint8_t> file, size_t at) {
+  return at + kDemoMagicSize <= file.size() && std::memcmp(file.data() + at, kDemoMagic, kDemoMagicSize) == 0;
+}
+
+}  // namespace
+
+std::optional<size_t> FindDemoBlock(std::span<const uint8_t> file) {
+  if (file.size() < kDemoBlockSize) return std::nullopt;
+  // Search backwards from the last place a whole block could start.
+  for (size_t at = file.size() - kDemoBlockSize + 1; at-- > 0;) {
+    if (file[at] == static_cast<uint8_t>(kDemoMagic[0]) && MagicAt(file, at)) return at;
+  }
+  return std::nullopt;
+}
+
+std::vector<uint8_t> AppendToPlayer(std::span<const uint8_t> player, std::span<const uint8_t> block) {
+  size_t keep = player.size();
+  if (keep >= kDemoBlockSize && MagicAt(player, keep - kDemoBlockSize)) keep -= kDemoBlockSize;
+  std::vector<uint8_t> out(player.begin(), player.begin() + static_cast<std::ptrdiff_t>(keep));
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+}  // namespace kalv::pack

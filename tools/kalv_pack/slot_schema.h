@@ -1,0 +1,60 @@
+// What kalv-pack knows about each resource slot beyond its place and size:
+// how its content is given in a manifest (its form), the named fields of
+// parameter blocks, and which words of a block are floats.
+//
+// Named fields are the way to grow the manifest: adding a row to kParamFields
+// makes `Name = value` valid inside that slot's table, and --dump writes the
+// name instead of a raw list once every non-zero word of a block has one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "shell/demo_layout.h"
+
+namespace kalv::pack {
+
+enum class SlotForm {
+  Image,     // file (+ pack): an image file, plain or JCALG1-packed
+  Library,   // file (+ pack unless the engine loads it as it is)
+  Music,     // file (+ pack), or runtime_file: a file name read at run time
+  Text,      // text or file, zero-terminated, after `leading_ints` integers
+  Name,      // text or bytes, zero-terminated
+  Params,    // ints, floats, values or bytes, and named fields
+  Blob,      // file, bytes, ints or values: raw bytes from the slot's start
+  Items,     // items = [...]: `item_count` sub-items of `item_stride` bytes
+  Chain,     // items = [...]: entries of a 32-bit length and that many bytes
+  Timeline,  // given by the [timeline] table, not by [slots]
+};
+
+struct SlotSchema {
+  SlotForm form = SlotForm::Blob;
+  bool packable = false;       // `pack` is accepted
+  uint32_t leading_ints = 0;   // Text: integers before the text
+  uint32_t item_count = 0;     // Items
+  uint32_t item_stride = 0;    // Items
+  SlotForm item_form = SlotForm::Image;  // Items: Image or Text
+  uint32_t item_leading_ints = 0;        // Items of form Text
+};
+
+SlotSchema SchemaOf(const SlotInfo& slot);
+
+// A named 32-bit field of a parameter block (or of the integers leading a
+// text slot), `offset` bytes from the start of the slot or sub-item.
+struct ParamField {
+  const char* role;  // slot role, or "TimelineEntry" for one timeline entry
+  const char* name;
+  uint32_t offset;
+  FieldType type;  // Int, Float, Colour or Flag
+};
+
+std::vector<ParamField> ParamFieldsOf(std::string_view role);
+const ParamField* FindParamField(std::string_view role, std::string_view name);
+
+// True when word `index` of the slot is a float (used by --dump to write a
+// block as numbers an author can read).
+bool WordIsFloat(std::string_view role, uint32_t index);
+
+}  // namespace kalv::pack
