@@ -314,6 +314,8 @@ TEST_F(KalvPackTest, RoundTripThroughDumpGivesIdenticalBytes) {
   WriteText(dir_ / "scroll.txt", std::string(3000, 'S') + "\r\n\x01");
   WriteText(dir_ / "cube.txt", "object cube\nvertices 8\n");
   WriteBytes(dir_ / "script.bin", {1, 0, 0, 0, 5, 0, 0, 0});
+  // Not a well-formed chain (its first length runs past the slot): kept raw.
+  WriteBytes(dir_ / "chain.bin", {0xFF, 0xFF, 0xFF, 0x7F, 'x', 0, 0, 9});
 
   const std::string manifests[] = {
       R"(
@@ -363,6 +365,8 @@ items = [{}, { ints = [2, 0, 100], text = "PAGE ONE" }, { file = "scroll.txt" }]
 items = [{ file = "pic.bin", pack = true }, {}, { file = "noise.bmp" }]
 [slots.Layer6Objects]
 items = [{ file = "cube.txt" }, { text = "object dot" }]
+[slots.Layer8Objects]
+file = "chain.bin"
 [slots.SequenceScript]
 file = "script.bin"
 [slots.FunctionKeyTable]
@@ -403,6 +407,8 @@ values = [0x7FC00001, 1, 2]
   EXPECT_EQ(decoded.data, Compressible(30000));
   EXPECT_NE(ReadText(dir_ / "dump0" / "manifest.toml").find("# JCALG1-packed (30000 bytes unpacked)"),
             std::string::npos);
+  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer8Objects.bin"),
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, 'x', 0, 0, 9}));
   // Files keep the length the block records for them, trailing zeros included.
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "PluginModule.dll"), dll);
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp").size(), 600u);

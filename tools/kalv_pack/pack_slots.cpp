@@ -279,10 +279,15 @@ void PackItems(PackContext& ctx, const Region& region, std::string_view role, co
 }
 
 // A chain of entries, each a 32-bit length and that many bytes, with a zero
-// length after the last.
+// length after the last; or a whole chain made elsewhere, as a file.
 void PackChain(PackContext& ctx, const Region& region, const toml::table& table) {
-  const SlotKeys keys = CollectKeys(table, region, "", {"items"});
-  const toml::node* items_node = keys.Get("items");
+  const SlotKeys keys = CollectKeys(table, region, "", {"items", "file"});
+  const auto [key, content] = OneOf(keys, region, {"items", "file"});
+  if (key == "file") {
+    PackBlob(ctx, region, table, SlotForm::Image, false);
+    return;
+  }
+  const toml::node* items_node = content;
   if (!items_node) return;
   const toml::array& items = ExpectArray(*items_node, "items");
   std::vector<uint8_t> chain;
