@@ -4,6 +4,7 @@
 // a raw list), texts inline when short, and file-backed items as files.
 #include "tools/kalv_pack/dump_demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -310,9 +311,9 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
   switch (schema.form) {
     case SlotForm::Timeline: return;
     case SlotForm::Params:
-      if (slot.capacity == 4) {
-        shorthand_ += role + " = " + (WordIsFloat(role, 0) && TomlFloat(Word(b, 0)) ? *TomlFloat(Word(b, 0))
-                                                                                    : IntText(Word(b, 0))) + "\n";
+      if (slot.capacity == 4) {  // a single number: `Role = value` in [slots]
+        const std::optional<std::string> f = WordIsFloat(role, 0) ? TomlFloat(Word(b, 0)) : std::nullopt;
+        shorthand_ += role + " = " + (f ? *f : IntText(Word(b, 0))) + "\n";
       } else {
         Table("slots." + role, "", Words(role, b, slot.capacity / 4));
       }

@@ -1,6 +1,7 @@
 // The [slots] table: one entry per resource slot, named by the slot's role.
 // Each slot's form (slot_schema.h) decides which keys its table takes.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
