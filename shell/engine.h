@@ -54,6 +54,7 @@ struct Engine {
   ScreenFade fade;
   KeyState keys;
   bool splash_shown = false;
+  int32_t late_effect_start_tick = 0;
   MirroredPicture layer1;
   PictureObjects layer23;
   InterferenceScreen interference;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/common/object_numbers.h"
+#include "effects/interference_screen.h"
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
@@ -29,6 +30,7 @@ void SetUpScreenFade(Engine& e) {
 // Set-up before the first frame.
 void SetUpFrameLoop(Engine& e) {
   SetUpScreenFade(e);
+  e.late_effect_start_tick = LateEffectStartTick(e);
   if (e.platform.windowed) ShowDisplayWindow(e.platform);
   e.keys.last_tune_key = -1;
   SetUp3DBeforeFirstFrame(e);
@@ -79,6 +81,10 @@ void RunFrame(Engine& e) {
   }
   DrawScreenFade(e);
   EndFrame3D(e);
+  if (e.settings.LateEffectOn && e.timeline.tick >= e.late_effect_start_tick) {
+    PrepareInterference(e);
+    DrawInterference(e);
+  }
   Present(p);
   ++e.frame_count;
   e.trace.frame = e.frame_count;

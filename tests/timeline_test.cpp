@@ -56,7 +56,7 @@ TEST_F(TimelineTest, StartTickOneShowsLayerOnFirstTick) {
 
 TEST_F(TimelineTest, StartTickZeroIsNeverEnded) {
   Header(0, 1, 0);
-  Put(0, Entry{7, 1, 0, 2});
+  Put(7, Entry{7, 1, 0, 2});
   LoadTimeline(*e);
   EXPECT_EQ(Visible(7), 1);
   for (int i = 0; i < 10; ++i) TimelineTick(*e);
@@ -65,7 +65,7 @@ TEST_F(TimelineTest, StartTickZeroIsNeverEnded) {
 
 TEST_F(TimelineTest, LayerNotTakingPartIsNeverShown) {
   Header(0, 1, 0);
-  Put(0, Entry{5, 0, 2, 9});
+  Put(5, Entry{5, 0, 2, 9});
   LoadTimeline(*e);
   for (int i = 0; i < 5; ++i) TimelineTick(*e);
   EXPECT_EQ(Visible(5), 0);
@@ -84,7 +84,7 @@ TEST_F(TimelineTest, TickLengthIsTwentyFiveMsPerUnitAndZeroAllowed) {
 
 TEST_F(TimelineTest, StartBeyondLoopNeverFiresInAnyRound) {
   Header(3, 1, 0);
-  Put(0, Entry{4, 1, 10, 20});
+  Put(4, Entry{4, 1, 10, 20});
   LoadTimeline(*e);
   for (int i = 0; i < 20; ++i) {
     TimelineTick(*e);
@@ -94,7 +94,7 @@ TEST_F(TimelineTest, StartBeyondLoopNeverFiresInAnyRound) {
 
 TEST_F(TimelineTest, LoopWithoutFadeRestartsAtOnceAndUncovers) {
   Header(2, 1, 0);
-  Put(0, Entry{6, 1, 1, 2});
+  Put(6, Entry{6, 1, 1, 2});
   LoadTimeline(*e);
   TimelineTick(*e);  // 1: shown
   EXPECT_EQ(Visible(6), 1);
@@ -150,9 +150,9 @@ TEST_F(TimelineTest, OrderEntriesOutsideRangeAreSkipped) {
 
 TEST_F(TimelineTest, SetLayerModes) {
   Header(0, 1, 0);
-  Put(0, Entry{2, 1, 0, 0});
-  Put(1, Entry{3, 1, 0, 0});
-  Put(2, Entry{4, 0, 0, 0});
+  Put(2, Entry{2, 1, 0, 0});
+  Put(3, Entry{3, 1, 0, 0});
+  Put(4, Entry{4, 0, 0, 0});
   LoadTimeline(*e);
   SetLayer(*e, 3, 0);
   EXPECT_EQ(Visible(3), 0);
@@ -169,11 +169,11 @@ TEST_F(TimelineTest, SetLayerModes) {
 
 TEST_F(TimelineTest, LayerListedTwiceIsLoadedForBothPositions) {
   Header(0, 1, 0);
-  Put(0, Entry{9, 1, 0, 0});
-  Put(1, Entry{9, 1, 0, 0});
+  Put(9, Entry{9, 1, 0, 0});
+  Put(10, Entry{9, 1, 0, 0});
   LoadTimeline(*e);
-  EXPECT_EQ(e->layers[0].order, 9);
-  EXPECT_EQ(e->layers[1].order, 9);
+  EXPECT_EQ(e->layers[9].order, 9);
+  EXPECT_EQ(e->layers[10].order, 9);
   EXPECT_EQ(Visible(9), 1);
 }
 

@@ -1,0 +1,124 @@
+// The frame loop: screen fades, the exit key, the screenshot key and the
+// function keys, on a headless engine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/builtin_demo.h"
+#include "shell/engine.h"
+#include "shell/frame_loop.h"
+#include "shell/initialise.h"
+#include "shell/layer_dispatch.h"
+
+namespace kalv {
+namespace {
+
+using Edit = std::function<void(DemoDescription&)>;
+
+std::unique_ptr<Engine> StartEngine(const Edit& edit, const std::string& keys) {
+  auto e = std::make_unique<Engine>();
+  e->demo = DemoDescription::FromBytes(BuiltinDemoBlock());
+  e->demo.WriteInt(setting::LateEffectOn, 0);
+  if (edit) edit(e->demo);
+  HeadlessOptions h;
+  h.key_script = keys;
+  InitPlatform(e->platform, MakeHeadlessBackend(h), 1);
+  EXPECT_TRUE(InitialiseEngine(*e));
+  PrepareEffects(*e);
+  SetUpFrameLoop(*e);
+  return e;
+}
+
+// Frames run until the show ends, at most `limit`.
+int RunUntilEnd(Engine& e, int limit = 1000) {
+  int frames = 0;
+  while (e.fade.state != kFadeEnd && frames < limit) {
+    RunFrame(e);
+    ++frames;
+  }
+  return frames;
+}
+
+TEST(FrameLoopTest, ShowStartsCoveredAndFadesInOver51Frames) {
+  auto e = StartEngine(nullptr, "");
+  ASSERT_TRUE(e->fade.has_quad);
+  EXPECT_EQ(e->fade.fader.Level, 255);
+  for (int i = 0; i < 50; ++i) RunFrame(*e);
+  EXPECT_EQ(e->fade.fader.Level, 5);
+  RunFrame(*e);
+  EXPECT_EQ(e->fade.fader.Level, 0);
+  RunFrame(*e);  // the step below 0 stops the fader
+  EXPECT_EQ(e->fade.fader.Level, 0);
+  EXPECT_EQ(e->fade.fader.Speed, 0);
+}
+
+TEST(FrameLoopTest, FadeQuadCoversThePicture) {
+  auto e = StartEngine([](DemoDescription& d) { d.WriteInt(setting::BackgroundColour, 0x0000FF); }, "");
+  RunFrame(*e);  // level 250 of 255 black over red
+  const Pixel p = e->platform.back_buffer.At(10, 10);
+  EXPECT_LE(PixelRed(p), 6u);
+  for (int i = 0; i < 60; ++i) RunFrame(*e);
+  EXPECT_EQ(e->platform.back_buffer.At(10, 10), PixelRGB(255, 0, 0));
+}
+
+TEST(FrameLoopTest, ExitKeyFadesOutThenEnds) {
+  // Exit key held from frame 60 on: 51 frames of fade-out, then the end.
+  auto e = StartEngine(nullptr, "60-400:1");
+  const int frames = RunUntilEnd(*e);
+  EXPECT_EQ(e->fade.state, kFadeEnd);
+  EXPECT_EQ(frames, 60 + 51);  // holding the key does not restart the fade
+}
+
+TEST(FrameLoopTest, FadeOnZeroEndsAfterTheCurrentFrame) {
+  auto e = StartEngine([](DemoDescription& d) { d.WriteInt(setting::FadeOn, 0); }, "10:1");
+  EXPECT_FALSE(e->fade.has_quad);
+  EXPECT_EQ(RunUntilEnd(*e), 10);
+}
+
+TEST(FrameLoopTest, OtherExitKeyLeavesEscapeWithoutRole) {
+  auto e = StartEngine([](DemoDescription& d) { d.WriteInt(setting::ExitKey, 57); }, "5-20:1,70:57");
+  EXPECT_EQ(RunUntilEnd(*e), 70 + 51);
+}
+
+TEST(FrameLoopTest, BackspaceWithExitKeyTakesNoScreenshot) {
+  auto e = StartEngine(nullptr, "5:1,5:14");
+  for (int i = 0; i < 4; ++i) RunFrame(*e);
+  const uint32_t before = Milliseconds(e->platform);
+  RunFrame(*e);  // keys read after the fifth present
+  const uint32_t spent = Milliseconds(e->platform) - before;
+  EXPECT_LT(spent, 100u);  // no screenshot pauses
+  EXPECT_EQ(e->fade.state, kFadeEnding);
+}
+
+TEST(FrameLoopTest, FunctionKeyRepeatsAfter250Ms) {
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  auto e = StartEngine([](DemoDescription& d) { d.WriteInt(setting::FunctionKeysOn, 1); }, "1-40:61");
+  e->trace.kinds = {"keys"};
+  e->trace.out = log;
+  for (int i = 0; i < 40; ++i) RunFrame(*e);
+  std::rewind(log);
+  int actions = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, log)) actions += std::string(line).find("function key entry 2") != std::string::npos;
+  std::fclose(log);
+  // 40 frames of 1/61 s = 656 ms held: the first action, then one every
+  // 250 ms (frames 1, 17, 33).
+  EXPECT_EQ(actions, 3);
+}
+
+TEST(FrameLoopTest, HeadlessRunIsDeterministic) {
+  auto a = StartEngine(nullptr, "");
+  auto b = StartEngine(nullptr, "");
+  for (int i = 0; i < 30; ++i) {
+    RunFrame(*a);
+    RunFrame(*b);
+  }
+  EXPECT_EQ(a->platform.back_buffer.pixels, b->platform.back_buffer.pixels);
+}
+
+}  // namespace
+}  // namespace kalv
