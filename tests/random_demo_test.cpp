@@ -1,0 +1,105 @@
+// Demo descriptions whose timeline, layer 1, layer 23 and late-effect items
+// hold random bytes: every show must run its frames without failing. Run
+// under the sanitizers too, this is where out-of-bounds reads would show.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <cstring>
+
+#include "platform/image_codec.h"
+#include "shell/builtin_demo.h"
+#include "shell/engine.h"
+#include "shell/frame_loop.h"
+#include "shell/initialise.h"
+#include "shell/layer_dispatch.h"
+
+namespace kalv {
+namespace {
+
+constexpr int kShows = 200;
+constexpr int kShards = 10;
+constexpr int kFrames = 300;
+
+void Randomise(DemoDescription& d, const SlotInfo& slot, std::mt19937& rng, uint32_t limit = UINT32_MAX) {
+  std::span<uint8_t> bytes = d.SlotBytes(slot);
+  const size_t n = std::min<size_t>(bytes.size(), limit);
+  // Mostly small numbers, so that modes and offsets land in their ranges
+  // often, with fully random words in between.
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    uint32_t word = rng();
+    switch (rng() % 4) {
+      case 0: word %= 32; break;
+      case 1: word = static_cast<uint32_t>(static_cast<int32_t>(word % 2000) - 1000); break;
+      case 2: {
+        const float f = static_cast<float>(static_cast<int32_t>(rng() % 2000) - 1000) * 0.37f;
+        std::memcpy(&word, &f, 4);
+        break;
+      }
+      default: break;
+    }
+    std::memcpy(bytes.data() + i, &word, 4);
+  }
+}
+
+void PutPicture(DemoDescription& d, const SlotInfo& slot, uint32_t at, int w, int h, std::mt19937& rng) {
+  Surface s(w, h);
+  for (Pixel& p : s.pixels) p = rng() & 0xFFFFFF;
+  const std::vector<uint8_t> png = EncodePng(s);
+  std::span<uint8_t> bytes = d.SlotBytes(slot);
+  if (at + png.size() <= bytes.size()) std::copy(png.begin(), png.end(), bytes.begin() + at);
+}
+
+DemoDescription RandomDemo(uint32_t seed) {
+  std::mt19937 rng(seed);
+  DemoDescription d = DemoDescription::FromBytes(BuiltinDemoBlock());
+  // A small window keeps the run quick; the items under test are random.
+  d.WriteInt(setting::DisplayMode, 0);
+  d.WriteInt(setting::Width, 160);
+  d.WriteInt(setting::Height, 120);
+  d.WriteInt(setting::ScreenFollowsWindow, 4);
+  d.WriteInt(setting::IdleDelay, 0);
+  Randomise(d, slot::TimelineHeader, rng);
+  Randomise(d, slot::TimelineEntries, rng);
+  Randomise(d, slot::Layer1Params, rng);
+  Randomise(d, slot::Layer23Params, rng);
+  Randomise(d, slot::Layer23ParamsMore, rng);
+  Randomise(d, slot::LateEffectParams, rng);
+  // Real pictures in some shows, garbage in others.
+  if (rng() % 2) PutPicture(d, slot::Layer1Image, 0, 1 + rng() % 64, 1 + rng() % 64, rng);
+  else Randomise(d, slot::Layer1Image, rng, 256);
+  if (rng() % 2) {
+    PutPicture(d, slot::Layer23Pictures, rng() % 64, 1 + rng() % 80, 1 + rng() % 80, rng);
+  } else {
+    Randomise(d, slot::Layer23Pictures, rng, 4096);
+  }
+  // The tick length stays short so the timeline really runs.
+  d.WriteInt(slot::TimelineHeader.offset + 4, static_cast<int32_t>(rng() % 3));
+  return d;
+}
+
+class RandomDemoTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomDemoTest, ShowsRunTheirFrames) {
+  for (int show = GetParam(); show < kShows; show += kShards) {
+    auto e = std::make_unique<Engine>();
+    e->demo = RandomDemo(static_cast<uint32_t>(show));
+    InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), static_cast<uint32_t>(show));
+    ASSERT_TRUE(InitialiseEngine(*e));
+    PrepareEffects(*e);
+    SetUpFrameLoop(*e);
+    int frames = 0;
+    while (frames < kFrames && e->fade.state != kFadeEnd) {
+      RunFrame(*e);
+      ++frames;
+    }
+    EXPECT_EQ(frames, kFrames) << "show " << show;
+    EXPECT_EQ(e->platform.back_buffer.width, 160);
+    ShutdownPlatform(e->platform);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomDemoTest, ::testing::Range(0, kShards));
+
+}  // namespace
+}  // namespace kalv
