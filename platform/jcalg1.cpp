@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace kalv {
 namespace {
@@ -217,11 +218,16 @@ const char* Decoder::Run() {
         if (const char* e = gamma(length)) return e;
       } else {
         uint64_t low = 0;
-        for (unsigned n = index_base; n > 0;) {
-          unsigned part = std::min(n, 16u);
-          low = low << part | read(part);
-          n -= part;
-          if (low > 0xFFFFFFFFull) return "match reaches before the start";
+        if (index_base - 1 < 32) {
+          low = read(index_base);
+        } else {
+          // Index base 0 (nothing to read) or over 32 bits (a forged stream).
+          for (unsigned n = index_base; n > 0;) {
+            unsigned part = std::min(n, 16u);
+            low = low << part | read(part);
+            n -= part;
+            if (low > 0xFFFFFFFFull) return "match reaches before the start";
+          }
         }
         uint64_t high = g - 3;
         if (high != 0 && (index_base >= 32 || (high << index_base) > 0xFFFFFFFFull)) {
@@ -331,12 +337,18 @@ Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed) {
   }
   uint32_t size = LoadLe32(packed.data() + 2);
   uint32_t checksum = LoadLe32(packed.data() + 6);
-  Decoder decoder(packed.subspan(kJcalg1HeaderSize), size);
-  if (const char* error = decoder.Run()) {
-    result.error = error;
+  try {
+    Decoder decoder(packed.subspan(kJcalg1HeaderSize), size);
+    if (const char* error = decoder.Run()) {
+      result.error = error;
+      return result;
+    }
+    result.data = decoder.TakeOutput();
+  } catch (const std::bad_alloc&) {
+    // A header may legitimately ask for up to 4 GiB.
+    result.error = "not enough memory for the unpacked size";
     return result;
   }
-  result.data = decoder.TakeOutput();
   if (result.data.size() != size) {
     result.error = "stream ended before the header's size";
     result.data.clear();
