@@ -218,6 +218,79 @@ floats = [1, 0.25]
   EXPECT_EQ(Str(b, slot::ExitDocument.offset, 11), std::string("readme.txt\0", 11));
 }
 
+TEST_F(KalvPackTest, LateEffectAndPictureObjectFieldsByName) {
+  const std::string manifest = R"(
+[slots.LateEffectParams]
+StartTick = 3
+Seconds = 2
+KeyColour = 0xFF00FF
+Colour = 0xFFFFFFFF
+Mode = 1
+
+[slots.Layer23Params]
+Picture0Offset = 0
+Picture7Offset = 131072
+
+[slots.Layer23ParamsMore]
+Object0On = true
+Object0X = 320
+Object0Y = 240.5
+Object0Alpha = 255
+Object7Animated = 1
+Object7FrameCount = 8
+Object7FrameTime = 80
+Object7FirstFrame = 2
+Object7EndFrame = 6
+Object7Scale = 150
+Object7Angle = -45.25
+Object7Motion = 3
+Object7Speed = -1.5
+)";
+  const std::vector<uint8_t> b = Pack(manifest);
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  const uint32_t late = slot::LateEffectParams.offset;
+  const uint32_t late_words[] = {3, 2, 0xFF00FF, 0xFFFFFFFF, 1};
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Word(b, late + 4 * i), late_words[i]) << "late word " << i;
+  EXPECT_EQ(Word(b, slot::Layer23Params.offset + 28), 131072u);
+
+  struct Expected {
+    uint32_t offset;  // within the record block
+    uint32_t word;
+  };
+  const uint32_t o7 = 7 * 52;
+  const Expected records[] = {
+      {0x00, 1},
+      {0x04, std::bit_cast<uint32_t>(320.0f)},
+      {0x08, std::bit_cast<uint32_t>(240.5f)},
+      {0x20, 255},
+      {o7 + 0x0C, 1},
+      {o7 + 0x10, 8},
+      {o7 + 0x14, 80},
+      {o7 + 0x18, 2},
+      {o7 + 0x1C, 6},
+      {o7 + 0x24, std::bit_cast<uint32_t>(150.0f)},
+      {o7 + 0x28, std::bit_cast<uint32_t>(-45.25f)},
+      {o7 + 0x2C, 3},
+      {o7 + 0x30, std::bit_cast<uint32_t>(-1.5f)},
+      {o7 + 0x00, 0},  // not set: stays 0
+      {6 * 52 + 0x30, 0},
+  };
+  const uint32_t r = slot::Layer23ParamsMore.offset;
+  for (const Expected& e : records) EXPECT_EQ(Word(b, r + e.offset), e.word) << "record byte " << e.offset;
+  // Nothing spills past the last record.
+  EXPECT_EQ(Word(b, slot::Layer23Pictures.offset), 0u);
+
+  // The dump writes the blocks by these names and packs back to the same bytes.
+  RunResult run = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string dumped = ReadText(dir_ / "dump" / "manifest.toml");
+  EXPECT_NE(dumped.find("Object7Speed = -1.5"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("Mode = 1"), std::string::npos) << dumped;
+  run = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
+}
+
 TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
   const std::string title(28, 'T');
   const std::vector<uint8_t> b = Pack("[settings]\nTitle = \"" + title + "\"\n");

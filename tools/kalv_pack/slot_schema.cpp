@@ -6,6 +6,25 @@
 namespace kalv::pack {
 namespace {
 
+// The layer-23 blocks repeat one layout per object, so their rows are spelt
+// once here: "Picture<n>Offset" in Layer23Params and "Object<n><Field>" for
+// the thirteen fields of object n's record in Layer23ParamsMore.
+#define KALV_PICTURE_OFFSET_FIELD(n) {"Layer23Params", "Picture" #n "Offset", 4 * (n), FieldType::Int}
+#define KALV_PICTURE_OBJECT_FIELDS(n)                                                        \
+  {"Layer23ParamsMore", "Object" #n "On", 52 * (n) + 0x00, FieldType::Flag},                \
+      {"Layer23ParamsMore", "Object" #n "X", 52 * (n) + 0x04, FieldType::Float},            \
+      {"Layer23ParamsMore", "Object" #n "Y", 52 * (n) + 0x08, FieldType::Float},            \
+      {"Layer23ParamsMore", "Object" #n "Animated", 52 * (n) + 0x0C, FieldType::Flag},      \
+      {"Layer23ParamsMore", "Object" #n "FrameCount", 52 * (n) + 0x10, FieldType::Int},     \
+      {"Layer23ParamsMore", "Object" #n "FrameTime", 52 * (n) + 0x14, FieldType::Int},      \
+      {"Layer23ParamsMore", "Object" #n "FirstFrame", 52 * (n) + 0x18, FieldType::Int},     \
+      {"Layer23ParamsMore", "Object" #n "EndFrame", 52 * (n) + 0x1C, FieldType::Int},       \
+      {"Layer23ParamsMore", "Object" #n "Alpha", 52 * (n) + 0x20, FieldType::Int},          \
+      {"Layer23ParamsMore", "Object" #n "Scale", 52 * (n) + 0x24, FieldType::Float},        \
+      {"Layer23ParamsMore", "Object" #n "Angle", 52 * (n) + 0x28, FieldType::Float},        \
+      {"Layer23ParamsMore", "Object" #n "Motion", 52 * (n) + 0x2C, FieldType::Int},         \
+      {"Layer23ParamsMore", "Object" #n "Speed", 52 * (n) + 0x30, FieldType::Float}
+
 // Named fields. A row per field; offsets are within the slot.
 constexpr ParamField kParamFields[] = {
     // Timeline header and one timeline entry.
@@ -34,11 +53,28 @@ constexpr ParamField kParamFields[] = {
     {"WaveScroller2", "Top", 8, FieldType::Int},
     {"WaveScroller2", "ScrollSpeed", 12, FieldType::Int},
     {"WaveScroller2", "BarSpeed", 16, FieldType::Int},
-    // Late effect: its first integer is the timeline tick it starts at.
+    // Late effect (the interference screen): the timeline tick it starts
+    // at, its length, the frozen picture's transparent colour, the stripe
+    // colour limit or bar colour, and the mode (1 stripes, 2 progress bar).
     {"LateEffectParams", "StartTick", 0, FieldType::Int},
+    {"LateEffectParams", "Seconds", 4, FieldType::Int},
+    {"LateEffectParams", "KeyColour", 8, FieldType::Colour},
+    {"LateEffectParams", "Colour", 12, FieldType::Colour},
+    {"LateEffectParams", "Mode", 16, FieldType::Int},
+    // Picture objects (layer 23): where each object's image starts inside
+    // the picture area (Layer23Pictures), then eight 52-byte object records.
+    KALV_PICTURE_OFFSET_FIELD(0), KALV_PICTURE_OFFSET_FIELD(1), KALV_PICTURE_OFFSET_FIELD(2),
+    KALV_PICTURE_OFFSET_FIELD(3), KALV_PICTURE_OFFSET_FIELD(4), KALV_PICTURE_OFFSET_FIELD(5),
+    KALV_PICTURE_OFFSET_FIELD(6), KALV_PICTURE_OFFSET_FIELD(7),
+    KALV_PICTURE_OBJECT_FIELDS(0), KALV_PICTURE_OBJECT_FIELDS(1), KALV_PICTURE_OBJECT_FIELDS(2),
+    KALV_PICTURE_OBJECT_FIELDS(3), KALV_PICTURE_OBJECT_FIELDS(4), KALV_PICTURE_OBJECT_FIELDS(5),
+    KALV_PICTURE_OBJECT_FIELDS(6), KALV_PICTURE_OBJECT_FIELDS(7),
     // The 3D letterbox flag read by the shell.
     {"Layer16ParamsMore", "Letterbox", 0, FieldType::Flag},
 };
+
+#undef KALV_PICTURE_OBJECT_FIELDS
+#undef KALV_PICTURE_OFFSET_FIELD
 
 // Word types of mixed parameter blocks, 'f' for a float; words past the end
 // of a pattern are integers.
