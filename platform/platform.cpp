@@ -14,9 +14,13 @@ namespace {
 
 bool ValidNumber(uint32_t n) { return n <= kMaxObjectNumber; }
 
+// Sprites start with black as their transparent colour: keyed blits and
+// quads skip black pixels until another key colour is set.
 std::shared_ptr<Texture> NewTexture(int w, int h) {
   auto t = std::make_shared<Texture>();
   t->surface.Resize(w, h);
+  t->has_key = true;
+  t->key = 0;
   return t;
 }
 
@@ -169,7 +173,7 @@ Sprite* FindSprite(Platform& p, uint32_t n) {
 
 bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode) {
   if (!ValidNumber(n)) return false;
-  auto texture = std::make_shared<Texture>();
+  auto texture = NewTexture(0, 0);
   if (!DecodeImageBytes(bytes, texture->surface) || texture->surface.Empty()) return false;
   p.sprites[n] = MakeSprite(std::move(texture), mode);
   return true;

@@ -1,0 +1,105 @@
+// The platform context: object tables, targets, grabbing and key colours.
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+namespace kalv {
+namespace {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  Platform p;
+  void SetUp() override {
+    InitPlatform(p, MakeHeadlessBackend(HeadlessOptions{}), 7);
+    ASSERT_TRUE(OpenFullScreen(p, 8, 6, 32, "t"));
+  }
+  void Paint(uint32_t sprite, uint32_t colour) {
+    ASSERT_TRUE(StartDrawing(p, DrawOutputKind::Sprite, sprite));
+    DrawBox(p, 0, 0, 100, 100, colour);
+    StopDrawing(p);
+  }
+};
+
+TEST_F(PlatformTest, TablesHoldObjectsByNumberUpToTheBound) {
+  EXPECT_TRUE(CreateSprite(p, kMaxObjectNumber, 2, 2, kSpritePlain));
+  EXPECT_FALSE(CreateSprite(p, kMaxObjectNumber + 1, 2, 2, kSpritePlain));
+  EXPECT_FALSE(CreateSprite(p, 1, 0, 2, kSpritePlain));
+  EXPECT_TRUE(SpriteExists(p, kMaxObjectNumber));
+  EXPECT_EQ(SpriteWidth(p, 12345), 0);
+  FreeSprite(p, kMaxObjectNumber);
+  EXPECT_FALSE(SpriteExists(p, kMaxObjectNumber));
+}
+
+TEST_F(PlatformTest, NewSpritesAreBlackAndKeyBlack) {
+  ASSERT_TRUE(CreateSprite(p, 1, 2, 2, kSpritePlain));
+  ClearTarget(p, 0x0000FF);  // back buffer red
+  DrawSpriteKeyed(p, 1, 0, 0);
+  EXPECT_EQ(p.back_buffer.At(0, 0), PixelRGB(255, 0, 0));
+  DrawSprite(p, 1, 0, 0);
+  EXPECT_EQ(p.back_buffer.At(0, 0), 0u);
+}
+
+TEST_F(PlatformTest, GrabCopiesTheVisiblePartAndLeavesTheRestBlack) {
+  ClearTarget(p, 0x00FF00);
+  ASSERT_TRUE(GrabSprite(p, 5, -2, -1, 4, 3, kSpritePlain));
+  const Surface& s = FindSprite(p, 5)->texture->surface;
+  EXPECT_EQ(s.At(0, 0), 0u);
+  EXPECT_EQ(s.At(1, 1), 0u);
+  EXPECT_EQ(s.At(2, 1), PixelRGB(0, 255, 0));
+  EXPECT_EQ(s.At(3, 2), PixelRGB(0, 255, 0));
+}
+
+TEST_F(PlatformTest, FreedTargetFallsBackToTheBackBuffer) {
+  ASSERT_TRUE(CreateSprite(p, 3, 2, 2, kSpritePlain));
+  SelectTarget(p, 3);
+  EXPECT_EQ(TargetSurface(p), &FindSprite(p, 3)->texture->surface);
+  FreeSprite(p, 3);
+  EXPECT_EQ(TargetSurface(p), &p.back_buffer);
+  SelectTarget(p, 99);  // unknown
+  EXPECT_EQ(p.target, kBackBuffer);
+}
+
+TEST_F(PlatformTest, QuadsNeedTextureSpritesAndSeeLaterDrawing) {
+  ASSERT_TRUE(CreateSprite(p, 1, 2, 2, kSpritePlain));
+  EXPECT_FALSE(CreateQuad(p, 1, 1));
+  ASSERT_TRUE(CreateSprite(p, 2, 2, 2, kSpriteTexture));
+  ASSERT_TRUE(CreateQuad(p, 2, 2));
+  Paint(2, 0xFF0000);  // blue, after the quad was made
+  DrawQuad(p, 2, 1.0f, 1.0f, 255);
+  EXPECT_EQ(p.back_buffer.At(1, 1), PixelRGB(0, 0, 255));
+  EXPECT_EQ(p.back_buffer.At(3, 3), 0u);
+  FreeSprite(p, 2);
+  DrawQuad(p, 2, 4.0f, 4.0f, 255);  // the quad keeps its texture alive
+  EXPECT_EQ(p.back_buffer.At(4, 4), PixelRGB(0, 0, 255));
+}
+
+TEST_F(PlatformTest, DrawingSessionsNeedAnOutput) {
+  DrawPlot(p, 0, 0, 0xFFFFFF);  // no session: nothing happens
+  EXPECT_EQ(p.back_buffer.At(0, 0), 0u);
+  EXPECT_FALSE(StartDrawing(p, DrawOutputKind::Image, 42));
+  ASSERT_TRUE(StartDrawing(p, DrawOutputKind::BackBuffer));
+  DrawPlot(p, 1, 1, 0x123456);
+  EXPECT_EQ(ReadPoint(p, 1, 1), 0x123456u);
+  EXPECT_EQ(ReadPoint(p, -1, 1), 0u);
+  StopDrawing(p);
+}
+
+TEST_F(PlatformTest, RandomIsSeededAndInRange) {
+  Platform q;
+  InitPlatform(q, nullptr, 7);
+  bool low = false, high = false;
+  for (int i = 0; i < 200; ++i) {
+    const int32_t a = RandomInt(p, 4), b = RandomInt(q, 4);
+    EXPECT_EQ(a, b);
+    EXPECT_GE(a, 0);
+    EXPECT_LE(a, 4);
+    low |= a == 0;
+    high |= a == 4;
+  }
+  EXPECT_TRUE(low && high);
+  EXPECT_EQ(RandomInt(p, 0), 0);
+  EXPECT_EQ(RandomInt(p, -3), 0);
+}
+
+}  // namespace
+}  // namespace kalv
