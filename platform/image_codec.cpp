@@ -2,6 +2,7 @@
 // in png_codec.cpp, jpeg_codec.cpp and bmp_codec.cpp.
 #include "platform/image_codec.h"
 
+#include <new>
 #include <utility>
 
 namespace kalv {
@@ -32,11 +33,16 @@ bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string*
   Surface decoded;
   std::string reason;
   bool ok = false;
-  switch (DetectImageFormat(bytes)) {
-    case ImageFormat::Png: ok = DecodePng(bytes, decoded, reason); break;
-    case ImageFormat::Jpeg: ok = DecodeJpeg(bytes, decoded, reason); break;
-    case ImageFormat::Bmp: ok = DecodeBmp(bytes, decoded, reason); break;
-    case ImageFormat::Unknown: reason = "not a PNG, JPEG or BMP image"; break;
+  try {
+    switch (DetectImageFormat(bytes)) {
+      case ImageFormat::Png: ok = DecodePng(bytes, decoded, reason); break;
+      case ImageFormat::Jpeg: ok = DecodeJpeg(bytes, decoded, reason); break;
+      case ImageFormat::Bmp: ok = DecodeBmp(bytes, decoded, reason); break;
+      case ImageFormat::Unknown: reason = "not a PNG, JPEG or BMP image"; break;
+    }
+  } catch (const std::bad_alloc&) {  // a large picture that does not fit in memory
+    ok = false;
+    reason = "not enough memory for the picture";
   }
   if (ok && decoded.Empty()) {
     ok = false;

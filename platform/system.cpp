@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -174,6 +175,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
 }
 
 bool DeleteFolderTree(const std::string& path) {
+  // A path that is a link or a file is removed as itself, like any entry
+  // inside the tree.
   std::string folder, name;
   SplitPath(path, folder, name);
   if (name.empty() || name == "." || name == ".." || name == "/") return false;
@@ -213,10 +216,15 @@ bool OpenDocument(const std::string& path, const std::string& working_folder) {
   posix_spawn_file_actions_destroy(&actions);
   if (!ok) return false;
   // Not waited for here, but collected when it ends so it leaves no zombie.
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the opener still runs and is collected by the
+    // system when this process ends.
+  }
   return true;
 }
 

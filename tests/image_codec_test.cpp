@@ -491,7 +491,7 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
   Put16(b, at + 2, v >> 16);
 }
 
-struct BmpSpec {
+struct BmpLayout {
   uint32_t header_size = 40;
   int32_t width = 0;
   int32_t height = 0;  // negative: top-down
@@ -503,7 +503,7 @@ struct BmpSpec {
   Bytes pixels;  // exactly as stored
 };
 
-Bytes BuildBmp(const BmpSpec& s) {
+Bytes BuildBmp(const BmpLayout& s) {
   const bool core = s.header_size == 12;
   const size_t masks_after = s.header_size == 40 ? s.masks.size() * 4 : 0;
   const size_t palette_at = 14 + s.header_size + masks_after;
@@ -561,7 +561,7 @@ uint32_t Scale(uint32_t v, uint32_t max) { return (v * 255 + max / 2) / max; }
 
 struct BmpCase {
   const char* name;
-  BmpSpec spec;
+  BmpLayout layout;
   std::function<Pixel(int x, int y)> want;  // y counts from the top
 };
 
@@ -571,31 +571,31 @@ std::vector<BmpCase> BmpCases() {
                                        0xDDEEFF, 0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x0F1F2F, 0xFEDCBA};
   auto index = [](int x, int y) { return static_cast<uint32_t>(x * 3 + y * 5); };
   {
-    BmpSpec s{.width = 9, .height = 3, .bpp = 1, .palette = {0x102030, 0xF0E0D0}};
+    BmpLayout s{.width = 9, .height = 3, .bpp = 1, .palette = {0x102030, 0xF0E0D0}};
     s.pixels = PackRows(9, 3, 1, [&](int x, int r) { return index(x, 2 - r) & 1; });
     cases.push_back({"1-bit bottom-up", s, [=](int x, int y) { return (index(x, y) & 1) ? 0xF0E0D0u : 0x102030u; }});
   }
   {
-    BmpSpec s{.width = 5, .height = 3, .bpp = 4, .palette = pal16};
+    BmpLayout s{.width = 5, .height = 3, .bpp = 4, .palette = pal16};
     s.pixels = PackRows(5, 3, 4, [&](int x, int r) { return index(x, 2 - r) & 15; });
     cases.push_back({"4-bit", s, [=](int x, int y) { return pal16[index(x, y) & 15]; }});
   }
   {
     // Three colours in the palette; indices past them show black.
-    BmpSpec s{.width = 6, .height = -2, .bpp = 8, .palette = {0xAA0000, 0x00BB00, 0x0000CC}, .colours_used = 3};
+    BmpLayout s{.width = 6, .height = -2, .bpp = 8, .palette = {0xAA0000, 0x00BB00, 0x0000CC}, .colours_used = 3};
     s.pixels = PackRows(6, 2, 8, [&](int x, int r) { return static_cast<uint32_t>(x + r); });
     const std::vector<uint32_t> p = s.palette;
     cases.push_back({"8-bit top-down short palette", s, [=](int x, int y) { return x + y < 3 ? p[x + y] : 0u; }});
   }
   {
-    BmpSpec s{.width = 3, .height = 2, .bpp = 16};
+    BmpLayout s{.width = 3, .height = 2, .bpp = 16};
     s.pixels = PackRows(3, 2, 16, [](int x, int r) { return static_cast<uint32_t>((x * 9) << 10 | (r * 31) << 5 | (x + 17)); });
     cases.push_back({"16-bit 555", s, [](int x, int y) {
                        return PixelRGB(Scale(x * 9, 31), Scale((1 - y) * 31, 31), Scale(x + 17, 31));
                      }});
   }
   {
-    BmpSpec s{.width = 3, .height = 2, .bpp = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}};
+    BmpLayout s{.width = 3, .height = 2, .bpp = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}};
     s.pixels = PackRows(3, 2, 16, [](int x, int r) { return static_cast<uint32_t>((x * 11) << 11 | (r * 40 + 3) << 5 | (x * 7)); });
     cases.push_back({"16-bit 565 masks", s, [](int x, int y) {
                        return PixelRGB(Scale(x * 11, 31), Scale((1 - y) * 40 + 3, 63), Scale(x * 7, 31));
@@ -603,32 +603,32 @@ std::vector<BmpCase> BmpCases() {
   }
   {
     const Surface f = Fixture(5, 3);
-    BmpSpec s{.width = 5, .height = -3, .bpp = 24};
+    BmpLayout s{.width = 5, .height = -3, .bpp = 24};
     s.pixels = PackRows(5, 3, 24, [&](int x, int r) { return f.At(x, r); });
     cases.push_back({"24-bit top-down", s, [=](int x, int y) { return f.At(x, y); }});
   }
   {
     const Surface f = Fixture(4, 3);
-    BmpSpec s{.width = 4, .height = 3, .bpp = 32};
+    BmpLayout s{.width = 4, .height = 3, .bpp = 32};
     s.pixels = PackRows(4, 3, 32, [&](int x, int r) { return f.At(x, 2 - r) | 0x7F000000u; });  // top byte ignored
     cases.push_back({"32-bit", s, [=](int x, int y) { return f.At(x, y); }});
   }
   {
     // V5 header with the masks inside it, channels in an unusual order.
     const Surface f = Fixture(3, 3);
-    BmpSpec s{.header_size = 124, .width = 3, .height = 3, .bpp = 32, .compression = 3,
+    BmpLayout s{.header_size = 124, .width = 3, .height = 3, .bpp = 32, .compression = 3,
               .masks = {0x000000FF, 0x0000FF00, 0x00FF0000}};
     s.pixels = PackRows(3, 3, 32, [&](int x, int r) { return ColourFromPixel(f.At(x, 2 - r)); });
     cases.push_back({"32-bit V5 masks", s, [=](int x, int y) { return f.At(x, y); }});
   }
   {
     const Surface f = Fixture(3, 2);
-    BmpSpec s{.header_size = 108, .width = 3, .height = 2, .bpp = 24};
+    BmpLayout s{.header_size = 108, .width = 3, .height = 2, .bpp = 24};
     s.pixels = PackRows(3, 2, 24, [&](int x, int r) { return f.At(x, 1 - r); });
     cases.push_back({"24-bit V4", s, [=](int x, int y) { return f.At(x, y); }});
   }
   {
-    BmpSpec s{.header_size = 12, .width = 4, .height = 2, .bpp = 8, .palette = {0x010203, 0x040506, 0x070809}};
+    BmpLayout s{.header_size = 12, .width = 4, .height = 2, .bpp = 8, .palette = {0x010203, 0x040506, 0x070809}};
     s.pixels = PackRows(4, 2, 8, [](int x, int r) { return static_cast<uint32_t>((x + r) % 3); });
     const std::vector<uint32_t> p = s.palette;
     cases.push_back({"core header 8-bit", s, [=](int x, int y) { return p[(x + 1 - y) % 3]; }});
@@ -636,7 +636,7 @@ std::vector<BmpCase> BmpCases() {
   {
     // 8-bit runs: a run, an absolute run (odd length, padded), end of line,
     // a delta, end of bitmap; undrawn pixels stay black.
-    BmpSpec s{.width = 6, .height = 3, .bpp = 8, .compression = 1, .palette = {0x000000, 0x111111, 0x222222, 0x333333}};
+    BmpLayout s{.width = 6, .height = 3, .bpp = 8, .compression = 1, .palette = {0x000000, 0x111111, 0x222222, 0x333333}};
     s.pixels = {3, 1, 0, 3, 2, 3, 1, 0, 0, 0,  // bottom row: 1 1 1 2 3 1
                 0, 2, 2, 1,                    // delta: right 2, up 1 (top row)
                 2, 3, 0, 1};                   // top row: . . 3 3
@@ -648,7 +648,7 @@ std::vector<BmpCase> BmpCases() {
                      }});
   }
   {
-    BmpSpec s{.width = 5, .height = 2, .bpp = 4, .compression = 2, .palette = pal16};
+    BmpLayout s{.width = 5, .height = 2, .bpp = 4, .compression = 2, .palette = pal16};
     s.pixels = {5, 0x12, 0, 0,         // bottom row: 1 2 1 2 1
                 0, 3, 0x34, 0x50, 0, 1};  // top row: absolute 3 4 5, then end
     cases.push_back({"RLE4", s, [=](int x, int y) {
@@ -663,11 +663,11 @@ TEST(ImageCodecBmp, EveryLayoutDecodesExactly) {
   for (const BmpCase& c : BmpCases()) {
     SCOPED_TRACE(c.name);
     Surface out;
-    ASSERT_TRUE(DecodeChecked(BuildBmp(c.spec), out));
-    const int h = c.spec.height < 0 ? -c.spec.height : c.spec.height;
-    Surface want(c.spec.width, h);
+    ASSERT_TRUE(DecodeChecked(BuildBmp(c.layout), out));
+    const int h = c.layout.height < 0 ? -c.layout.height : c.layout.height;
+    Surface want(c.layout.width, h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < c.spec.width; ++x) want.Row(y)[x] = c.want(x, y);
+      for (int x = 0; x < c.layout.width; ++x) want.Row(y)[x] = c.want(x, y);
     ExpectSame(out, want);
   }
 }
@@ -675,7 +675,7 @@ TEST(ImageCodecBmp, EveryLayoutDecodesExactly) {
 TEST(ImageCodecBmp, TruncatedFilesFail) {
   for (const BmpCase& c : BmpCases()) {
     SCOPED_TRACE(c.name);
-    const Bytes bmp = BuildBmp(c.spec);
+    const Bytes bmp = BuildBmp(c.layout);
     // The last row's padding (at most 3 bytes) may be missing.
     for (size_t n = 0; n + 3 < bmp.size(); ++n) {
       Surface out;
@@ -702,7 +702,7 @@ TEST(ImageCodecBmp, BadHeadersFail) {
       {"pixel offset past end", 10, 5000, 4}, {"pixel offset huge", 10, 0xFFFFFFFFu, 4},
   };
   for (const Case& c : cases) {
-    Bytes bad = BuildBmp(base.spec);
+    Bytes bad = BuildBmp(base.layout);
     if (c.size == 2) Put16(bad, c.at, c.value);
     else Put32(bad, c.at, c.value);
     Surface out;
@@ -710,20 +710,20 @@ TEST(ImageCodecBmp, BadHeadersFail) {
   }
   // A palette said to hold 256 colours where the pixels start after two:
   // the two are used, other indices show black.
-  BmpSpec short_palette{.width = 3, .height = 1, .bpp = 8, .palette = {0x0000FF, 0xFFFFFF}, .colours_used = 256};
+  BmpLayout short_palette{.width = 3, .height = 1, .bpp = 8, .palette = {0x0000FF, 0xFFFFFF}, .colours_used = 256};
   short_palette.pixels = {0, 1, 5, 0};
   Surface palette_out;
   ASSERT_TRUE(DecodeChecked(BuildBmp(short_palette), palette_out));
   EXPECT_EQ(palette_out.pixels, (std::vector<Pixel>{0x0000FF, 0xFFFFFF, 0}));
   // Colour masks whose bits are not in one run.
-  BmpSpec s{.width = 2, .height = 1, .bpp = 16, .compression = 3, .masks = {0xF00F, 0x07E0, 0x0010}};
+  BmpLayout s{.width = 2, .height = 1, .bpp = 16, .compression = 3, .masks = {0xF00F, 0x07E0, 0x0010}};
   s.pixels = PackRows(2, 1, 16, [](int, int) { return 0u; });
   Surface out;
   EXPECT_FALSE(DecodeChecked(BuildBmp(s), out));
 }
 
 TEST(ImageCodecBmp, RunLengthDataEndingEarlyFails) {
-  BmpSpec s{.width = 4, .height = 2, .bpp = 8, .compression = 1, .palette = {0, 0xFFFFFF}};
+  BmpLayout s{.width = 4, .height = 2, .bpp = 8, .compression = 1, .palette = {0, 0xFFFFFF}};
   s.pixels = {4, 1, 0, 0};  // one row, then the data stops
   Surface out;
   EXPECT_FALSE(DecodeChecked(BuildBmp(s), out));
@@ -741,7 +741,7 @@ TEST(ImageCodecBmp, DamagedBytesNeverEscapeTheBuffer) {
   // that break the layout are refused.
   int failures = 0;
   for (const BmpCase& c : BmpCases()) {
-    const Bytes bmp = BuildBmp(c.spec);
+    const Bytes bmp = BuildBmp(c.layout);
     for (size_t i = 0; i < bmp.size(); ++i)
       for (int bit : {0, 5, 7}) {
         Bytes bad = bmp;
