@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -114,8 +115,9 @@ bool CreateFolders(const std::string& path, bool private_mode) {
     if (next == std::string::npos) next = path.size();
     if (next > pos) {
       const std::string part = path.substr(0, next);
+      // An existing folder may also be reported as read-only or not
+      // permitted rather than as existing, so the outcome is checked.
       if (mkdir(part.c_str(), mode) != 0) {
-        if (errno != EEXIST) return false;
         struct stat st {};
         if (stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
       }
@@ -157,18 +159,22 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   std::optional<std::vector<uint8_t>> result;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + n);
+    try {
+      std::vector<uint8_t> bytes;
+      bytes.reserve(static_cast<size_t>(st.st_size));
+      uint8_t chunk[65536];
+      bool ok = true;
+      for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+      }
+      if (ok) result = std::move(bytes);
+    } catch (const std::bad_alloc&) {  // larger than the memory available
+      result.reset();
     }
-    if (ok) result = std::move(bytes);
   }
   close(fd);
   return result;
