@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ struct HeadlessOptions {
   int png_every = 1;        // every K-th frame
   std::string wav_path;     // write the audio here when not empty
   std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
+  // Told the path of every frame file written (for tracing).
+  std::function<void(const std::string&)> on_file_written;
 };
 
 // Parses a key script; false with a reason for bad text.

@@ -217,7 +217,7 @@ class HeadlessBackend final : public Backend {
     std::filesystem::path path(options_.png_dir);
     path /= name;
     const std::vector<uint8_t> png = EncodePng(back_buffer);
-    WriteWholeFile(path.string(), png);
+    if (WriteWholeFile(path.string(), png) && options_.on_file_written) options_.on_file_written(path.string());
   }
 
   HeadlessOptions options_;

@@ -15,7 +15,7 @@
 namespace kalv {
 namespace {
 
-std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, std::FILE* err, std::string& error) {
+std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
   if (!o.headless) {
     if (std::unique_ptr<Backend> sdl = MakeSdlBackend()) return sdl;
     std::fprintf(err, "kalv: no display available, running headless\n");
@@ -26,6 +26,11 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, std::FILE* err, std:
   h.png_every = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(o.png_every, 1 << 30)));
   h.wav_path = o.wav_file;
   h.key_script = o.keys_script;
+  if (TraceOn(trace, "files")) {
+    // The trace outlives the backend: both belong to the same engine.
+    const Trace* t = &trace;
+    h.on_file_written = [t](const std::string& path) { TraceEvent(*t, "files", "wrote " + path); };
+  }
   std::vector<KeyScriptEntry> entries;
   if (!ParseKeyScript(o.keys_script, entries, error)) {
     error = "--keys: " + error;
@@ -94,7 +99,7 @@ int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE*
   e->trace.kinds = parsed.options.trace;
   e->demo = std::move(loaded.demo);
   std::string error;
-  std::unique_ptr<Backend> backend = ChooseBackend(e->options, err, error);
+  std::unique_ptr<Backend> backend = ChooseBackend(e->options, e->trace, err, error);
   if (!backend) {
     std::fprintf(err, "kalv: %s\n", error.c_str());
     return 2;

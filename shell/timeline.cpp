@@ -112,6 +112,9 @@ void LoadTimeline(Engine& e) {
       ++t.waiting;
       layer.visible = 0;
       layer.delayed = 1;
+      TraceLayer(e, id, "waits for its start tick");
+    } else if (takes_part) {
+      TraceLayer(e, id, "shown from the start");
     }
   }
   // Saturating: a huge field must not overflow into a negative length.
