@@ -37,6 +37,15 @@ struct PluginModule {
   void* shutdown = nullptr;
 };
 
+// The sequence script's place in the show: whether the description holds
+// one, where the interpreter stands and its own tick clock.
+struct ScriptState {
+  bool present = false;
+  uint32_t position = 0;      // byte offset into the script slot
+  uint32_t next_count_ms = 0; // the script's own next tick
+  bool halted = false;
+};
+
 struct Engine {
   Platform platform;
   DemoDescription demo;
@@ -51,6 +60,7 @@ struct Engine {
   uint64_t frame_count = 0;  // frames presented by the frame loop
   LayerTable layers{};
   TimelineState timeline;
+  ScriptState script;
   ScreenFade fade;
   KeyState keys;
   bool splash_shown = false;

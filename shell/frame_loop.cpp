@@ -1,6 +1,7 @@
 #include "shell/frame_loop.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "effects/common/object_numbers.h"
 #include "effects/interference_screen.h"
@@ -34,6 +35,7 @@ void SetUpFrameLoop(Engine& e) {
   if (e.platform.windowed) ShowDisplayWindow(e.platform);
   e.keys.last_tune_key = -1;
   SetUp3DBeforeFirstFrame(e);
+  SetUpScript(e);
   if (e.splash_shown) SleepMs(e.platform, 1000);
 }
 
@@ -43,8 +45,18 @@ namespace {
 void AdvanceClock(Engine& e) {
   const uint32_t now = Milliseconds(e.platform);
   if (static_cast<int32_t>(now - e.timeline.next_tick_ms) <= 0) return;
-  e.timeline.next_tick_ms = now + static_cast<uint32_t>(std::max(0, e.timeline.tick_ms));
-  TimelineTick(e);
+  const uint32_t tick_ms = static_cast<uint32_t>(std::max(0, e.timeline.tick_ms));
+  e.timeline.next_tick_ms = now + tick_ms;
+  if (!e.script.present) {
+    TimelineTick(e);
+    return;
+  }
+  // With a script the ticks only feed the script's clock; the script's
+  // steps run once its interpreter is part of the player.
+  if (static_cast<int32_t>(now - e.script.next_count_ms) > 0) {
+    if (e.timeline.tick < INT32_MAX) ++e.timeline.tick;
+    e.script.next_count_ms = now + tick_ms;
+  }
 }
 
 void DrawScreenFade(Engine& e) {

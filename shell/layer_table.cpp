@@ -26,4 +26,12 @@ void SetLayer(Engine& e, int32_t id, int32_t mode) {
   }
 }
 
+void SetUpScript(Engine& e) {
+  e.script.present = !e.demo.SlotEmpty(slot::SequenceScript);
+  e.script.position = 0;
+  if (!e.script.present) return;
+  SetLayer(e, kAllLayers, 0);
+  e.fade.fader.Level = 255;
+}
+
 }  // namespace kalv

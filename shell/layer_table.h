@@ -33,4 +33,9 @@ struct Engine;
 // ignored.
 void SetLayer(Engine& e, int32_t id, int32_t mode);
 
+// Before the first frame: with a sequence script in the description, every
+// allowed layer is hidden and the picture starts covered; the script then
+// shows what it wants.
+void SetUpScript(Engine& e);
+
 }  // namespace kalv

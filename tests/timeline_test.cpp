@@ -179,3 +179,25 @@ TEST_F(TimelineTest, LayerListedTwiceIsLoadedForBothPositions) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(SetUpScriptTest, ScriptHidesAllowedLayersAndCoversThePicture) {
+  auto e = std::make_unique<Engine>();
+  e->demo.WriteInt(slot::TimelineEntries.offset, 4);
+  e->demo.WriteInt(slot::TimelineEntries.offset + 4, 1);
+  LoadTimeline(*e);
+  ASSERT_EQ(e->layers[4].visible, 1);
+  SetUpScript(*e);  // empty script slot: nothing changes
+  EXPECT_FALSE(e->script.present);
+  EXPECT_EQ(e->layers[4].visible, 1);
+  e->demo.WriteInt(slot::SequenceScript.offset, 0x01020304);
+  SetUpScript(*e);
+  EXPECT_TRUE(e->script.present);
+  EXPECT_EQ(e->layers[4].visible, 0);
+  EXPECT_EQ(e->fade.fader.Level, 255);
+}
+
+}  // namespace
+}  // namespace kalv
