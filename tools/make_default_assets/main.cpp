@@ -1,0 +1,101 @@
+// make_default_assets: draws the pictures of the default intro and writes
+// them as PNG files into the folder named on the command line, next to
+// which demos/default/manifest.toml is packed:
+//
+//   layer1.png            the mirrored scroller's picture (Layer1Image)
+//   layer23_pictures.bin  the picture objects' area (Layer23Pictures)
+//   logo.png, star.png, ball.png, shadow.png   the area's pictures on their own
+//
+// The area holds each picture at a fixed offset, picture k at k x 65536, so
+// the manifest can name the offsets as plain numbers. A picture that grows
+// past its place stops the build instead of shifting the others.
+//
+// Everything is computed, nothing is read: the same program writes the same
+// bytes on every run.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "shell/demo_layout.h"
+#include "tools/make_default_assets/pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalv::Surface;
+
+constexpr uint32_t kPicturePlace = 65536;  // bytes reserved per area picture
+
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "make_default_assets: cannot write %s\n", path.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> Png(const Surface& s, const char* name) {
+  std::vector<uint8_t> png = kalv::EncodePng(s);
+  if (png.empty()) std::fprintf(stderr, "make_default_assets: cannot encode %s\n", name);
+  return png;
+}
+
+struct AreaPicture {
+  const char* file;
+  Surface picture;
+};
+
+int Run(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+
+  const std::vector<uint8_t> scenery = Png(kalv::assets::DrawScenery(), "layer1.png");
+  if (scenery.empty() || !WriteFile(dir / "layer1.png", scenery)) return 1;
+  if (scenery.size() > kalv::slot::Layer1Image.capacity) {
+    std::fprintf(stderr, "make_default_assets: layer1.png is %zu bytes, Layer1Image holds %u\n", scenery.size(),
+                 kalv::slot::Layer1Image.capacity);
+    return 1;
+  }
+
+  // The order gives each picture its place in the area: the manifest's
+  // Picture<n>Offset values are these places.
+  const AreaPicture pictures[] = {
+      {"logo.png", kalv::assets::DrawLogo()},
+      {"star.png", kalv::assets::DrawStar()},
+      {"ball.png", kalv::assets::DrawBallSheet()},
+      {"shadow.png", kalv::assets::DrawBallShadow()},
+  };
+  static_assert(std::size(pictures) * kPicturePlace <= kalv::slot::Layer23Pictures.capacity);
+  std::vector<uint8_t> area;
+  for (size_t k = 0; k < std::size(pictures); ++k) {
+    const std::vector<uint8_t> png = Png(pictures[k].picture, pictures[k].file);
+    if (png.empty() || !WriteFile(dir / pictures[k].file, png)) return 1;
+    if (png.size() > kPicturePlace) {
+      std::fprintf(stderr, "make_default_assets: %s is %zu bytes, its place in the area holds %u\n",
+                   pictures[k].file, png.size(), kPicturePlace);
+      return 1;
+    }
+    area.resize(k * kPicturePlace, 0);
+    area.insert(area.end(), png.begin(), png.end());
+    std::printf("%-10s at offset %6zu: %4d x %3d, %6zu bytes\n", pictures[k].file, k * kPicturePlace,
+                pictures[k].picture.width, pictures[k].picture.height, png.size());
+  }
+  return WriteFile(dir / "layer23_pictures.bin", area) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_default_assets OUTPUT_FOLDER\n");
+    return 2;
+  }
+  return Run(argv[1]);
+}
