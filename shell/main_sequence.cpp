@@ -4,7 +4,6 @@
 
 #include "platform/backend.h"
 #include "platform/system.h"
-#include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
@@ -72,7 +71,8 @@ void RunTail(Engine& e) {
 
 }  // namespace
 
-int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE* err) {
+int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> builtin, std::FILE* out,
+              std::FILE* err) {
   const RunOptionsResult parsed = ParseRunOptions(params);
   if (!parsed.ok()) {
     std::fprintf(err, "kalv: %s\n", parsed.error.c_str());
@@ -86,7 +86,6 @@ int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE*
     std::fprintf(out, "kalv %s\n", kVersion);
     return 0;
   }
-  const std::vector<uint8_t> builtin = BuiltinDemoBlock();
   DemoLoadResult loaded =
       LoadDemoDescription(params, EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
   if (!loaded.ok()) {

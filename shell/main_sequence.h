@@ -2,14 +2,18 @@
 // initialisation, the show, and the shutdown in its fixed order.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace kalv {
 
-// Runs the player with argv[1..] as `params`. Returns the process exit code:
-// 0 after a show, 2 for a demo file or option that cannot be used.
-int RunPlayer(const std::vector<std::string>& params, std::FILE* out, std::FILE* err);
+// Runs the player with argv[1..] as `params`; `builtin` is the block played
+// when no other is found. Returns the process exit code: 0 after a show, 2
+// for a demo file or option that cannot be used.
+int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> builtin, std::FILE* out,
+              std::FILE* err);
 
 }  // namespace kalv
