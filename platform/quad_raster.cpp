@@ -25,9 +25,9 @@ constexpr Pixel kRgbMask = 0x00FFFFFFu;
 // The fetch pass marks transparent (key-colour) pixels by setting the top
 // byte, which real colours keep at 0.
 constexpr Pixel kMark = 0xFF000000u;
-constexpr int kChunk = 256;
-// Bilinear rows with a constant texture row are blended vertically once per
-// chunk into a cache of at most this many texels (see FetchBilinearRow).
+constexpr int kChunk = 128;
+// Bilinear runs with constant texture rows are blended vertically once per
+// chunk into a cache of at most this many texel columns (see RunBilinear).
 constexpr int kCacheMax = 4 * kChunk + 16;
 
 constexpr int kSubBits = 8;  // vertex precision: 1/256 pixel
@@ -96,44 +96,12 @@ struct FetchArgs {
   Pixel key = 0;  // low 24 bits only
 };
 
-template <bool kKey>
-inline Pixel PointTexel(Pixel t, Pixel key) {
-  if (!kKey) return t;
-  t &= kRgbMask;
-  return t == key ? kMark : t;
-}
-
-// Point sampling takes the texel that contains the sample point, clamped to
-// the texture.
-template <bool kKey>
-void FetchPoint(const FetchArgs& a, Pixel* out) {
-  const Texture& t = a.tex;
-  uint32_t u = Step(a.u), v = Step(a.v);
-  const uint32_t du = Step(a.du), dv = Step(a.dv);
-  const int32_t wmax = t.w - 1, hmax = t.h - 1;
-  if (a.dv == 0) {
-    const Pixel* row = t.Row(ClampInt(a.v >> 16, 0, hmax));
-    const int64_t u_last = int64_t{a.u} + int64_t{a.du} * (a.n - 1);
-    const int64_t lo = std::min<int64_t>(a.u, u_last), hi = std::max<int64_t>(a.u, u_last);
-    if (lo >= 0 && (hi >> 16) <= wmax) {
-      for (int i = 0; i < a.n; ++i, u += du) out[i] = PointTexel<kKey>(row[u >> 16], a.key);
-    } else {
-      for (int i = 0; i < a.n; ++i, u += du) {
-        out[i] = PointTexel<kKey>(row[ClampInt(Signed(u) >> 16, 0, wmax)], a.key);
-      }
-    }
-    return;
-  }
-  for (int i = 0; i < a.n; ++i, u += du, v += dv) {
-    out[i] = PointTexel<kKey>(t.Row(ClampInt(Signed(v) >> 16, 0, hmax))[ClampInt(Signed(u) >> 16, 0, wmax)], a.key);
-  }
-}
-
 // Bilinear filtering weighs the four texel centres around the sample point,
 // clamped to the edge. With a key colour the nearest of the four decides:
 // when it is the key the pixel is transparent (so the outline is exactly the
 // point-sampled one), otherwise any key neighbour counts as the nearest texel
-// instead, so the key colour never bleeds into the edges as a dark fringe.
+// instead, so the key colour never bleeds into the edges as a dark fringe and
+// no weights need renormalising. Transparent pixels are marked (kMark).
 template <bool kKey>
 void FetchBilinearGeneric(const FetchArgs& a, Pixel* out) {
   const Texture& t = a.tex;
@@ -167,139 +135,319 @@ void FetchBilinearGeneric(const FetchArgs& a, Pixel* out) {
   }
 }
 
-// Builds cache[k - kmin] for texel columns k in [kmin, kmax] (clamped to the
-// texture): rows r0 and r1 blended with weight fy. Returns false when kKey and
-// one of the texels read is the key colour.
-template <bool kKey>
-bool BuildVerticalCache(const Texture& t, const Pixel* r0, const Pixel* r1, uint32_t fy, int32_t kmin, int32_t kmax,
-                        Pixel key, Pixel* cache) {
-  int32_t k = kmin;
-  Pixel* out = cache;
-  // Columns left of the texture repeat column 0.
-  for (; k < 0 && k <= kmax; ++k) {
-    if (kKey && ((r0[0] & kRgbMask) == key || (r1[0] & kRgbMask) == key)) return false;
-    *out++ = Lerp(r0[0], r1[0], fy);
-  }
-  const int32_t inside_end = std::min(kmax, t.w - 1);
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i w1 = _mm_set1_epi16(static_cast<short>(fy));
-  const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - fy));
-  const __m128i round = _mm_set1_epi16(128);
-  const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgbMask));
-  const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
-  for (; k + 3 <= inside_end; k += 4) {
-    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + k)), rgb);
-    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k)), rgb);
-    if (kKey && _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(a, kv), _mm_cmpeq_epi32(b, kv))) != 0) return false;
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
-                                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1)),
-                      round),
-        8);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
-                                    _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1)),
-                      round),
-        8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
-    out += 4;
-  }
-#endif
-  for (; k <= inside_end; ++k) {
-    if (kKey && ((r0[k] & kRgbMask) == key || (r1[k] & kRgbMask) == key)) return false;
-    *out++ = Lerp(r0[k], r1[k], fy);
-  }
-  // Columns right of the texture repeat the last one.
-  const int32_t last = t.w - 1;
-  for (; k <= kmax; ++k) {
-    if (kKey && ((r0[last] & kRgbMask) == key || (r1[last] & kRgbMask) == key)) return false;
-    *out++ = Lerp(r0[last], r1[last], fy);
-  }
-  return true;
-}
+// A bilinear run whose texture rows do not change (dv = 0: every
+// axis-aligned quad) blends the two rows vertically once per texel column
+// into a small cache; each pixel then only blends two neighbouring cache
+// entries horizontally. Columns are "virtual": k may lie outside the texture
+// and stands for the clamped column. The results equal FetchBilinearGeneric's
+// exactly.
+struct RowSetup {
+  const Pixel* r0 = nullptr;  // upper and lower texture rows
+  const Pixel* r1 = nullptr;
+  uint32_t fy = 0;
+  int32_t s_first = 0;  // u of the first pixel, minus half a texel
+  int32_t kmin = 0;     // left neighbour columns lie in [kmin, kmax)
+  int32_t kmax = 0;
+};
 
-// Bilinear run whose texture row does not change (dv = 0, every axis-aligned
-// quad): the two texture rows are blended vertically once per texel column,
-// then each pixel only blends two neighbouring cache entries horizontally.
-// The results equal FetchBilinearGeneric's exactly.
-template <bool kKey>
-void FetchBilinearRow(const FetchArgs& a, Pixel* out) {
+RowSetup SetUpRow(const FetchArgs& a) {
+  RowSetup r;
   const Texture& t = a.tex;
   const int32_t sv = a.v - 32768;
-  const uint32_t fy = static_cast<uint32_t>(sv >> 8) & 0xFFu;
-  const Pixel* r0 = t.Row(ClampInt(sv >> 16, 0, t.h - 1));
-  const Pixel* r1 = t.Row(ClampInt((sv >> 16) + 1, 0, t.h - 1));
-  const int32_t s_first = a.u - 32768;
-  const int32_t s_last = static_cast<int32_t>(int64_t{s_first} + int64_t{a.du} * (a.n - 1));
-  const int32_t kmin = std::min(s_first, s_last) >> 16;
-  const int32_t kmax = (std::max(s_first, s_last) >> 16) + 1;
-  Pixel cache[kCacheMax];
-  if (kmax - kmin + 1 > kCacheMax || !BuildVerticalCache<kKey>(t, r0, r1, fy, kmin, kmax, a.key, cache)) {
-    FetchBilinearGeneric<kKey>(a, out);
-    return;
-  }
-  uint32_t s = Step(s_first);
-  const uint32_t du = Step(a.du);
-  int i = 0;
+  r.fy = static_cast<uint32_t>(sv >> 8) & 0xFFu;
+  r.r0 = t.Row(ClampInt(sv >> 16, 0, t.h - 1));
+  r.r1 = t.Row(ClampInt((sv >> 16) + 1, 0, t.h - 1));
+  r.s_first = a.u - 32768;
+  const int32_t s_last = static_cast<int32_t>(int64_t{r.s_first} + int64_t{a.du} * (a.n - 1));
+  r.kmin = std::min(r.s_first, s_last) >> 16;
+  r.kmax = (std::max(r.s_first, s_last) >> 16) + 1;
+  return r;
+}
+
+// The horizontal pass reads one cache entry per pixel: the pixel's left and
+// right neighbour columns, each already blended vertically. Under SSE2 an
+// entry holds them as eight 16-bit lanes, interleaved per channel so that a
+// single madd weighs them.
+//
+// With a key colour the value of a column depends on which texel is nearest
+// (it replaces key texels), and that is column k or k + 1 for a pixel whose
+// left neighbour is k. So keyed caches hold two entries per k: entries[2j]
+// for "nearest lies in column k", entries[2j + 1] for "in column k + 1", each
+// marked when that nearest texel is the key itself.
 #ifdef __SSE2__
+using CacheEntry = __m128i;
+
+// Virtual columns k .. k + 3 of a texture row (clamped), top byte cleared.
+inline __m128i LoadColumns(const Pixel* row, int32_t k, int32_t w) {
+  const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgbMask));
+  if (k >= 0 && k + 3 < w) return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)), rgb);
+  auto at = [&](int32_t c) { return static_cast<int>(row[ClampInt(c, 0, w - 1)]); };
+  return _mm_and_si128(_mm_set_epi32(at(k + 3), at(k + 2), at(k + 1), at(k)), rgb);
+}
+
+// Four columns blended vertically: (a * (256 - fy) + b * fy + 128) >> 8, as
+// Lerp does.
+struct VerticalWeights {
+  __m128i w0, w1;
+  explicit VerticalWeights(uint32_t fy)
+      : w0(_mm_set1_epi16(static_cast<short>(256 - fy))), w1(_mm_set1_epi16(static_cast<short>(fy))) {}
+  __m128i Blend(__m128i a, __m128i b) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1)),
+                                                    round),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1)),
+                                                    round),
+                                      8);
+    return _mm_packus_epi16(lo, hi);
+  }
+};
+
+// Entries for the pairs (left[i], right[i]), i = 0..3, at out[i * stride].
+inline void StoreEntries(__m128i left, __m128i right, CacheEntry* out, int stride) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi32(128);
-  auto one = [&](uint32_t step) {
-    const int32_t sx = Signed(step);
-    const uint32_t f = (step >> 8) & 0xFFu;
-    // [left, right] neighbours interleaved per channel, weighed by one madd.
-    const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + ((sx >> 16) - kmin)));
-    const __m128i lr = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), zero);
-    const __m128i w = _mm_set1_epi32(static_cast<int>((f << 16) | (256 - f)));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(lr, w), round), 8);
+  const __m128i lo = _mm_unpacklo_epi8(left, right), hi = _mm_unpackhi_epi8(left, right);
+  out[0] = _mm_unpacklo_epi8(lo, zero);
+  out[stride] = _mm_unpackhi_epi8(lo, zero);
+  out[2 * stride] = _mm_unpacklo_epi8(hi, zero);
+  out[3 * stride] = _mm_unpackhi_epi8(hi, zero);
+}
+
+// Both builders fill whole groups of four, so the arrays need room for
+// (kmax - kmin) rounded up to 4 columns.
+void BuildPlainEntries(const Texture& t, const RowSetup& r, CacheEntry* entries) {
+  const VerticalWeights vw(r.fy);
+  const int32_t count = r.kmax - r.kmin;
+  // Each group of four columns is blended once; the right neighbours are the
+  // same columns moved by one, the last one taken from the next group.
+  __m128i left = vw.Blend(LoadColumns(r.r0, r.kmin, t.w), LoadColumns(r.r1, r.kmin, t.w));
+  for (int32_t j = 0; j < count; j += 4) {
+    const int32_t k = r.kmin + j + 4;
+    const __m128i next = vw.Blend(LoadColumns(r.r0, k, t.w), LoadColumns(r.r1, k, t.w));
+    StoreEntries(left, _mm_or_si128(_mm_srli_si128(left, 4), _mm_slli_si128(next, 12)), entries + j, 1);
+    left = next;
+  }
+}
+
+void BuildKeyedEntries(const Texture& t, const RowSetup& r, Pixel key, CacheEntry* entries) {
+  const VerticalWeights vw(r.fy);
+  const bool near_bottom = r.fy >= 128;
+  const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i top = _mm_set1_epi32(static_cast<int>(kMark));
+  // An entry of two marked pixels: 255 in both top-byte lanes.
+  const __m128i marked = _mm_set_epi16(255, 255, 0, 0, 0, 0, 0, 0);
+  auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
   };
-  for (; i + 4 <= a.n; i += 4) {
-    const __m128i p0 = one(s);
-    const __m128i p1 = one(s + du);
-    const __m128i p2 = one(s + 2 * du);
-    const __m128i p3 = one(s + 3 * du);
+  const int32_t count = r.kmax - r.kmin;
+  // Bits of the columns holding a key texel, four per column.
+  auto key_bits = [&](__m128i top_row, __m128i bottom_row) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(top_row, kv), _mm_cmpeq_epi32(bottom_row, kv)));
+  };
+  auto next_column = [](__m128i group, __m128i next) {
+    return _mm_or_si128(_mm_srli_si128(group, 4), _mm_slli_si128(next, 12));
+  };
+  // Each group of columns is loaded and blended once, as in BuildPlainEntries.
+  __m128i t0 = LoadColumns(r.r0, r.kmin, t.w), b0 = LoadColumns(r.r1, r.kmin, t.w);
+  __m128i plain = vw.Blend(t0, b0);
+  int keys = key_bits(t0, b0);
+  for (int32_t j = 0; j < count; j += 4) {
+    const int32_t k = r.kmin + j;
+    const __m128i t_next = LoadColumns(r.r0, k + 4, t.w), b_next = LoadColumns(r.r1, k + 4, t.w);
+    const __m128i plain_next = vw.Blend(t_next, b_next);
+    const int keys_next = key_bits(t_next, b_next);
+    CacheEntry* e = entries + 2 * j;
+    if (keys == 0 && (keys_next & 0xF) == 0) {
+      // No key texel in columns k .. k + 4: both cases are the plain blend.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i right = next_column(plain, plain_next);
+      const __m128i lo = _mm_unpacklo_epi8(plain, right), hi = _mm_unpackhi_epi8(plain, right);
+      e[0] = e[1] = _mm_unpacklo_epi8(lo, zero);
+      e[2] = e[3] = _mm_unpackhi_epi8(lo, zero);
+      e[4] = e[5] = _mm_unpacklo_epi8(hi, zero);
+      e[6] = e[7] = _mm_unpackhi_epi8(hi, zero);
+    } else {
+      const __m128i t1 = next_column(t0, t_next), b1 = next_column(b0, b_next);
+      const __m128i n0 = near_bottom ? b0 : t0, n1 = near_bottom ? b1 : t1;
+      const __m128i m0 = _mm_cmpeq_epi32(n0, kv), m1 = _mm_cmpeq_epi32(n1, kv);
+      if (_mm_movemask_epi8(_mm_and_si128(m0, m1)) == 0xFFFF) {
+        for (int i = 0; i < 8; ++i) e[i] = marked;  // inside a key area
+      } else {
+        const __m128i kt0 = _mm_cmpeq_epi32(t0, kv), kb0 = _mm_cmpeq_epi32(b0, kv);
+        const __m128i kt1 = _mm_cmpeq_epi32(t1, kv), kb1 = _mm_cmpeq_epi32(b1, kv);
+        const __m128i mark0 = _mm_and_si128(m0, top), mark1 = _mm_and_si128(m1, top);
+        // Nearest texel in column k: key texels of both columns become n0.
+        StoreEntries(_mm_or_si128(vw.Blend(pick(kt0, n0, t0), pick(kb0, n0, b0)), mark0),
+                     _mm_or_si128(vw.Blend(pick(kt1, n0, t1), pick(kb1, n0, b1)), mark0), e, 2);
+        // Nearest texel in column k + 1: they become n1.
+        StoreEntries(_mm_or_si128(vw.Blend(pick(kt0, n1, t0), pick(kb0, n1, b0)), mark1),
+                     _mm_or_si128(vw.Blend(pick(kt1, n1, t1), pick(kb1, n1, b1)), mark1), e + 1, 2);
+      }
+    }
+    t0 = t_next;
+    b0 = b_next;
+    plain = plain_next;
+    keys = keys_next;
+  }
+}
+#else
+struct CacheEntry {
+  Pixel left, right;
+};
+
+// Texel of virtual column k, top byte cleared.
+inline Pixel ColumnTexel(const Pixel* row, int32_t k, int32_t w) { return row[ClampInt(k, 0, w - 1)] & kRgbMask; }
+
+void BuildPlainEntries(const Texture& t, const RowSetup& r, CacheEntry* entries) {
+  for (int32_t k = r.kmin; k < r.kmax; ++k) {
+    entries[k - r.kmin].left = Lerp(ColumnTexel(r.r0, k, t.w), ColumnTexel(r.r1, k, t.w), r.fy);
+    entries[k - r.kmin].right = Lerp(ColumnTexel(r.r0, k + 1, t.w), ColumnTexel(r.r1, k + 1, t.w), r.fy);
+  }
+}
+
+void BuildKeyedEntries(const Texture& t, const RowSetup& r, Pixel key, CacheEntry* entries) {
+  const Pixel* near_row = r.fy >= 128 ? r.r1 : r.r0;
+  // Column k blended with its key texels replaced by `sub`.
+  auto with = [&](int32_t k, Pixel sub) {
+    const Pixel top = ColumnTexel(r.r0, k, t.w), bottom = ColumnTexel(r.r1, k, t.w);
+    return Lerp(top == key ? sub : top, bottom == key ? sub : bottom, r.fy);
+  };
+  for (int32_t k = r.kmin; k < r.kmax; ++k) {
+    CacheEntry* e = entries + 2 * (k - r.kmin);
+    for (int half = 0; half < 2; ++half) {
+      const Pixel n = ColumnTexel(near_row, k + half, t.w);
+      e[half].left = n == key ? kMark : with(k, n);
+      e[half].right = n == key ? kMark : with(k + 1, n);
+    }
+  }
+}
+#endif
+
+// Hands out the horizontally blended pixels of a run from a cache; kPairs
+// selects BuildKeyedEntries' layout. A mark in both neighbours survives the
+// blend, since 255 blended with 255 stays 255.
+template <bool kPairs>
+struct AcrossSource {
+  const CacheEntry* entries;
+  int32_t kmin;
+  uint32_t s, du;
+
+  // Plain: entry k - kmin. Pairs: entry 2 (k - kmin) + (f >= 128), which is
+  // (u >> 15) - 2 kmin, since bit 15 of u is the top bit of f.
+  const CacheEntry& Entry(uint32_t step) const {
+    return kPairs ? entries[(Signed(step) >> 15) - 2 * kmin] : entries[(Signed(step) >> 16) - kmin];
+  }
+#ifdef __SSE2__
+  static __m128i Weigh(const CacheEntry& e, __m128i w) {
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(e, w), _mm_set1_epi32(128)), 8);
+  }
+  [[gnu::always_inline]] __m128i Four() {
+    const __m128i steps = _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du), static_cast<int>(du), 0);
+    const __m128i sv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s)), steps);
+    const __m128i e0 = Entry(s), e1 = Entry(s + du), e2 = Entry(s + 2 * du), e3 = Entry(s + 3 * du);
     s += 4 * du;
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    if (kPairs) {
+      // Four marked entries (a key area): skip the weighing.
+      const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
+      if (_mm_extract_epi16(all, 7) != 0) return _mm_set1_epi32(static_cast<int>(kMark));
+    }
+    // Weight pairs (256 - f, f) of the four pixels at once.
+    const __m128i f = _mm_and_si128(_mm_srli_epi32(sv, 8), _mm_set1_epi32(0xFF));
+    const __m128i w = _mm_or_si128(_mm_slli_epi32(f, 16), _mm_sub_epi32(_mm_set1_epi32(256), f));
+    const __m128i p0 = Weigh(e0, _mm_shuffle_epi32(w, 0x00));
+    const __m128i p1 = Weigh(e1, _mm_shuffle_epi32(w, 0x55));
+    const __m128i p2 = Weigh(e2, _mm_shuffle_epi32(w, 0xAA));
+    const __m128i p3 = Weigh(e3, _mm_shuffle_epi32(w, 0xFF));
+    return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+  }
+  Pixel One() {
+    const uint32_t f = (s >> 8) & 0xFFu;
+    const __m128i p = Weigh(Entry(s), _mm_set1_epi32(static_cast<int>((f << 16) | (256 - f))));
+    s += du;
+    return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p, p), p)));
+  }
+#else
+  Pixel One() {
+    const CacheEntry& e = Entry(s);
+    const uint32_t f = (s >> 8) & 0xFFu;
+    s += du;
+    return (kPairs && (e.left & kMark) != 0) ? kMark : Lerp(e.left, e.right, f);
   }
 #endif
-  for (; i < a.n; ++i, s += du) {
-    const Pixel* pair = cache + ((Signed(s) >> 16) - kmin);
-    out[i] = Lerp(pair[0], pair[1], (s >> 8) & 0xFFu);
-  }
-}
-
-template <bool kKey>
-void FetchBilinear(const FetchArgs& a, Pixel* out) {
-  if (a.dv == 0) {
-    FetchBilinearRow<kKey>(a, out);
-  } else {
-    FetchBilinearGeneric<kKey>(a, out);
-  }
-}
+};
 
 // --- Blend pass --------------------------------------------------------------
+// A source hands out the run's source pixels in order, four (Four) or one
+// (One) at a time.
+
+// Pixels the fetch pass left in a buffer.
+struct BufferSource {
+  const Pixel* p;
+#ifdef __SSE2__
+  [[gnu::always_inline]] __m128i Four() {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    p += 4;
+    return v;
+  }
+#endif
+  Pixel One() { return *p++; }
+};
+
+// Point sampling takes the texel that contains the sample point, clamped to
+// the texture; it is read straight into the blend. kRow: the texture row is
+// constant (dv = 0); kClamp: u may leave the texture.
+template <bool kRow, bool kClamp>
+struct PointSource {
+  Texture tex;
+  const Pixel* row;
+  uint32_t u, v, du, dv;
+  Pixel Texel() {
+    const int32_t x = kClamp ? ClampInt(Signed(u) >> 16, 0, tex.w - 1) : static_cast<int32_t>(u >> 16);
+    const Pixel* r = kRow ? row : tex.Row(ClampInt(Signed(v) >> 16, 0, tex.h - 1));
+    u += du;
+    if (!kRow) v += dv;
+    return r[x];
+  }
+#ifdef __SSE2__
+  [[gnu::always_inline]] __m128i Four() {
+    const Pixel a = Texel(), b = Texel(), c = Texel(), d = Texel();
+    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+  }
+#endif
+  Pixel One() { return Texel(); }
+};
 
 enum class Blend { kCopy, kAlpha, kAdd };
+// How transparent pixels are found: not at all, by comparing with the key
+// (point sampling), or by the mark the fetch pass left (bilinear).
+enum class KeyTest { kNone, kCompare, kMarks };
 
-template <Blend kBlend, bool kMarks>
-void BlendRun(Pixel* d, const Pixel* s, int n, uint32_t alpha) {
+template <Blend kBlend, KeyTest kTest, typename Source>
+void BlendRun(Pixel* d, int n, Source& src, uint32_t alpha, Pixel key) {
   int i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_cmpeq_epi32(zero, zero);
   const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgbMask));
   const __m128i top = _mm_set1_epi32(static_cast<int>(kMark));
+  const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
   const __m128i va = _mm_set1_epi16(static_cast<short>(alpha));
   const __m128i vna = _mm_set1_epi16(static_cast<short>(255 - alpha));
   const __m128i c128 = _mm_set1_epi16(128);
-  auto div255 = [&](__m128i x) {
-    const __m128i t = _mm_add_epi16(x, c128);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
+  const __m128i c257 = _mm_set1_epi16(257);
+  // (x + 128) * 257 >> 16 equals Div255(x) for every x up to 255 * 255.
+  auto div255 = [&](__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(x, c128), c257); };
   for (; i + 4 <= n; i += 4) {
-    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i raw = src.Four();
     const __m128i sv = _mm_and_si128(raw, rgb);
+    __m128i keep = ones;
+    if (kTest == KeyTest::kCompare) keep = _mm_xor_si128(_mm_cmpeq_epi32(sv, kv), ones);
+    if (kTest == KeyTest::kMarks) keep = _mm_cmpeq_epi32(_mm_and_si128(raw, top), zero);
+    // Groups of four transparent pixels are common (sprite backgrounds).
+    if (kTest != KeyTest::kNone && _mm_movemask_epi8(keep) == 0) continue;
     const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     __m128i r;
     if (kBlend == Blend::kCopy) {
@@ -319,16 +467,15 @@ void BlendRun(Pixel* d, const Pixel* s, int n, uint32_t alpha) {
       }
       r = _mm_and_si128(_mm_adds_epu8(dv, add), rgb);
     }
-    if (kMarks) {
-      const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(raw, top), zero);
-      r = _mm_or_si128(_mm_and_si128(keep, r), _mm_andnot_si128(keep, dv));
-    }
+    if (kTest != KeyTest::kNone) r = _mm_or_si128(_mm_and_si128(keep, r), _mm_andnot_si128(keep, dv));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
   }
 #endif
   for (; i < n; ++i) {
-    if (kMarks && (s[i] & kMark) != 0) continue;
-    const Pixel sp = s[i] & kRgbMask;
+    const Pixel raw = src.One();
+    const Pixel sp = raw & kRgbMask;
+    if (kTest == KeyTest::kCompare && sp == key) continue;
+    if (kTest == KeyTest::kMarks && (raw & kMark) != 0) continue;
     if (kBlend == Blend::kCopy) {
       d[i] = sp;
     } else if (kBlend == Blend::kAlpha) {
@@ -339,42 +486,92 @@ void BlendRun(Pixel* d, const Pixel* s, int n, uint32_t alpha) {
   }
 }
 
-// --- Triangle set-up and traversal ------------------------------------------
+// --- Runs ----------------------------------------------------------------------
+
+struct Shader;
+// Shades n pixels from dst on; (u, v) is the 16.16 texel position of the
+// first pixel's centre and (du, dv) the step to the next pixel.
+using RunFn = void (*)(const Shader&, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv);
 
 struct Shader {
   Texture tex;
   Pixel key = 0;
   uint32_t alpha = 0;
-  void (*fetch)(const FetchArgs&, Pixel*) = nullptr;
-  void (*blend)(Pixel*, const Pixel*, int, uint32_t) = nullptr;
+  RunFn run = nullptr;
 };
 
-template <bool kMarks>
-void PickBlend(Shader& sh, bool additive) {
-  if (additive) {
-    sh.blend = BlendRun<Blend::kAdd, kMarks>;
-  } else if (sh.alpha == 255) {
-    sh.blend = BlendRun<Blend::kCopy, kMarks>;
-  } else {
-    sh.blend = BlendRun<Blend::kAlpha, kMarks>;
+template <Blend kBlend, KeyTest kTest>
+void RunPoint(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const Texture& t = sh.tex;
+  if (dv == 0) {
+    const Pixel* row = t.Row(ClampInt(v >> 16, 0, t.h - 1));
+    const int64_t u_last = int64_t{u} + int64_t{du} * (n - 1);
+    const int64_t lo = std::min<int64_t>(u, u_last), hi = std::max<int64_t>(u, u_last);
+    if (lo >= 0 && (hi >> 16) < t.w) {
+      PointSource<true, false> src{t, row, Step(u), 0, Step(du), 0};
+      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+    } else {
+      PointSource<true, true> src{t, row, Step(u), 0, Step(du), 0};
+      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+    }
+    return;
   }
+  PointSource<false, true> src{t, nullptr, Step(u), Step(v), Step(du), Step(dv)};
+  BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
 }
 
-void ShadeRun(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv) {
-  Pixel buffer[kChunk];
+// Shades a bilinear run whose texture rows are constant through a cache of
+// vertically blended columns; false when the run spans too many columns.
+template <Blend kBlend, KeyTest kTest>
+bool RunCached(const Shader& sh, const FetchArgs& a, Pixel* dst) {
+  constexpr bool kKey = kTest == KeyTest::kMarks;
+  const RowSetup r = SetUpRow(a);
+  if (r.kmax - r.kmin + 1 > kCacheMax) return false;
+  CacheEntry entries[(kKey ? 2 : 1) * (kCacheMax + 4)];
+  if (kKey) {
+    BuildKeyedEntries(a.tex, r, a.key, entries);
+  } else {
+    BuildPlainEntries(a.tex, r, entries);
+  }
+  AcrossSource<kKey> src{entries, r.kmin, Step(r.s_first), Step(a.du)};
+  BlendRun<kBlend, kTest>(dst, a.n, src, sh.alpha, sh.key);
+  return true;
+}
+
+// Bilinear runs with constant texture rows (dv = 0) go through a cache, as a
+// whole or a chunk at a time when magnified less; other runs are sampled into
+// a buffer a chunk at a time, then blended.
+template <Blend kBlend, KeyTest kTest>
+void RunBilinear(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv) {
   FetchArgs a;
   a.tex = sh.tex;
+  a.u = u;
+  a.v = v;
   a.du = du;
   a.dv = dv;
   a.key = sh.key;
+  a.n = n;
+  if (dv == 0 && RunCached<kBlend, kTest>(sh, a, dst)) return;
   for (int done = 0; done < n; done += kChunk) {
     a.n = std::min(kChunk, n - done);
     a.u = Signed(Step(u) + Step(du) * static_cast<uint32_t>(done));
     a.v = Signed(Step(v) + Step(dv) * static_cast<uint32_t>(done));
-    sh.fetch(a, buffer);
-    sh.blend(dst + done, buffer, a.n, sh.alpha);
+    if (dv == 0 && RunCached<kBlend, kTest>(sh, a, dst + done)) continue;
+    Pixel buffer[kChunk];
+    FetchBilinearGeneric<kTest == KeyTest::kMarks>(a, buffer);
+    BufferSource src{buffer};
+    BlendRun<kBlend, kTest>(dst + done, a.n, src, sh.alpha, sh.key);
   }
 }
+
+template <KeyTest kTest, bool kBilinear>
+RunFn PickRun(bool additive, uint32_t alpha) {
+  if (additive) return kBilinear ? RunBilinear<Blend::kAdd, kTest> : RunPoint<Blend::kAdd, kTest>;
+  if (alpha == 255) return kBilinear ? RunBilinear<Blend::kCopy, kTest> : RunPoint<Blend::kCopy, kTest>;
+  return kBilinear ? RunBilinear<Blend::kAlpha, kTest> : RunPoint<Blend::kAlpha, kTest>;
+}
+
+// --- Triangle set-up and traversal ------------------------------------------
 
 struct Vertex {
   int64_t x = 0, y = 0;  // 1/256 pixel
@@ -465,7 +662,7 @@ void DrawTriangle(Surface& dst, Vertex a, Vertex b, Vertex c, const Rect& clip, 
       du = static_cast<int32_t>(std::nearbyint(static_cast<double>(int64_t{ue} - us) / (n - 1)));
       dv = static_cast<int32_t>(std::nearbyint(static_cast<double>(int64_t{ve} - vs) / (n - 1)));
     }
-    ShadeRun(sh, dst.Row(static_cast<int>(y)) + xl, n, us, vs, du, dv);
+    sh.run(sh, dst.Row(static_cast<int>(y)) + xl, n, us, vs, du, dv);
   }
 }
 
@@ -496,12 +693,12 @@ void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, co
   sh.tex = Texture{texture.pixels.data(), texture.width, texture.height};
   sh.key = state.key & kRgbMask;
   sh.alpha = static_cast<uint32_t>(alpha);
-  if (state.has_key) {
-    sh.fetch = state.bilinear ? FetchBilinear<true> : FetchPoint<true>;
-    PickBlend<true>(sh, state.additive);
+  if (!state.has_key) {
+    sh.run = state.bilinear ? PickRun<KeyTest::kNone, true>(state.additive, sh.alpha)
+                            : PickRun<KeyTest::kNone, false>(state.additive, sh.alpha);
   } else {
-    sh.fetch = state.bilinear ? FetchBilinear<false> : FetchPoint<false>;
-    PickBlend<false>(sh, state.additive);
+    sh.run = state.bilinear ? PickRun<KeyTest::kMarks, true>(state.additive, sh.alpha)
+                            : PickRun<KeyTest::kCompare, false>(state.additive, sh.alpha);
   }
 
   const double tw = texture.width, th = texture.height;
