@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/image_codec.h"
+#include "platform/quad_blit.h"
 #include "platform/raster2d.h"
 
 namespace kalv {
@@ -266,6 +267,7 @@ void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) {
   state.has_key = quad->texture->has_key;
   state.key = quad->texture->key;
   state.clip = EffectiveViewport(p.device, dst->width, dst->height);
+  if (TryDrawQuadAsBlit(*dst, quad->texture->surface, x, y, quad->corners, alpha, state)) return;
   DrawTexturedQuad(*dst, quad->texture->surface, x, y, quad->corners, alpha, state);
 }
 
