@@ -6,6 +6,7 @@
 
 #include "effects/common/object_numbers.h"
 #include "effects/common/sprite_helpers.h"
+#include "effects/common/value_helpers.h"
 #include "shell/engine.h"
 
 namespace kalv {
@@ -17,15 +18,6 @@ constexpr int32_t kMaxStripeHeight = 12;
 constexpr int32_t kBarHeight = 30;
 constexpr uint32_t kBlack = 0;
 
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
-int32_t RoundToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
 
 // Television interference: stripes of random height (0-12 lines) and random
 // colour, each channel between 0 and that channel of the colour limit.
@@ -64,7 +56,7 @@ void DrawStripes(Engine& e, InterferenceScreen& s) {
 void DrawProgressBar(Engine& e, InterferenceScreen& s) {
   Platform& p = e.platform;
   const int32_t w5 = e.settings.ScreenWidth / 5;
-  const int32_t wb = Clamp32(3 * int64_t{w5});
+  const int32_t wb = SaturateToInt32(3 * int64_t{w5});
   const int32_t y = RoundToInt32(e.settings.ScreenHeight * 0.5 - 15.0);
   const auto full = static_cast<float>(int64_t{wb} - 12);
   s.Fill = s.Fill + static_cast<float>(RandomInt(p, 4)) * 0.7f;
@@ -76,8 +68,8 @@ void DrawProgressBar(Engine& e, InterferenceScreen& s) {
   const auto colour = static_cast<uint32_t>(s.Colour);
   if (StartDrawing(p, DrawOutputKind::BackBuffer)) {
     DrawBox(p, w5, y, wb, kBarHeight, colour);
-    DrawBox(p, Clamp32(int64_t{w5} + 3), Clamp32(int64_t{y} + 3), Clamp32(int64_t{wb} - 6), kBarHeight - 6, kBlack);
-    DrawBox(p, Clamp32(int64_t{w5} + 6), Clamp32(int64_t{y} + 5), RoundToInt32(s.Fill), kBarHeight - 10, colour);
+    DrawBox(p, SaturateToInt32(int64_t{w5} + 3), SaturateToInt32(int64_t{y} + 3), SaturateToInt32(int64_t{wb} - 6), kBarHeight - 6, kBlack);
+    DrawBox(p, SaturateToInt32(int64_t{w5} + 6), SaturateToInt32(int64_t{y} + 5), RoundToInt32(s.Fill), kBarHeight - 10, colour);
     StopDrawing(p);
   }
 }
@@ -96,7 +88,7 @@ void PrepareInterference(Engine& e) {
   s.KeyColour = e.demo.ReadInt(slot::LateEffectParams, 0x08);
   s.Colour = e.demo.ReadInt(slot::LateEffectParams, 0x0C);
   s.Mode = e.demo.ReadInt(slot::LateEffectParams, 0x10);
-  s.RemainingFrames = Clamp32(int64_t{s.Seconds} * int64_t{e.settings.EffectiveFrameRate});
+  s.RemainingFrames = SaturateToInt32(int64_t{s.Seconds} * int64_t{e.settings.EffectiveFrameRate});
 
   Platform& p = e.platform;
   s.Sprite = NewObjectNumber(e.helpers, p);
@@ -120,7 +112,7 @@ void DrawInterference(Engine& e) {
     DrawProgressBar(e, s);
   }
   // Every mode counts the frames down; the interlude runs once per show.
-  s.RemainingFrames = Clamp32(int64_t{s.RemainingFrames} - 1);
+  s.RemainingFrames = SaturateToInt32(int64_t{s.RemainingFrames} - 1);
   if (s.RemainingFrames <= 0) e.settings.LateEffectOn = 0;
 }
 

@@ -26,12 +26,6 @@ constexpr int64_t kMaxGridCopiesPerAxis = 128;
 // and the rounded value still fits the quad raster's coordinates.
 constexpr float kMaxPosition = 1073741824.0f;  // 2^30
 
-int32_t RoundToInt32(float v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(static_cast<double>(v));
-  return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
-}
-
 int32_t FrameEntry(const PictureObjects& layer, int object, int64_t frame) {
   if (object < 0 || object >= kFrameTableRows || frame < 0 || frame >= kFramesPerObject) return 0;
   return layer.FrameTable[static_cast<size_t>(kFramesPerObject * object + frame)];

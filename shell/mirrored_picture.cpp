@@ -8,6 +8,7 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/sprite_helpers.h"
+#include "effects/common/value_helpers.h"
 #include "shell/engine.h"
 
 namespace kalv {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.0174533f;
 
-// Positions and sizes are worked out in 64 bits, so that no parameter can
-// overflow them, and stored back clamped to the 32-bit fields.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Nearest integer, ties to even; NaN counts as 0 and the result is kept
 // inside the 32-bit range.
@@ -80,10 +75,10 @@ void Place(MirroredPicture& m, int64_t screen_w, int64_t screen_h, int64_t borde
       y0 = screen_h / 2 - h / 2;
       break;
   }
-  m.Width = Clamp32(w);
-  m.Height = Clamp32(h);
-  m.X0 = Clamp32(x0);
-  m.Y0 = Clamp32(y0);
+  m.Width = SaturateToInt32(w);
+  m.Height = SaturateToInt32(h);
+  m.X0 = SaturateToInt32(x0);
+  m.Y0 = SaturateToInt32(y0);
 }
 
 }  // namespace
@@ -122,20 +117,20 @@ void PrepareMirroredPicture(Engine& e) {
   if (m.XMode != 0) {
     m.Quads[kMirrorQuadHorizontal] = NewCopyQuad(e, sprite);
     const bool reversed = m.XMode == 2 || m.XMode == 4;
-    m.XSpeed = Clamp32(reversed ? -static_cast<int64_t>(m.XSpeedParam) : m.XSpeedParam);
-    m.CopyX[kMirrorQuadHorizontal] = Clamp32(m.X0 - w);
+    m.XSpeed = SaturateToInt32(reversed ? -static_cast<int64_t>(m.XSpeedParam) : m.XSpeedParam);
+    m.CopyX[kMirrorQuadHorizontal] = SaturateToInt32(m.X0 - w);
     m.CopyY[kMirrorQuadHorizontal] = m.Y0;
   }
   if (m.YMode != 0) {
     m.Quads[kMirrorQuadVertical] = NewCopyQuad(e, sprite);
     const bool reversed = m.YMode == 2 || m.YMode == 4;
-    m.YSpeed = Clamp32(reversed ? -static_cast<int64_t>(m.YSpeedParam) : m.YSpeedParam);
+    m.YSpeed = SaturateToInt32(reversed ? -static_cast<int64_t>(m.YSpeedParam) : m.YSpeedParam);
     m.CopyX[kMirrorQuadVertical] = m.X0;
-    m.CopyY[kMirrorQuadVertical] = Clamp32(m.Y0 - h);
+    m.CopyY[kMirrorQuadVertical] = SaturateToInt32(m.Y0 - h);
     if (m.XSpeed != 0) {
       m.Quads[kMirrorQuadDiagonal] = NewCopyQuad(e, sprite);
-      m.CopyX[kMirrorQuadDiagonal] = Clamp32(m.X0 - w);
-      m.CopyY[kMirrorQuadDiagonal] = Clamp32(m.Y0 - h);
+      m.CopyX[kMirrorQuadDiagonal] = SaturateToInt32(m.X0 - w);
+      m.CopyY[kMirrorQuadDiagonal] = SaturateToInt32(m.Y0 - h);
     }
   }
 
@@ -168,7 +163,7 @@ void DrawMirroredPicture(Engine& e) {
     int64_t x0 = static_cast<int64_t>(m.X0) + dx;
     if (x0 > w) x0 = -w;
     if (x0 < -w) x0 = w;
-    m.X0 = Clamp32(x0);
+    m.X0 = SaturateToInt32(x0);
   }
   if (m.YSpeed != 0) {
     int64_t dy = m.YSpeed;
@@ -181,15 +176,15 @@ void DrawMirroredPicture(Engine& e) {
     int64_t y0 = static_cast<int64_t>(m.Y0) + dy;
     if (y0 > screen_h) y0 = -h;
     if (y0 < -h) y0 = screen_h;
-    m.Y0 = Clamp32(y0);
+    m.Y0 = SaturateToInt32(y0);
   }
 
   const int32_t flags = m.QuadFlags;
   if (flags != 0) SetQuadMode(p, flags, 1);
 
   const int64_t x0 = m.X0, y0 = m.Y0;
-  const int32_t copy_x = Clamp32(x0 > 0 ? x0 - w : x0 + w);
-  const int32_t copy_y = Clamp32(y0 > 0 ? y0 - h : y0 + h);
+  const int32_t copy_x = SaturateToInt32(x0 > 0 ? x0 - w : x0 + w);
+  const int32_t copy_y = SaturateToInt32(y0 > 0 ? y0 - h : y0 + h);
   m.CopyX[kMirrorQuadPicture] = m.X0;
   m.CopyY[kMirrorQuadPicture] = m.Y0;
   m.CopyX[kMirrorQuadHorizontal] = copy_x;
