@@ -12,6 +12,7 @@
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
+#include "tests/test_engine.h"
 
 namespace kalv {
 namespace {
@@ -25,10 +26,7 @@ std::unique_ptr<Engine> StartEngine(const Edit& edit, const std::string& keys) {
   if (edit) edit(e->demo);
   HeadlessOptions h;
   h.key_script = keys;
-  InitPlatform(e->platform, MakeHeadlessBackend(h), 1);
-  EXPECT_TRUE(InitialiseEngine(*e));
-  PrepareEffects(*e);
-  SetUpFrameLoop(*e);
+  EXPECT_TRUE(StartHeadlessShow(*e, h));
   return e;
 }
 

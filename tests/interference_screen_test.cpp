@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/test_engine.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,10 +26,7 @@ struct InterferenceTest : ::testing::Test {
   Engine e;
 
   void SetUp() override {
-    InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-    ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "t"));
-    e.settings.ScreenWidth = 640;
-    e.settings.ScreenHeight = 480;
+    ASSERT_TRUE(OpenTestScreen(e, 640, 480));
     e.settings.EffectiveFrameRate = 60;
     e.settings.LateEffectOn = 1;
   }
@@ -267,10 +266,7 @@ TEST(InterferenceRandom, RandomParametersNeverFail) {
   std::mt19937 rng(4242);
   for (int iteration = 0; iteration < 200; ++iteration) {
     Engine e;
-    InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), static_cast<uint32_t>(iteration));
-    ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "t"));
-    e.settings.ScreenWidth = 640;
-    e.settings.ScreenHeight = 480;
+    ASSERT_TRUE(OpenTestScreen(e, 640, 480, static_cast<uint32_t>(iteration)));
     e.settings.EffectiveFrameRate = static_cast<int32_t>(rng() % 2 ? rng() : rng() % 100);
     e.settings.LateEffectOn = 1;
     for (uint8_t& b : e.demo.SlotBytes(slot::LateEffectParams)) b = static_cast<uint8_t>(rng());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/test_engine.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -39,10 +41,7 @@ struct MirroredPictureTest : ::testing::Test {
   Engine e;
 
   void SetUp() override {
-    InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-    ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "t"));
-    e.settings.ScreenWidth = 640;
-    e.settings.ScreenHeight = 480;
+    ASSERT_TRUE(OpenTestScreen(e, 640, 480));
     e.settings.BorderHeight = 10;
   }
 
@@ -316,10 +315,7 @@ TEST(MirroredPictureRandom, RandomParametersNeverFail) {
   for (const Surface& s : pictures) pngs.push_back(EncodePng(s));
   for (int iteration = 0; iteration < 200; ++iteration) {
     Engine e;
-    InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-    ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "t"));
-    e.settings.ScreenWidth = 640;
-    e.settings.ScreenHeight = 480;
+    ASSERT_TRUE(OpenTestScreen(e, 640, 480));
     e.settings.BorderHeight = static_cast<int32_t>(rng() % 300);  // past half the screen too
     e.settings.KeyColour = static_cast<int32_t>(rng() % 2 ? rng() : 0);
     std::span<uint8_t> params = e.demo.SlotBytes(slot::Layer1Params);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/test_engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -59,10 +61,7 @@ struct PictureObjectsTest : ::testing::Test {
   uint32_t next_free = 0;  // where the next image goes in the picture area
 
   void SetUp() override {
-    InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-    ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "t"));
-    e.settings.ScreenWidth = 640;
-    e.settings.ScreenHeight = 480;
+    ASSERT_TRUE(OpenTestScreen(e, 640, 480));
   }
 
   // Stores the bytes in the picture area and returns their offset.
@@ -469,10 +468,7 @@ TEST(PictureObjectsRandom, RandomParametersNeverFail) {
   auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   for (int iteration = 0; iteration < 200; ++iteration) {
     Engine e;
-    InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-    ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "t"));
-    e.settings.ScreenWidth = 640;
-    e.settings.ScreenHeight = 480;
+    ASSERT_TRUE(OpenTestScreen(e, 640, 480));
     std::span<uint8_t> area = e.demo.SlotBytes(slot::Layer23Pictures);
     int32_t offsets[3];
     uint32_t at = 0;

@@ -13,6 +13,7 @@
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
+#include "tests/test_engine.h"
 
 namespace kalv {
 namespace {
@@ -84,10 +85,7 @@ TEST_P(RandomDemoTest, ShowsRunTheirFrames) {
   for (int show = GetParam(); show < kShows; show += kShards) {
     auto e = std::make_unique<Engine>();
     e->demo = RandomDemo(static_cast<uint32_t>(show));
-    InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), static_cast<uint32_t>(show));
-    ASSERT_TRUE(InitialiseEngine(*e));
-    PrepareEffects(*e);
-    SetUpFrameLoop(*e);
+    ASSERT_TRUE(StartHeadlessShow(*e, HeadlessOptions{}, static_cast<uint32_t>(show)));
     int frames = 0;
     while (frames < kFrames && e->fade.state != kFadeEnd) {
       RunFrame(*e);

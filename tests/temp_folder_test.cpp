@@ -13,6 +13,7 @@
 #include "shell/engine.h"
 #include "shell/screenshot.h"
 #include "shell/temp_folder.h"
+#include "tests/test_engine.h"
 
 namespace kalv {
 namespace {
@@ -80,10 +81,7 @@ TEST(ScreenshotTest, NameCarriesTheLocalDateAndTime) {
 
 TEST(ScreenshotTest, SavesTheScreenAfterOneSecondOfPauses) {
   auto e = std::make_unique<Engine>();
-  InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  ASSERT_TRUE(OpenFullScreen(e->platform, 4, 3, 32, "t"));
-  e->settings.ScreenWidth = 4;
-  e->settings.ScreenHeight = 3;
+  ASSERT_TRUE(OpenTestScreen(*e, 4, 3));
   ClearTarget(e->platform, 0x00FF00);
   const uint32_t before = Milliseconds(e->platform);
   const std::time_t t0 = CurrentTime();

@@ -1,0 +1,33 @@
+// Engines for tests: a headless screen for one effect, or a whole show.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "shell/engine.h"
+#include "shell/frame_loop.h"
+#include "shell/initialise.h"
+#include "shell/layer_dispatch.h"
+
+namespace kalv {
+
+// Opens a headless full screen of w x h and gives the settings its size, as
+// the engine's initialisation would.
+inline bool OpenTestScreen(Engine& e, int w, int h, uint32_t seed = 1) {
+  InitPlatform(e.platform, MakeHeadlessBackend(HeadlessOptions{}), seed);
+  if (!OpenFullScreen(e.platform, w, h, 32, "test")) return false;
+  e.settings.ScreenWidth = w;
+  e.settings.ScreenHeight = h;
+  return true;
+}
+
+// Starts the show of e.demo headless up to its first frame.
+inline bool StartHeadlessShow(Engine& e, const HeadlessOptions& options = {}, uint32_t seed = 1) {
+  InitPlatform(e.platform, MakeHeadlessBackend(options), seed);
+  if (!InitialiseEngine(e)) return false;
+  PrepareEffects(e);
+  SetUpFrameLoop(e);
+  return true;
+}
+
+}  // namespace kalv
