@@ -271,6 +271,59 @@ void RefQuad(benchmark::State& st, Size z, QuadCase q) {
   pixman_image_unref(d);
 }
 
+// Many small quads, as text layers draw them: 16 x 16 glyphs at 1:1 over
+// the target with alpha, point sampled. pixman composites each one with the
+// same constant-alpha mask.
+constexpr int kGlyph = 16, kGlyphs = 400;
+
+struct GlyphSpot {
+  int x, y;
+};
+std::vector<GlyphSpot> GlyphSpots(Size z) {
+  std::vector<GlyphSpot> spots;
+  uint32_t seed = 7;
+  for (int i = 0; i < kGlyphs; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    spots.push_back({static_cast<int>((seed >> 8) % static_cast<uint32_t>(z.w - kGlyph)),
+                     static_cast<int>((seed >> 20) % static_cast<uint32_t>(z.h - kGlyph))});
+  }
+  return spots;
+}
+
+void OursGlyphs(benchmark::State& st, Size z) {
+  Surface dst = Pattern(z.w, z.h, 5);
+  const Surface glyph = Pattern(kGlyph, kGlyph, 8);
+  QuadDrawState state;
+  state.clip = Rect{0, 0, z.w, z.h};
+  const float g = kGlyph;
+  const QuadCorners corners{{0, g, g, 0}, {0, 0, g, g}};
+  const std::vector<GlyphSpot> spots = GlyphSpots(z);
+  for (auto _ : st) {
+    for (const GlyphSpot& p : spots) {
+      DrawTexturedQuad(dst, glyph, static_cast<float>(p.x), static_cast<float>(p.y), corners, kQuadAlpha, state);
+    }
+    benchmark::DoNotOptimize(dst.pixels.data());
+  }
+}
+
+void RefGlyphs(benchmark::State& st, Size z) {
+  Surface dst = Pattern(z.w, z.h, 5);
+  Surface glyph = WithAlpha(Pattern(kGlyph, kGlyph, 8), false);
+  pixman_image_t* d = Wrap(dst);
+  pixman_image_t* s = Wrap(glyph, PIXMAN_a8r8g8b8);
+  pixman_image_t* mask = SolidAlpha(kQuadAlpha);
+  const std::vector<GlyphSpot> spots = GlyphSpots(z);
+  for (auto _ : st) {
+    for (const GlyphSpot& p : spots) {
+      pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, 0, 0, 0, 0, p.x, p.y, kGlyph, kGlyph);
+    }
+    benchmark::DoNotOptimize(dst.pixels.data());
+  }
+  pixman_image_unref(mask);
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+}
+
 void RegisterQuad(const char* what, Size size, QuadCase q) {
   Register(
       what, size, [q](benchmark::State& st, Size z) { OursQuad(st, z, q); },
@@ -291,6 +344,7 @@ const bool kRegistered = [] {
     RegisterQuad("quad_additive_bilinear", size, QuadCase{true, true, false, false});
     RegisterQuad("quad_turned_alpha_point", size, QuadCase{false, false, false, true});
     RegisterQuad("quad_turned_alpha_bilinear", size, QuadCase{false, true, false, true});
+    Register("quad_glyphs_16px", size, OursGlyphs, RefGlyphs);
   }
   return true;
 }();

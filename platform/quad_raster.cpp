@@ -383,7 +383,7 @@ struct AcrossSource {
 // A source hands out the run's source pixels in order, four (Four) or one
 // (One) at a time.
 
-// Pixels the fetch pass left in a buffer.
+// Consecutive pixels in memory: a fetch buffer or a texture row.
 struct BufferSource {
   const Pixel* p;
 #ifdef __SSE2__
@@ -426,7 +426,7 @@ enum class Blend { kCopy, kAlpha, kAdd };
 enum class KeyTest { kNone, kCompare, kMarks };
 
 template <Blend kBlend, KeyTest kTest, typename Source>
-void BlendRun(Pixel* d, int n, Source& src, uint32_t alpha, Pixel key) {
+[[gnu::always_inline]] inline void BlendRun(Pixel* d, int n, Source& src, uint32_t alpha, Pixel key) {
   int i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
@@ -493,21 +493,33 @@ struct Shader;
 // first pixel's centre and (du, dv) the step to the next pixel.
 using RunFn = void (*)(const Shader&, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv);
 
+struct Vertex;
+struct TextureMap;
+struct Shader;
+using DrawFn = void (*)(Surface&, const Vertex*, int, const TextureMap&, const Rect&, const Shader&);
+
 struct Shader {
   Texture tex;
   Pixel key = 0;
   uint32_t alpha = 0;
-  RunFn run = nullptr;
+  DrawFn draw = nullptr;  // DrawConvex with the run for this texture and state
 };
 
 template <Blend kBlend, KeyTest kTest>
-void RunPoint(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv) {
+[[gnu::always_inline]] inline void RunPoint(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du,
+                                            int32_t dv) {
   const Texture& t = sh.tex;
   if (dv == 0) {
     const Pixel* row = t.Row(ClampInt(v >> 16, 0, t.h - 1));
     const int64_t u_last = int64_t{u} + int64_t{du} * (n - 1);
     const int64_t lo = std::min<int64_t>(u, u_last), hi = std::max<int64_t>(u, u_last);
     if (lo >= 0 && (hi >> 16) < t.w) {
+      if (du == 65536) {
+        // 1:1 across (sprites and glyphs at their own size): texels in a row.
+        BufferSource src{row + (u >> 16)};
+        BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+        return;
+      }
       PointSource<true, false> src{t, row, Step(u), 0, Step(du), 0};
       BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
     } else {
@@ -564,13 +576,6 @@ void RunBilinear(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int3
   }
 }
 
-template <KeyTest kTest, bool kBilinear>
-RunFn PickRun(bool additive, uint32_t alpha) {
-  if (additive) return kBilinear ? RunBilinear<Blend::kAdd, kTest> : RunPoint<Blend::kAdd, kTest>;
-  if (alpha == 255) return kBilinear ? RunBilinear<Blend::kCopy, kTest> : RunPoint<Blend::kCopy, kTest>;
-  return kBilinear ? RunBilinear<Blend::kAlpha, kTest> : RunPoint<Blend::kAlpha, kTest>;
-}
-
 // --- Triangle set-up and traversal ------------------------------------------
 
 struct Vertex {
@@ -585,9 +590,20 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// Rounds to nearest, ties to even (the default rounding mode).
+inline int64_t RoundToInt(double x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+  return static_cast<int64_t>(std::nearbyint(x));
+#endif
+}
+
 // E(p) = a * p.x + b * p.y + c is positive inside; pixels on the edge
 // (E = 0) belong to it only when it is a top or left edge, so `min` is 0 for
-// those and 1 for the others.
+// those and 1 for the others. This is the same as sampling a point moved by
+// an infinitely small (e, e^2) right and down, so convex polygons that tile
+// the plane, at edges and at shared corners alike, own every pixel once.
 struct Edge {
   int64_t a = 0, b = 0, c = 0, min = 0;
 };
@@ -603,67 +619,308 @@ Edge MakeEdge(const Vertex& p, const Vertex& q) {
   return e;
 }
 
-// Clamps a texel coordinate (in texels) to 16.16 fixed point a little beyond
-// the texture, so that stepping along a run cannot overflow.
-int32_t ToFixed(double t, int size) {
-  const double lo = -65536.0, hi = (static_cast<double>(size) + 1.0) * 65536.0;
-  const double f = t * 65536.0;
-  if (!(f > lo)) return static_cast<int32_t>(lo);  // also NaN
-  if (f > hi) return static_cast<int32_t>(hi);
-  return static_cast<int32_t>(std::nearbyint(f));
+int64_t Cross(const Vertex& o, const Vertex& p, const Vertex& q) {
+  return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
 }
 
-void DrawTriangle(Surface& dst, Vertex a, Vertex b, Vertex c, const Rect& clip, const Shader& sh) {
-  if (!a.valid || !b.valid || !c.valid) return;
-  const int64_t area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-  if (area == 0) return;
-  if (area < 0) std::swap(b, c);  // mirrored quads: same pixels, other winding
-  const Edge edges[3] = {MakeEdge(a, b), MakeEdge(b, c), MakeEdge(c, a)};
+// 16.16 texel coordinates are kept a little beyond the texture, inside
+// [FixedLow, FixedHigh(size)], so that stepping along a run cannot overflow.
+constexpr double kFixedLow = -65536.0;
+double FixedHigh(int size) { return (static_cast<double>(size) + 1.0) * 65536.0; }
+// Runs may step this far past the range and still stay inside int32.
+constexpr int64_t kStepSlack = int64_t{1} << 29;
 
-  // Rows whose pixel centres lie within the triangle's vertical extent.
-  const int64_t ymin = std::min({a.y, b.y, c.y}), ymax = std::max({a.y, b.y, c.y});
+int32_t ToFixed(double t, int size) {
+  const double f = t * 65536.0;
+  if (!(f > kFixedLow)) return static_cast<int32_t>(kFixedLow);  // also NaN
+  if (f > FixedHigh(size)) return static_cast<int32_t>(FixedHigh(size));
+  return static_cast<int32_t>(RoundToInt(f));
+}
+
+// The affine map from pixels to texels through three vertices.
+struct TextureMap {
+  double ax = 0, ay = 0, au = 0, av = 0;  // a vertex and its texel position
+  double dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  int32_t du = 0, dv = 0;  // per-pixel steps in 16.16, when step_fits
+  bool step_fits = false;
+};
+
+TextureMap MakeMap(const Vertex& a, const Vertex& b, const Vertex& c) {
+  TextureMap m;
+  m.ax = static_cast<double>(a.x) / kSub;
+  m.ay = static_cast<double>(a.y) / kSub;
+  m.au = a.u;
+  m.av = a.v;
+  const double bx = static_cast<double>(b.x) / kSub - m.ax, by = static_cast<double>(b.y) / kSub - m.ay;
+  const double cx = static_cast<double>(c.x) / kSub - m.ax, cy = static_cast<double>(c.y) / kSub - m.ay;
+  const double inv = 1.0 / (bx * cy - by * cx);  // not 0: callers skip flat triangles
+  const double bu = b.u - a.u, cu = c.u - a.u, bv = b.v - a.v, cv = c.v - a.v;
+  m.dudx = (bu * cy - cu * by) * inv;
+  m.dudy = (cu * bx - bu * cx) * inv;
+  m.dvdx = (bv * cy - cv * by) * inv;
+  m.dvdy = (cv * bx - bv * cx) * inv;
+  const double fdu = m.dudx * 65536.0, fdv = m.dvdx * 65536.0;
+  m.step_fits = std::fabs(fdu) <= 1073741824.0 && std::fabs(fdv) <= 1073741824.0;
+  if (m.step_fits) {
+    m.du = static_cast<int32_t>(RoundToInt(fdu));
+    m.dv = static_cast<int32_t>(RoundToInt(fdv));
+  }
+  return m;
+}
+
+// Whether start + step * (n - 1) stays near the coordinate range.
+bool StepStaysNear(int32_t start, int32_t step, int n, int size) {
+  const int64_t end = int64_t{start} + int64_t{step} * (n - 1);
+  return end >= static_cast<int64_t>(kFixedLow) - kStepSlack &&
+         end <= static_cast<int64_t>(FixedHigh(size)) + kStepSlack;
+}
+
+// Walks one edge down the rows: the pixels X of row y with E >= min at
+// their centres form X >= ceil(N / k) (left edges, k > 0) or X <= floor(M /
+// K) (right edges, K = -k > 0), where N and M change by a constant per row.
+// Quotient and remainder are stepped exactly, so no row needs a division.
+struct EdgeWalk {
+  enum Kind { kLeft, kRight, kFlat } kind = kFlat;
+  int64_t q = 0, r = 0;      // current bound and remainder
+  int64_t dq = 0, dr = 0;    // per-row step of the numerator, divided
+  int64_t den = 1;
+  int64_t e0 = 0, de0 = 0;   // flat edges: E at the row, and its step
+  int64_t min = 0;
+
+  EdgeWalk() = default;
+  EdgeWalk(const Edge& e, int64_t row) {
+    const int64_t k = e.a * kSub;
+    const int64_t e_row = e.a * kHalfSub + e.b * (row * kSub + kHalfSub) + e.c;  // E at X = 0
+    const int64_t step = e.b * kSub;                                          // E per row
+    min = e.min;
+    if (k == 0) {
+      kind = kFlat;
+      e0 = e_row;
+      de0 = step;
+      return;
+    }
+    // Left: N = min - E, q = ceil(N / k), N = q k - r. Right: M = E - min,
+    // q = floor(M / K), M = q K + r. Both with 0 <= r < den.
+    kind = k > 0 ? kLeft : kRight;
+    den = k > 0 ? k : -k;
+    const int64_t numerator = k > 0 ? min - e_row : e_row - min;
+    const int64_t numerator_step = k > 0 ? -step : step;
+    if (kind == kLeft) {
+      q = CeilDiv(numerator, den);
+      r = q * den - numerator;
+    } else {
+      q = FloorDiv(numerator, den);
+      r = numerator - q * den;
+    }
+    if (numerator_step != 0) {  // vertical edges keep their bound
+      dq = FloorDiv(numerator_step, den);
+      dr = numerator_step - dq * den;
+    }
+  }
+
+  // Narrows [xl, xr] to this edge's side for the current row, then steps to
+  // the next row.
+  void Bound(int64_t& xl, int64_t& xr) {
+    switch (kind) {
+      case kFlat:
+        if (e0 < min) xr = xl - 1;
+        e0 += de0;
+        return;
+      case kLeft:
+        xl = std::max(xl, q);
+        q += dq;
+        r -= dr;
+        if (r < 0) {
+          r += den;
+          ++q;
+        }
+        return;
+      case kRight:
+        xr = std::min(xr, q);
+        q += dq;
+        r += dr;
+        if (r >= den) {
+          r -= den;
+          ++q;
+        }
+        return;
+    }
+  }
+};
+
+// v of the run starting at pixel centre column px (relative to the map's
+// vertex) in row y, as the general row loop works it out.
+inline int32_t RowV(const TextureMap& map, double px, int64_t y, int th) {
+  const double pyc = static_cast<double>(y) + 0.5 - map.ay;
+  return ToFixed(map.av + map.dvdx * px + map.dvdy * pyc, th);
+}
+
+// The rows [first, last] of an upright rectangle: each runs n pixels from
+// column xl with u = us stepping du, and v from RowV.
+using RectFn = void (*)(const Shader&, Surface&, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
+                        int32_t du, const TextureMap&, double px);
+
+template <RunFn kRun>
+void RectRows(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
+              int32_t du, const TextureMap& map, double px) {
+  for (int64_t y = first; y <= last; ++y) {
+    kRun(sh, dst.Row(static_cast<int>(y)) + xl, n, us, RowV(map, px, y, sh.tex.h), du, 0);
+  }
+}
+
+// Point sampling: u does not change from row to row, so the kind of source
+// is chosen once (as RunPoint would choose it on every row).
+template <Blend kBlend, KeyTest kTest>
+void RectRowsPoint(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
+                   int32_t du, const TextureMap& map, double px) {
+  const Texture& t = sh.tex;
+  const int64_t u_last = int64_t{us} + int64_t{du} * (n - 1);
+  const int64_t lo = std::min<int64_t>(us, u_last), hi = std::max<int64_t>(us, u_last);
+  const bool inside = lo >= 0 && (hi >> 16) < t.w;
+  for (int64_t y = first; y <= last; ++y) {
+    Pixel* d = dst.Row(static_cast<int>(y)) + xl;
+    const Pixel* row = t.Row(ClampInt(RowV(map, px, y, t.h) >> 16, 0, t.h - 1));
+    if (inside && du == 65536) {
+      BufferSource src{row + (us >> 16)};
+      BlendRun<kBlend, kTest>(d, n, src, sh.alpha, sh.key);
+    } else if (inside) {
+      PointSource<true, false> src{t, row, Step(us), 0, Step(du), 0};
+      BlendRun<kBlend, kTest>(d, n, src, sh.alpha, sh.key);
+    } else {
+      PointSource<true, true> src{t, row, Step(us), 0, Step(du), 0};
+      BlendRun<kBlend, kTest>(d, n, src, sh.alpha, sh.key);
+    }
+  }
+}
+
+// Draws the convex polygon v[0 .. count) (3 or 4 vertices, either winding,
+// not flat) textured through `map`, shading each row's run with kRun (a
+// template argument, so that the run inlines into the row loop).
+template <RunFn kRun, RectFn kRect>
+void DrawConvex(Surface& dst, const Vertex* v, int count, const TextureMap& map, const Rect& clip, const Shader& sh) {
+  int64_t area = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vertex& p = v[i];
+    const Vertex& q = v[(i + 1) % count];
+    area += p.x * q.y - p.y * q.x;
+  }
+  // Mirrored quads wind the other way: same pixels, so walk them reversed.
+  Edge edges[4];
+  for (int i = 0; i < count; ++i) {
+    edges[i] = area > 0 ? MakeEdge(v[i], v[(i + 1) % count]) : MakeEdge(v[(i + 1) % count], v[i]);
+  }
+
+  // Rows whose pixel centres lie within the polygon's vertical extent.
+  int64_t ymin = v[0].y, ymax = v[0].y;
+  for (int i = 1; i < count; ++i) {
+    ymin = std::min(ymin, v[i].y);
+    ymax = std::max(ymax, v[i].y);
+  }
   const int64_t row_begin = std::max<int64_t>(CeilDiv(ymin - kHalfSub, kSub), clip.y);
   const int64_t row_end = std::min<int64_t>(FloorDiv(ymax - kHalfSub, kSub) + 1, int64_t{clip.y} + clip.h);
   if (row_begin >= row_end) return;
+  EdgeWalk walks[4];
+  for (int i = 0; i < count; ++i) walks[i] = EdgeWalk(edges[i], row_begin);
+  // Runs start inside the coordinate range; when no run is long enough to
+  // step out by kStepSlack, the per-run check can go.
+  const int64_t longest = clip.w - 1;
+  const bool steps_safe = map.step_fits && std::abs(int64_t{map.du}) * longest <= kStepSlack &&
+                          std::abs(int64_t{map.dv}) * longest <= kStepSlack;
 
-  // The affine texture map of this triangle, in pixels and texels.
-  const double ax = static_cast<double>(a.x) / kSub, ay = static_cast<double>(a.y) / kSub;
-  const double bx = static_cast<double>(b.x) / kSub - ax, by = static_cast<double>(b.y) / kSub - ay;
-  const double cx = static_cast<double>(c.x) / kSub - ax, cy = static_cast<double>(c.y) / kSub - ay;
-  const double det = bx * cy - by * cx;
-  const double bu = b.u - a.u, cu = c.u - a.u, bv = b.v - a.v, cv = c.v - a.v;
-  const double dudx = (bu * cy - cu * by) / det, dudy = (cu * bx - bu * cx) / det;
-  const double dvdx = (bv * cy - cv * by) / det, dvdy = (cv * bx - bv * cx) / det;
+  // Upright rectangles with an upright texture (sprites, glyphs, backdrops):
+  // every row has the same run and the same u, so only v is worked out per
+  // row, exactly as the general loop below would.
+  bool upright = count == 4 && map.dudy == 0 && map.dvdx == 0;
+  for (int i = 0; i < count; ++i) upright = upright && (edges[i].a == 0 || edges[i].b == 0);
+  if (upright) {
+    int64_t xl = clip.x, xr = int64_t{clip.x} + clip.w - 1;
+    for (int i = 0; i < count; ++i) {
+      if (walks[i].kind != EdgeWalk::kFlat) walks[i].Bound(xl, xr);  // constant for vertical edges
+    }
+    if (xl > xr) return;
+    const int n = static_cast<int>(xr - xl + 1);
+    const double px = static_cast<double>(xl) + 0.5 - map.ax;
+    const double u0 = map.au + map.dudx * px + map.dudy * (0.5 - map.ay);
+    const int32_t us = ToFixed(u0, sh.tex.w);
+    int32_t du = map.du;
+    if (n > 1 && !steps_safe && !(map.step_fits && StepStaysNear(us, du, n, sh.tex.w))) {
+      du = static_cast<int32_t>(
+          RoundToInt(static_cast<double>(int64_t{ToFixed(u0 + map.dudx * (n - 1), sh.tex.w)} - us) / (n - 1)));
+    }
+    // The flat (top and bottom) edges leave a contiguous range of rows.
+    auto row_inside = [&](int64_t y) {
+      for (int i = 0; i < count; ++i) {
+        const EdgeWalk& w = walks[i];
+        if (w.kind == EdgeWalk::kFlat && w.e0 + w.de0 * (y - row_begin) < w.min) return false;
+      }
+      return true;
+    };
+    int64_t first = row_begin, last = row_end - 1;
+    while (first <= last && !row_inside(first)) ++first;
+    while (last >= first && !row_inside(last)) --last;
+    if (first <= last) kRect(sh, dst, first, last, xl, n, us, du, map, px);
+    return;
+  }
 
   for (int64_t y = row_begin; y < row_end; ++y) {
-    const int64_t py = y * kSub + kHalfSub;
     int64_t xl = clip.x, xr = int64_t{clip.x} + clip.w - 1;
-    for (const Edge& e : edges) {
-      // E at the centre of pixel X is e0 + k * X.
-      const int64_t k = e.a * kSub;
-      const int64_t e0 = e.a * kHalfSub + e.b * py + e.c;
-      if (k > 0) {
-        xl = std::max(xl, CeilDiv(e.min - e0, k));
-      } else if (k < 0) {
-        xr = std::min(xr, FloorDiv(e0 - e.min, -k));
-      } else if (e0 < e.min) {
-        xr = xl - 1;
-      }
-    }
+    for (int i = 0; i < count; ++i) walks[i].Bound(xl, xr);
     if (xl > xr) continue;
     const int n = static_cast<int>(xr - xl + 1);
-    const double px = static_cast<double>(xl) + 0.5 - ax, pyc = static_cast<double>(y) + 0.5 - ay;
-    const double u0 = a.u + dudx * px + dudy * pyc, v0 = a.v + dvdx * px + dvdy * pyc;
+    const double px = static_cast<double>(xl) + 0.5 - map.ax, pyc = static_cast<double>(y) + 0.5 - map.ay;
+    const double u0 = map.au + map.dudx * px + map.dudy * pyc, v0 = map.av + map.dvdx * px + map.dvdy * pyc;
     const int32_t us = ToFixed(u0, sh.tex.w), vs = ToFixed(v0, sh.tex.h);
-    int32_t du = 0, dv = 0;
-    if (n > 1) {
-      const int32_t ue = ToFixed(u0 + dudx * (n - 1), sh.tex.w);
-      const int32_t ve = ToFixed(v0 + dvdx * (n - 1), sh.tex.h);
-      du = static_cast<int32_t>(std::nearbyint(static_cast<double>(int64_t{ue} - us) / (n - 1)));
-      dv = static_cast<int32_t>(std::nearbyint(static_cast<double>(int64_t{ve} - vs) / (n - 1)));
+    int32_t du = map.du, dv = map.dv;
+    if (n > 1 && !steps_safe &&
+        !(map.step_fits && StepStaysNear(us, du, n, sh.tex.w) && StepStaysNear(vs, dv, n, sh.tex.h))) {
+      // Degenerate slivers: step between the clamped end points instead.
+      const int32_t ue = ToFixed(u0 + map.dudx * (n - 1), sh.tex.w);
+      const int32_t ve = ToFixed(v0 + map.dvdx * (n - 1), sh.tex.h);
+      du = static_cast<int32_t>(RoundToInt(static_cast<double>(int64_t{ue} - us) / (n - 1)));
+      dv = static_cast<int32_t>(RoundToInt(static_cast<double>(int64_t{ve} - vs) / (n - 1)));
     }
-    sh.run(sh, dst.Row(static_cast<int>(y)) + xl, n, us, vs, du, dv);
+    kRun(sh, dst.Row(static_cast<int>(y)) + xl, n, us, vs, du, dv);
   }
+}
+
+template <Blend kBlend, KeyTest kTest, bool kBilinear>
+DrawFn DrawFor() {
+  if constexpr (kBilinear) {
+    return DrawConvex<RunBilinear<kBlend, kTest>, RectRows<RunBilinear<kBlend, kTest>>>;
+  } else {
+    return DrawConvex<RunPoint<kBlend, kTest>, RectRowsPoint<kBlend, kTest>>;
+  }
+}
+
+template <KeyTest kTest, bool kBilinear>
+DrawFn PickDraw(bool additive, uint32_t alpha) {
+  if (additive) return DrawFor<Blend::kAdd, kTest, kBilinear>();
+  if (alpha == 255) return DrawFor<Blend::kCopy, kTest, kBilinear>();
+  return DrawFor<Blend::kAlpha, kTest, kBilinear>();
+}
+
+void DrawTriangle(Surface& dst, const Vertex& a, const Vertex& b, const Vertex& c, const Rect& clip,
+                  const Shader& sh) {
+  if (!a.valid || !b.valid || !c.valid || Cross(a, b, c) == 0) return;
+  const Vertex v[3] = {a, b, c};
+  sh.draw(dst, v, 3, MakeMap(a, b, c), clip, sh);
+}
+
+// A quad drawn as one polygon when that gives the same picture as its two
+// triangles: it is strictly convex and (up to vertex rounding) a
+// parallelogram, so both triangles share one texture map. Every quad placed
+// by corners or rotation is one. One polygon halves the runs per row.
+bool IsConvexParallelogram(const Vertex* v) {
+  constexpr int64_t kSlack = 2;  // 1/128 pixel of rounding
+  if (std::llabs(v[0].x + v[2].x - v[1].x - v[3].x) > kSlack) return false;
+  if (std::llabs(v[0].y + v[2].y - v[1].y - v[3].y) > kSlack) return false;
+  int positive = 0, negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int64_t c = Cross(v[i], v[(i + 1) % 4], v[(i + 2) % 4]);
+    positive += c > 0;
+    negative += c < 0;
+  }
+  return positive == 4 || negative == 4;
 }
 
 Vertex MakeVertex(float x, float y, float cx, float cy, double u, double v) {
@@ -673,8 +930,8 @@ Vertex MakeVertex(float x, float y, float cx, float cy, double u, double v) {
   out.valid = std::isfinite(px) && std::isfinite(py) && std::fabs(px) <= kMaxCoordinate &&
               std::fabs(py) <= kMaxCoordinate;
   if (!out.valid) return out;
-  out.x = static_cast<int64_t>(std::nearbyint(px * kSub));
-  out.y = static_cast<int64_t>(std::nearbyint(py * kSub));
+  out.x = RoundToInt(px * kSub);
+  out.y = RoundToInt(py * kSub);
   out.u = u;
   out.v = v;
   return out;
@@ -694,17 +951,21 @@ void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, co
   sh.key = state.key & kRgbMask;
   sh.alpha = static_cast<uint32_t>(alpha);
   if (!state.has_key) {
-    sh.run = state.bilinear ? PickRun<KeyTest::kNone, true>(state.additive, sh.alpha)
-                            : PickRun<KeyTest::kNone, false>(state.additive, sh.alpha);
+    sh.draw = state.bilinear ? PickDraw<KeyTest::kNone, true>(state.additive, sh.alpha)
+                             : PickDraw<KeyTest::kNone, false>(state.additive, sh.alpha);
   } else {
-    sh.run = state.bilinear ? PickRun<KeyTest::kMarks, true>(state.additive, sh.alpha)
-                            : PickRun<KeyTest::kCompare, false>(state.additive, sh.alpha);
+    sh.draw = state.bilinear ? PickDraw<KeyTest::kMarks, true>(state.additive, sh.alpha)
+                             : PickDraw<KeyTest::kCompare, false>(state.additive, sh.alpha);
   }
 
   const double tw = texture.width, th = texture.height;
   const double tu[4] = {0, tw, tw, 0}, tv[4] = {0, 0, th, th};
   Vertex v[4];
   for (int i = 0; i < 4; ++i) v[i] = MakeVertex(x, y, corners.x[i], corners.y[i], tu[i], tv[i]);
+  if (v[0].valid && v[1].valid && v[2].valid && v[3].valid && IsConvexParallelogram(v)) {
+    sh.draw(dst, v, 4, MakeMap(v[0], v[1], v[2]), clip, sh);
+    return;
+  }
   DrawTriangle(dst, v[0], v[1], v[2], clip, sh);
   DrawTriangle(dst, v[0], v[2], v[3], clip, sh);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,13 @@ Span64 ClipSpan(int64_t a, int64_t len, int64_t limit) {
 }
 
 void FillRow(Pixel* p, int n, Pixel c) {
+  if (n <= 0) return;
+  if constexpr (sizeof(wchar_t) == sizeof(Pixel)) {
+    // The C library's wide-character fill is a vectorised 32-bit fill that
+    // picks the best stores for the size (including non-temporal ones).
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), static_cast<size_t>(n));
+    return;
+  }
 #ifdef __SSE2__
   // Scalar head up to 16-byte alignment, then aligned 64-byte groups.
   while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15u) != 0) {
@@ -59,6 +67,33 @@ void FillRow(Pixel* p, int n, Pixel c) {
   }
 #endif
   for (int i = 0; i < n; ++i) p[i] = c;
+}
+
+// Copies n pixels between rows that do not overlap. Aligned 16-byte stores
+// in groups of 64 bytes beat the library copy on rows of a few kilobytes.
+void CopyRow(Pixel* d, const Pixel* s, int n) {
+#ifdef __SSE2__
+  while (n > 0 && (reinterpret_cast<uintptr_t>(d) & 15u) != 0) {
+    *d++ = *s++;
+    --n;
+  }
+  for (; n >= 16; n -= 16, d += 16, s += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), b);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + 8), c);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + 12), e);
+  }
+  for (; n >= 4; n -= 4, d += 4, s += 4) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  }
+  for (int i = 0; i < n; ++i) d[i] = s[i];
+#else
+  std::memcpy(d, s, static_cast<size_t>(n) * sizeof(Pixel));
+#endif
 }
 
 // Destination and source rectangles of a clipped 1:1 copy.
@@ -94,9 +129,17 @@ void KeyedRow(Pixel* d, const Pixel* s, int n, Pixel key) {
   const __m128i k = _mm_set1_epi32(static_cast<int>(key & kRgbMask));
   for (; i + 4 <= n; i += 4) {
     const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i rgb = _mm_and_si128(sv, mask);
     const __m128i is_key = _mm_cmpeq_epi32(rgb, k);
+    // Sprites have large opaque and large transparent areas: only groups
+    // that mix both need the destination.
+    const int keys = _mm_movemask_epi8(is_key);
+    if (keys == 0xFFFF) continue;
+    if (keys == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), rgb);
+      continue;
+    }
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i out = _mm_or_si128(_mm_and_si128(is_key, dv), _mm_andnot_si128(is_key, rgb));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
   }
@@ -222,6 +265,13 @@ Rect ClipToSurface(const Surface& s, Rect r) {
 
 void FillRect(Surface& dst, Rect r, Pixel colour) {
   const Rect c = ClipToSurface(dst, r);
+  if (c.w <= 0) return;
+  if (c.w == dst.width) {
+    // Full-width rows are contiguous: one fill (at most kMaxSurfaceSide^2
+    // pixels, well inside int), so large ones can stream.
+    FillRow(dst.Row(c.y), c.w * c.h, colour & kRgbMask);
+    return;
+  }
   for (int y = c.y; y < c.y + c.h; ++y) FillRow(dst.Row(y) + c.x, c.w, colour & kRgbMask);
 }
 
@@ -238,7 +288,7 @@ void BlitOpaque(Surface& dst, int x, int y, const Surface& src, Rect src_rect) {
     }
     return;
   }
-  for (int j = 0; j < r.h; ++j) std::memcpy(dst.Row(r.dy + j) + r.dx, src.Row(r.sy + j) + r.sx, bytes);
+  for (int j = 0; j < r.h; ++j) CopyRow(dst.Row(r.dy + j) + r.dx, src.Row(r.sy + j) + r.sx, r.w);
 }
 
 void BlitKeyed(Surface& dst, int x, int y, const Surface& src, Rect src_rect, Pixel key) {

@@ -207,6 +207,26 @@ TEST(QuadRasterTest, JitteredGridOfQuadsDrawsEveryPixelOnce) {
   }
 }
 
+TEST(QuadRasterTest, TiledParallelogramsCoverTheirUnionOnce) {
+  // A 3 x 3 tiling of sheared parallelograms (lattice origin on a pixel
+  // centre, so tile corners hit pixel centres) draws exactly the pixels of
+  // the big parallelogram it tiles, each once.
+  const float ox = 6.5f, oy = 2.5f;
+  const float ax = 5.25f, ay = 1.5f, bx = -1.75f, by = 4.5f;
+  Surface tiles(20, 20), whole(20, 20);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const float x0 = ox + i * ax + j * bx, y0 = oy + i * ay + j * by;
+      DrawCount(tiles, Corners(x0, y0, x0 + ax, y0 + ay, x0 + ax + bx, y0 + ay + by, x0 + bx, y0 + by));
+    }
+  DrawCount(whole, Corners(ox, oy, ox + 3 * ax, oy + 3 * ay, ox + 3 * ax + 3 * bx, oy + 3 * ay + 3 * by,
+                           ox + 3 * bx, oy + 3 * by));
+  EXPECT_EQ(Counts(tiles), Counts(whole));
+  int covered = 0;
+  for (Pixel p : whole.pixels) covered += p != 0;
+  EXPECT_GT(covered, 150);
+}
+
 TEST(QuadRasterTest, DiagonalBelongsToTheTriangleWithTheLeftEdge) {
   // With the bottom-left corner unusable only the first triangle (top-left,
   // top-right, bottom-right) is drawn; its diagonal is a left edge, so it
