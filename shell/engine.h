@@ -64,6 +64,7 @@ struct Engine {
   ScreenFade fade;
   KeyState keys;
   bool splash_shown = false;
+  AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
   MirroredPicture layer1;
   PictureObjects layer23;

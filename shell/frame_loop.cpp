@@ -8,6 +8,7 @@
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
+#include "shell/sound_output.h"
 
 namespace kalv {
 namespace {
@@ -31,6 +32,8 @@ void SetUpScreenFade(Engine& e) {
 // Set-up before the first frame.
 void SetUpFrameLoop(Engine& e) {
   SetUpScreenFade(e);
+  OpenSoundOutput(e);
+  FeedSoundOutput(e);
   e.late_effect_start_tick = LateEffectStartTick(e);
   if (e.platform.windowed) ShowDisplayWindow(e.platform);
   e.keys.last_tune_key = -1;
@@ -98,6 +101,7 @@ void RunFrame(Engine& e) {
     DrawInterference(e);
   }
   Present(p);
+  FeedSoundOutput(e);
   ++e.frame_count;
   e.trace.frame = e.frame_count;
   PollWindow(e);

@@ -8,6 +8,7 @@
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
+#include "shell/sound_output.h"
 #include "shell/temp_folder.h"
 #include "shell/version.h"
 
@@ -53,6 +54,7 @@ void SetLimits(Engine& e) {
 // document.
 void RunTail(Engine& e) {
   Platform& p = e.platform;
+  CloseSoundOutput(e);
   FreeAllSprites(p);
   p.quads.clear();
   p.images.clear();

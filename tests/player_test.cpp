@@ -90,6 +90,10 @@ TEST_F(PlayerTest, HeadlessFramesAndSoundAreWrittenAndRepeatable) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }
   EXPECT_EQ(CountFiles(dir / "a", ".png"), 10);
+  // Ten frames of 1/61 s of sound (silence until a tune plays): 16393 us
+  // of 44.1 kHz stereo 16-bit samples each, after a 44-byte header.
+  ASSERT_TRUE(fs::exists(dir / "a" / "s.wav"));
+  EXPECT_EQ(fs::file_size(dir / "a" / "s.wav"), 44u + 4u * (163930u * 441u / 10000u));
   for (const auto& f : fs::directory_iterator(dir / "a")) {
     EXPECT_EQ(ReadText(f.path()), ReadText(dir / "b" / f.path().filename())) << f.path();
   }
