@@ -1,10 +1,12 @@
-// Textured quads. Each quad is split into two triangles that are rasterised
-// with integer edge functions on vertices snapped to 1/256 pixel; a pixel is
-// drawn when its centre lies inside, or exactly on a top or left edge. Rows
-// are found analytically (three divisions per row), then each row's run of
-// pixels is shaded in two passes over chunks of up to kChunk pixels: a fetch
-// pass samples the texture into a small buffer (point or bilinear, marking
-// key-colour pixels), and a blend pass writes the buffer onto the row.
+// Textured quads. Vertices are snapped to 1/256 pixel and coverage comes
+// from integer edge functions: a pixel is drawn when its centre lies inside,
+// or exactly on a top or left edge. Quads that are parallelograms (all that
+// corners and rotations produce) are drawn as one convex polygon, others as
+// their two triangles; edges are walked down the rows exactly, without a
+// division per row. Each row's run is then shaded by a source (point samples
+// read straight from the texture, bilinear samples from a cache of
+// vertically blended columns or a fetch buffer) feeding an SSE2 blend loop
+// (copy, alpha or additive; key-colour pixels are left alone).
 #include "platform/quad_raster.h"
 
 #include <algorithm>
@@ -22,12 +24,13 @@ namespace kalv {
 namespace {
 
 constexpr Pixel kRgbMask = 0x00FFFFFFu;
-// The fetch pass marks transparent (key-colour) pixels by setting the top
+// Bilinear sampling marks transparent (key-colour) pixels by setting the top
 // byte, which real colours keep at 0.
 constexpr Pixel kMark = 0xFF000000u;
+// Bilinear runs that cannot use a cache are sampled this many at a time.
 constexpr int kChunk = 128;
-// Bilinear runs with constant texture rows are blended vertically once per
-// chunk into a cache of at most this many texel columns (see RunBilinear).
+// Bilinear runs with constant texture rows are blended vertically into a
+// cache of at most this many texel columns (see RunBilinear).
 constexpr int kCacheMax = 4 * kChunk + 16;
 
 constexpr int kSubBits = 8;  // vertex precision: 1/256 pixel
@@ -85,7 +88,7 @@ inline Pixel BlendAddPixel(Pixel s, Pixel d, uint32_t a) {
   return out;
 }
 
-// --- Fetch pass --------------------------------------------------------------
+// --- Bilinear sampling -------------------------------------------------------
 // Texture coordinates are 16.16 fixed point in texels; (u, v) is the sample
 // point of the first pixel and (du, dv) the step to the next one.
 
@@ -379,7 +382,7 @@ struct AcrossSource {
 #endif
 };
 
-// --- Blend pass --------------------------------------------------------------
+// --- Sources and the blend loop -----------------------------------------------
 // A source hands out the run's source pixels in order, four (Four) or one
 // (One) at a time.
 
@@ -422,7 +425,7 @@ struct PointSource {
 
 enum class Blend { kCopy, kAlpha, kAdd };
 // How transparent pixels are found: not at all, by comparing with the key
-// (point sampling), or by the mark the fetch pass left (bilinear).
+// (point sampling), or by the mark bilinear sampling left.
 enum class KeyTest { kNone, kCompare, kMarks };
 
 template <Blend kBlend, KeyTest kTest, typename Source>
@@ -488,14 +491,13 @@ template <Blend kBlend, KeyTest kTest, typename Source>
 
 // --- Runs ----------------------------------------------------------------------
 
+struct Vertex;
+struct TextureMap;
 struct Shader;
 // Shades n pixels from dst on; (u, v) is the 16.16 texel position of the
 // first pixel's centre and (du, dv) the step to the next pixel.
 using RunFn = void (*)(const Shader&, Pixel* dst, int n, int32_t u, int32_t v, int32_t du, int32_t dv);
-
-struct Vertex;
-struct TextureMap;
-struct Shader;
+// Draws a convex polygon (see DrawConvex).
 using DrawFn = void (*)(Surface&, const Vertex*, int, const TextureMap&, const Rect&, const Shader&);
 
 struct Shader {

@@ -321,6 +321,32 @@ TEST(QuadRasterTest, DownscaledQuadSamplesTexelsUnderPixelCentres) {
   EXPECT_EQ(ToPicture(s), Picture({"bdfh"}));
 }
 
+TEST(QuadRasterTest, BilinearMinificationBlendsTheTwoMiddleTexels) {
+  // A texture whose red rises by one per texel, shrunk by an even factor:
+  // each pixel centre falls halfway between two texel centres, so it gets
+  // their rounded mean (the upper one's value). The cases take the cached
+  // path for a whole run, the cached path a chunk at a time, and the
+  // general sampler (too many texels per run for a cache).
+  struct Case {
+    int texture_w, quad_w;
+  };
+  const Case cases[] = {{64, 32}, {1024, 256}, {1024, 16}};
+  for (const Case& c : cases) {
+    Surface texture(c.texture_w, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.texture_w; ++x) texture.Row(y)[x] = PixelRGB(x & 0xFF, 0, 0);
+    Surface s(c.quad_w, 1);
+    QuadDrawState state = WholeTarget(s);
+    state.bilinear = true;
+    DrawTexturedQuad(s, texture, 0, 0, Box(0, 0, static_cast<float>(c.quad_w), 1), 255, state);
+    const int scale = c.texture_w / c.quad_w;
+    for (int i = 0; i < c.quad_w; ++i) {
+      const uint32_t left = static_cast<uint32_t>(scale * i + scale / 2 - 1) & 0xFF;
+      EXPECT_EQ(s.Row(0)[i], PixelRGB(left + 1, 0, 0)) << c.texture_w << " onto " << c.quad_w << " at " << i;
+    }
+  }
+}
+
 // --- Blending ------------------------------------------------------------------
 
 TEST(QuadRasterTest, AlphaAndAdditiveBlending) {
