@@ -434,7 +434,9 @@ TEST(Device3DRobustness, GarbageInputNeverWritesOutsideTheViewport) {
     DrawTriangleList(d, s, tris);
     for (int y = 0; y < 40; ++y) {
       for (int x = 0; x < 40; ++x) {
-        if (x < 5 || x >= 25 || y < 6 || y >= 26) ASSERT_EQ(s.At(x, y), 0u) << x << "," << y;
+        if (x < 5 || x >= 25 || y < 6 || y >= 26) {
+          ASSERT_EQ(s.At(x, y), 0u) << x << "," << y;
+        }
       }
     }
   }

@@ -497,10 +497,10 @@ struct BmpLayout {
   int32_t height = 0;  // negative: top-down
   uint16_t bpp = 24;
   uint32_t compression = 0;
-  std::vector<uint32_t> masks;    // written after a 40-byte header or inside a larger one
-  std::vector<uint32_t> palette;  // 0xRRGGBB
+  std::vector<uint32_t> masks = {};    // written after a 40-byte header or inside a larger one
+  std::vector<uint32_t> palette = {};  // 0xRRGGBB
   uint32_t colours_used = 0;
-  Bytes pixels;  // exactly as stored
+  Bytes pixels = {};  // exactly as stored
 };
 
 Bytes BuildBmp(const BmpLayout& s) {
