@@ -23,6 +23,7 @@ namespace {
 constexpr Pixel kRgbMask = 0x00FFFFFFu;
 
 __extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
 
 struct Span64 {
   int64_t begin = 0, end = 0;  // half-open
@@ -43,30 +44,24 @@ void FillRow(Pixel* p, int n, Pixel c) {
     // The C library's wide-character fill is a vectorised 32-bit fill that
     // picks the best stores for the size (including non-temporal ones).
     std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), static_cast<size_t>(n));
-    return;
-  }
+  } else {
 #ifdef __SSE2__
-  // Scalar head up to 16-byte alignment, then aligned 64-byte groups.
-  while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15u) != 0) {
-    *p++ = c;
-    --n;
-  }
-  const __m128i v = _mm_set1_epi32(static_cast<int>(c));
-  while (n >= 16) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
-    p += 16;
-    n -= 16;
-  }
-  while (n >= 4) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-    p += 4;
-    n -= 4;
-  }
+    // Scalar head up to 16-byte alignment, then aligned 64-byte groups.
+    while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15u) != 0) {
+      *p++ = c;
+      --n;
+    }
+    const __m128i v = _mm_set1_epi32(static_cast<int>(c));
+    for (; n >= 16; n -= 16, p += 16) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+      _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+      _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), v);
+      _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), v);
+    }
+    for (; n >= 4; n -= 4, p += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
 #endif
-  for (int i = 0; i < n; ++i) p[i] = c;
+    for (int i = 0; i < n; ++i) p[i] = c;
+  }
 }
 
 // Copies n pixels between rows that do not overlap. Aligned 16-byte stores
@@ -241,9 +236,8 @@ int64_t CircleHalfWidth(int64_t r, int64_t v) {
   const uint64_t t = 4 * static_cast<uint64_t>(r) * static_cast<uint64_t>(r) - odd * odd;
   if (t < 1) return 0;
   uint64_t m = static_cast<uint64_t>(std::sqrt(static_cast<double>(t)));
-  using U128 = unsigned __int128;
-  while (static_cast<U128>(m) * m > t) --m;
-  while (static_cast<U128>(m + 1) * (m + 1) <= t) ++m;
+  while (static_cast<UInt128>(m) * m > t) --m;
+  while (static_cast<UInt128>(m + 1) * (m + 1) <= t) ++m;
   if ((m & 1u) == 0) --m;  // the largest odd 2u + 1 that fits
   return static_cast<int64_t>((m + 1) / 2);
 }

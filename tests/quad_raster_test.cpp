@@ -36,11 +36,8 @@ QuadCorners Corners(float tlx, float tly, float trx, float try_, float brx, floa
 
 // Adds 1 to the red channel of every pixel the quad covers.
 void DrawCount(Surface& dst, const QuadCorners& corners, float x = 0, float y = 0, bool bilinear = false) {
-  static const Surface one = [] {
-    Surface s(3, 3);
-    FillRect(s, Rect{0, 0, 3, 3}, PixelRGB(1, 0, 0));
-    return s;
-  }();
+  Surface one(3, 3);
+  FillRect(one, Rect{0, 0, 3, 3}, PixelRGB(1, 0, 0));
   QuadDrawState state = WholeTarget(dst);
   state.additive = true;
   state.bilinear = bilinear;
