@@ -57,6 +57,9 @@ class Backend {
   virtual int WaitWindowEvent(int timeout_ms) = 0;
   // Starts moving the window with the mouse, as a caption drag does.
   virtual void BeginWindowDrag() = 0;
+  // True once the user asked the window system to close the show (a close
+  // box, Alt+F4, the session ending); stays true.
+  virtual bool CloseRequested() { return false; }
   virtual std::vector<DisplayModeInfo> DisplayModes() = 0;
   virtual DisplayModeInfo Desktop() = 0;
   virtual int ClientWidth() = 0;

@@ -360,7 +360,12 @@ class SdlBackend final : public Backend {
     while (SDL_PollEvent(&e)) Record(e);
   }
 
+  bool CloseRequested() override { return close_requested_; }
+
   void Record(const SDL_Event& e) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      close_requested_ = true;
+    }
     int code = 0;
     switch (e.type) {
       case SDL_WINDOWEVENT:
@@ -393,6 +398,7 @@ class SdlBackend final : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool close_requested_ = false;
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   bool full_screen_ = false;

@@ -104,6 +104,7 @@ void ShowDisplayWindow(Platform& p) {
 void BeginWindowDrag(Platform& p) {
   if (p.backend) p.backend->BeginWindowDrag();
 }
+bool WindowCloseRequested(Platform& p) { return p.backend && p.backend->CloseRequested(); }
 std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }

@@ -80,6 +80,7 @@ int PollWindowEvent(Platform& p);
 int WaitWindowEvent(Platform& p, int timeout_ms);
 void ShowDisplayWindow(Platform& p);
 void BeginWindowDrag(Platform& p);
+bool WindowCloseRequested(Platform& p);
 std::vector<DisplayModeInfo> ListDisplayModes(Platform& p);
 DisplayModeInfo DesktopDisplayMode(Platform& p);
 int WindowClientWidth(Platform& p);

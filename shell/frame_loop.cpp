@@ -107,6 +107,9 @@ void RunFrame(Engine& e) {
   PollWindow(e);
   TakeKeyboardSnapshot(p);
   if (AnyKeyHeld(p)) HandleKeys(e);
+  // Closing the window through the window system ends the show like the
+  // exit key.
+  if (WindowCloseRequested(p)) RequestShowEnd(e);
   if (RunLimitReached(e)) e.fade.state = kFadeEnd;
 }
 

@@ -11,7 +11,9 @@ namespace {
 constexpr int kFunctionKeyScanCodes[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
 constexpr uint32_t kFunctionKeyRepeatMs = 250;
 
-void HandleExitKey(Engine& e) {
+}  // namespace
+
+void RequestShowEnd(Engine& e) {
   ScreenFade& fade = e.fade;
   if (fade.state != kFadeRunning) return;  // already ending: nothing changes
   if (fade.has_quad) {
@@ -27,8 +29,6 @@ void HandleExitKey(Engine& e) {
   }
 }
 
-}  // namespace
-
 int32_t HeldFunctionKey(const Engine& e) {
   for (int32_t i = 0; i < 12; ++i) {
     if (KeyHeld(e.platform, kFunctionKeyScanCodes[i])) return i;
@@ -39,7 +39,7 @@ int32_t HeldFunctionKey(const Engine& e) {
 void HandleKeys(Engine& e) {
   Platform& p = e.platform;
   if (KeyHeld(p, e.settings.ExitKey)) {
-    HandleExitKey(e);
+    RequestShowEnd(e);
     return;
   }
   if (KeyHeld(p, kScanBackspace)) {

@@ -23,4 +23,8 @@ int32_t HeldFunctionKey(const Engine& e);
 // Runs on frames where any key is held; the first matching rule wins.
 void HandleKeys(Engine& e);
 
+// Ends the show as the exit key does: the fade-out when there is a fade
+// quad, else after this frame. Nothing changes once the show is ending.
+void RequestShowEnd(Engine& e);
+
 }  // namespace kalv
