@@ -74,6 +74,17 @@ DemoDescription RandomDemo(uint32_t seed) {
   } else {
     Randomise(d, slot::Layer23Pictures, rng, 4096);
   }
+  // Settings that change how every frame is drawn, also out of range.
+  // The layers under test stay prepared in most shows.
+  for (const SettingField& f : {setting::FadeOn, setting::LateEffectOn, setting::Layer1On, setting::Layer23On}) {
+    d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
+  }
+  for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {
+    d.WriteInt(f, static_cast<int32_t>(rng() % 2 ? rng() : rng() % 2));
+  }
+  d.WriteInt(setting::BorderPercent, static_cast<int32_t>(rng() % 300) - 100);
+  d.WriteInt(setting::FrameRate, static_cast<int32_t>(rng() % 1200) - 100);
+  d.WriteInt(kLetterboxFlagOffset, static_cast<int32_t>(rng() % 2));
   // The tick length stays short so the timeline really runs.
   d.WriteInt(slot::TimelineHeader.offset + 4, static_cast<int32_t>(rng() % 3));
   return d;
