@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/text_picture.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -17,8 +19,6 @@
 
 namespace kalv {
 namespace {
-
-using Picture = std::vector<std::string>;
 
 QuadDrawState WholeTarget(const Surface& dst) {
   QuadDrawState state;
@@ -71,33 +71,6 @@ Picture Expected(int w, int h, F inside) {
 }
 
 // '.' black, 'k' the key, other characters colours of their own.
-constexpr Pixel kKey = 0x00FF00;
-Pixel CharPixel(char c) {
-  if (c == '.') return 0;
-  if (c == 'k') return kKey;
-  return PixelRGB(static_cast<uint32_t>(c), 0x20, 0x80);
-}
-char PixelChar(Pixel p) {
-  if (p == 0) return '.';
-  if (p == kKey) return 'k';
-  const char c = static_cast<char>(PixelRed(p));
-  return CharPixel(c) == p ? c : '?';
-}
-Surface FromPicture(const Picture& rows) {
-  Surface s(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) s.Row(y)[x] = CharPixel(rows[y][x]);
-  return s;
-}
-Picture ToPicture(const Surface& s) {
-  Picture rows;
-  for (int y = 0; y < s.height; ++y) {
-    std::string row;
-    for (int x = 0; x < s.width; ++x) row += PixelChar(s.Row(y)[x]);
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // --- Coverage ------------------------------------------------------------------
 

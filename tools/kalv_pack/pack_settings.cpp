@@ -10,15 +10,6 @@
 namespace kalv::pack {
 namespace {
 
-WordKind WordKindOf(FieldType type) {
-  switch (type) {
-    case FieldType::Flag: return WordKind::Flag;
-    case FieldType::Colour: return WordKind::Bits;
-    case FieldType::Float: return WordKind::Float;
-    default: return WordKind::Signed;
-  }
-}
-
 // A text field: a string, or a list of byte values for text that is not
 // UTF-8. It may fill its field completely: the player reads it bounded by the
 // field's size, so a title of 28 characters keeps all 28.

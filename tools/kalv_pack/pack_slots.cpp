@@ -15,15 +15,6 @@
 namespace kalv::pack {
 namespace {
 
-WordKind WordKindOf(FieldType type) {
-  switch (type) {
-    case FieldType::Flag: return WordKind::Flag;
-    case FieldType::Colour: return WordKind::Bits;
-    case FieldType::Float: return WordKind::Float;
-    default: return WordKind::Signed;
-  }
-}
-
 void AppendWord(std::vector<uint8_t>& out, uint32_t w) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
 }

@@ -16,10 +16,6 @@ namespace {
 constexpr uint32_t kLayerCount = 25;
 constexpr uint32_t kEntrySize = 16;
 
-WordKind WordKindOf(FieldType type) {
-  return type == FieldType::Flag ? WordKind::Flag : WordKind::Signed;
-}
-
 struct Entry {
   std::array<uint32_t, 4> words{};
   bool checked = false;  // given as a table: its layer id is checked

@@ -128,4 +128,13 @@ std::vector<uint8_t> ExpectByteList(const toml::node& node, std::string_view wha
   return out;
 }
 
+WordKind WordKindOf(FieldType type) {
+  switch (type) {
+    case FieldType::Flag: return WordKind::Flag;
+    case FieldType::Colour: return WordKind::Bits;
+    case FieldType::Float: return WordKind::Float;
+    default: return WordKind::Signed;
+  }
+}
+
 }  // namespace kalv::pack

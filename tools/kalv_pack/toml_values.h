@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/demo_layout.h"
+
 namespace kalv::pack {
 
 uint32_t LineOf(const toml::node& node);
@@ -40,6 +42,9 @@ enum class WordKind {
   Flag,      // true, false or an integer as Signed
   Float,     // float or integer, stored as a 32-bit float
 };
+
+// How a field of the layout table is given in a manifest.
+WordKind WordKindOf(FieldType type);
 
 // A value as the little-endian bits of one 32-bit word.
 uint32_t ExpectWord(const toml::node& node, std::string_view what, WordKind kind);
