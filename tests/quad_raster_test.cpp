@@ -70,8 +70,6 @@ Picture Expected(int w, int h, F inside) {
   return rows;
 }
 
-// '.' black, 'k' the key, other characters colours of their own.
-
 // --- Coverage ------------------------------------------------------------------
 
 TEST(QuadRasterTest, AxisAlignedQuadCoversExactlyItsPixels) {
