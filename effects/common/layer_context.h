@@ -1,0 +1,38 @@
+// What every layer is handed: the services and shared records of one engine
+// (the platform, the description and its settings, the shared helpers, the
+// effects library, the 3D scene, the trace and the frame clock) and nothing
+// of other layers. A layer's own record is passed beside the context; records
+// several layers share (the character sets, say) are members of this context.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/common/shared_helpers.h"
+#include "fxlib/effects_library.h"
+#include "fxlib/scene3d.h"
+#include "platform/platform.h"
+#include "shell/demo_description.h"
+#include "shell/engine_settings.h"
+#include "shell/trace.h"
+
+namespace kalv {
+
+// Where the show stands: the frame being drawn and the sequencing clock's
+// tick counter, updated by the frame loop before each frame's layer pass.
+struct FrameClock {
+  uint64_t frame = 0;  // frames presented before this one
+  int32_t tick = 0;    // the timeline's (or the script's) tick counter
+};
+
+struct LayerContext {
+  Platform platform;
+  DemoDescription demo;
+  EngineSettings settings;
+  SharedHelpers helpers;
+  EffectsLibrary fxlib;
+  Scene3D scene3d;
+  Trace trace;
+  FrameClock clock;
+};
+
+}  // namespace kalv
