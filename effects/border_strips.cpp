@@ -32,8 +32,8 @@ void MakeStrip(LayerContext& c, BorderStrips& s) {
 
 BorderStripParams ReadBorderStripParams(const DemoDescription& demo) {
   BorderStripParams p;
-  p.Colour = demo.ReadInt(slot::Layer4Params, 0x00);
-  p.Speed = demo.ReadInt(slot::Layer4Params, 0x04);
+  p.Colour = demo.ReadInt(field::Layer4Params::Colour);
+  p.Speed = demo.ReadInt(field::Layer4Params::Speed);
   return p;
 }
 

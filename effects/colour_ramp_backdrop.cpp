@@ -32,15 +32,15 @@ uint32_t Colour(Mix m, uint32_t r, uint32_t g, uint32_t b) {
 }  // namespace
 
 ColourRampParams ReadColourRampParams(const DemoDescription& demo) {
-  const SlotInfo& b = slot::Layer0Params;
+  namespace f = field::Layer0Params;
   ColourRampParams p;
-  p.BaseColour = demo.ReadInt(b, 0x00);
-  p.Style = demo.ReadInt(b, 0x04);
-  p.ScrollSpeed = demo.ReadFloat(b, 0x08);
-  p.VerticalAmplitude = demo.ReadInt(b, 0x0C);
-  p.VerticalStep = demo.ReadInt(b, 0x10);
-  p.HorizontalAmplitude = demo.ReadInt(b, 0x14);
-  p.HorizontalStep = demo.ReadInt(b, 0x18);
+  p.BaseColour = demo.ReadInt(f::BaseColour);
+  p.Style = demo.ReadInt(f::Style);
+  p.ScrollSpeed = demo.ReadFloat(f::ScrollSpeed);
+  p.VerticalAmplitude = demo.ReadInt(f::VerticalAmplitude);
+  p.VerticalStep = demo.ReadInt(f::VerticalStep);
+  p.HorizontalAmplitude = demo.ReadInt(f::HorizontalAmplitude);
+  p.HorizontalStep = demo.ReadInt(f::HorizontalStep);
   return p;
 }
 
@@ -76,7 +76,7 @@ void PrepareColourRampBackdrop(LayerContext& c, ColourRampBackdrop& s) {
   // confines the quad to the rows between the borders, and the band's
   // other rows stay black.
   const EngineSettings& e = c.settings;
-  const bool letterbox = c.demo.ReadInt(kLetterboxFlagOffset) != 0;
+  const bool letterbox = c.demo.ReadInt(field::Layer16ParamsMore::Letterbox) != 0;
   const int32_t top = letterbox ? 0 : e.BorderHeight;
   const int32_t height =
       letterbox ? e.ScreenHeight : SaturateToInt32(int64_t{e.ScreenHeight} - 2 * int64_t{e.BorderHeight});

@@ -18,12 +18,10 @@ uint32_t Blue(int32_t c) { return (static_cast<uint32_t>(c) >> 16) & 0xFFu; }
 
 RasterBarParams ReadRasterBarParams(const DemoDescription& demo) {
   RasterBarParams p;
-  p.Count = demo.ReadInt(slot::Layer2Params, 0x00);
-  p.Speed = demo.ReadInt(slot::Layer2Params, 0x04);
-  p.Height = demo.ReadInt(slot::Layer2Params, 0x08);
-  for (uint32_t k = 0; k < kMaxLayerRasterBars; ++k) {
-    p.Colours[k] = demo.ReadInt(slot::Layer2Params, 0x0C + 4 * k);
-  }
+  p.Count = demo.ReadInt(field::Layer2Params::Count);
+  p.Speed = demo.ReadInt(field::Layer2Params::Speed);
+  p.Height = demo.ReadInt(field::Layer2Params::Height);
+  for (uint32_t k = 0; k < kMaxLayerRasterBars; ++k) p.Colours[k] = demo.ReadInt(field::Layer2Params::Bar::Colour, k);
   return p;
 }
 

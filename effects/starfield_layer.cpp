@@ -78,17 +78,17 @@ void Prepare3D(LayerContext& c, StarfieldLayer& s) {
 }  // namespace
 
 StarfieldParams ReadStarfieldParams(const DemoDescription& demo) {
-  const SlotInfo& b = slot::Layer3Params;
+  namespace f = field::Layer3Params;
   StarfieldParams p;
-  p.Count = demo.ReadInt(b, 0x00);
-  p.LayersOrSpin = demo.ReadInt(b, 0x04);
-  p.Kind = demo.ReadInt(b, 0x08);
-  p.Direction = demo.ReadFloat(b, 0x0C);
-  p.Speed = demo.ReadFloat(b, 0x10);
-  p.SpinX = demo.ReadFloat(b, 0x14);
-  p.SpinY = demo.ReadFloat(b, 0x18);
-  p.SpinZ = demo.ReadFloat(b, 0x1C);
-  p.Sprites = demo.ReadInt(b, 0x20);
+  p.Count = demo.ReadInt(f::Count);
+  p.LayersOrSpin = demo.ReadInt(f::LayersOrSpin);
+  p.Kind = demo.ReadInt(f::Kind);
+  p.Direction = demo.ReadFloat(f::Direction);
+  p.Speed = demo.ReadFloat(f::Speed);
+  p.SpinX = demo.ReadFloat(f::SpinX);
+  p.SpinY = demo.ReadFloat(f::SpinY);
+  p.SpinZ = demo.ReadFloat(f::SpinZ);
+  p.Sprites = demo.ReadInt(f::Sprites);
   return p;
 }
 
