@@ -53,13 +53,17 @@ int32_t FillColourRamp(EffectsLibrary& lib, int32_t first, int32_t last, uint32_
     d[i] = (from == to || n == 0) ? 0.0f : (to - from) / static_cast<float>(n);
   }
   const int64_t size = static_cast<int64_t>(lib.ColourRamp.size());
-  // Entries before the table are stepped over; the walk stops at its end.
-  for (int64_t i = first; i <= last && i < size; ++i) {
-    if (i >= 0) {
-      uint32_t colour = 0;
-      for (int k = 0; k < 3; ++k) colour |= static_cast<uint32_t>(std::clamp(RoundToInt32(c[k]), 0, 255)) << (8 * k);
-      lib.ColourRamp[static_cast<size_t>(i)] = colour;
-    }
+  // Entries before the table are stepped over at once; the walk stops at
+  // the table's end.
+  int64_t i = first;
+  if (i < 0) {
+    for (int k = 0; k < 3; ++k) c[k] += d[k] * static_cast<float>(-i);
+    i = 0;
+  }
+  for (; i <= last && i < size; ++i) {
+    uint32_t colour = 0;
+    for (int k = 0; k < 3; ++k) colour |= static_cast<uint32_t>(std::clamp(RoundToInt32(c[k]), 0, 255)) << (8 * k);
+    lib.ColourRamp[static_cast<size_t>(i)] = colour;
     for (int k = 0; k < 3; ++k) c[k] += d[k];
   }
   return 0;
