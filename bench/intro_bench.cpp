@@ -1,10 +1,13 @@
-// Frames per second of the default intro rendered headless (no files
-// written), and the peak memory of such a run.
+// Frames per second of the default intro and of the showcase demos rendered
+// headless (no files written), and the peak memory of such a run.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "demos/default_demo.h"
 #include "platform/jcalg1.h"
@@ -29,10 +32,9 @@ long PeakResidentKb() {
 // Starts the peak record afresh so that it measures the next run only.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::unique_ptr<Engine> StartIntro(int width, int height) {
+std::unique_ptr<Engine> StartDemo(std::span<const uint8_t> block, int width, int height) {
   auto e = std::make_unique<Engine>();
-  const Jcalg1Result block = Jcalg1Decode(DefaultDemoPacked());
-  e->demo = DemoDescription::FromBytes(block.data);
+  e->demo = DemoDescription::FromBytes(block);
   if (width != 640 || height != 480) {
     // A window of that size whose drawing screen follows it.
     e->demo.WriteInt(setting::DisplayMode, 0);
@@ -48,17 +50,40 @@ std::unique_ptr<Engine> StartIntro(int width, int height) {
   return e;
 }
 
-void BM_DefaultIntroFrames(benchmark::State& state) {
+// Skips the opening second of interference and the fade-in, then measures.
+void MeasureFrames(benchmark::State& state, std::span<const uint8_t> block) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   ResetPeakResident();
-  auto e = StartIntro(w, h);
-  // Skip the opening second of interference and the fade-in, then measure.
+  auto e = StartDemo(block, w, h);
   for (int i = 0; i < 120; ++i) RunFrame(*e);
   for (auto _ : state) RunFrame(*e);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
 }
+
+void BM_DefaultIntroFrames(benchmark::State& state) {
+  const Jcalg1Result block = Jcalg1Decode(DefaultDemoPacked());
+  MeasureFrames(state, block.data);
+}
 BENCHMARK(BM_DefaultIntroFrames)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// A showcase demo as the build packs it (demos/<name>/<name>.kalv).
+std::vector<uint8_t> ShowcaseBlock(const std::string& name) {
+  std::ifstream in(std::string(KALV_DEMOS_DIR) + "/" + name + "/" + name + ".kalv", std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The flat effects: colour-ramp backdrop, sprite stars, raster bars and
+// border strips.
+void BM_FlatShowcaseFrames(benchmark::State& state) {
+  const std::vector<uint8_t> block = ShowcaseBlock("flat");
+  if (block.empty()) {
+    state.SkipWithError("the flat showcase block was not built");
+    return;
+  }
+  MeasureFrames(state, block);
+}
+BENCHMARK(BM_FlatShowcaseFrames)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kalv
