@@ -9,7 +9,7 @@
 
 #include "effects/common/shared_helpers.h"
 #include "effects/common/show_control.h"
-#include "effects/text/character_sets.h"
+#include "effects/text/character_set_choice.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/scene3d.h"
 #include "platform/platform.h"

@@ -7,15 +7,12 @@
 
 #include <cstdint>
 
+#include "effects/text/character_set_choice.h"
+
 namespace kalv {
 
 struct LayerContext;
 
-struct CharacterSets {
-  // The character-set choice of the layer-13 text effect (0 = A, 1 = B,
-  // 2 = C), stored by that layer's own prepare step; 0 while it is off.
-  int32_t Layer13Choice = 0;
-};
 
 // What the prepare steps need to decide which sets to load.
 struct CharacterSetNeeds {

@@ -10,8 +10,6 @@
 
 namespace kalv {
 
-struct LayerContext;
-
 constexpr int32_t kWaveScrollerCount = 2;
 constexpr int32_t kTextPageCount = 8;
 
@@ -89,15 +87,5 @@ struct TextMachinery {
   int32_t ScratchSprite = 0;  // the pre-render's copy of the back buffer
   int32_t SlotsCopied = 0;    // the scrollers' slot fields and texts are taken once
 };
-
-// Builds the parts named by `flags`: bit 0 wave scroller 1 (when Layer11On),
-// bit 1 wave scroller 2 (Layer12On), bit 2 the text pages (Layer10On).
-void PrepareTextEffects(LayerContext& c, TextMachinery& s, int32_t flags);
-
-// The prepare-all step: every part (flags 7).
-void PrepareAllTextEffects(LayerContext& c, TextMachinery& s);
-
-// Before the first frame: the number of the scratch sprite.
-void SetUpTextScratch(LayerContext& c, TextMachinery& s);
 
 }  // namespace kalv

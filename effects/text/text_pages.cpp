@@ -9,9 +9,12 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/value_helpers.h"
 #include "fxlib/fonts.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 namespace {
+
+namespace page = field::TextPageTexts::Page;
 
 const SlotInfo& CharsetSlot(int32_t set) {
   if (set == 0) return slot::CharsetA;
@@ -21,8 +24,8 @@ const SlotInfo& CharsetSlot(int32_t set) {
 
 uint32_t PageOffset(int32_t i, uint32_t field) { return static_cast<uint32_t>(i) * slot::kTextPageSize + field; }
 
-int32_t PageInt(const LayerContext& c, int32_t i, uint32_t field) {
-  return c.demo.ReadInt(slot::TextPageTexts, PageOffset(i, field));
+int32_t PageInt(const LayerContext& c, int32_t i, const ParamField& f) {
+  return c.demo.ReadInt(f, static_cast<uint32_t>(i));
 }
 
 std::string PageText(const LayerContext& c, int32_t i) {
@@ -230,7 +233,7 @@ void PrepareTextPages(LayerContext& c, TextMachinery& s) {
   for (int32_t i = 0; i < kTextPageCount; ++i) {
     int32_t set = 0;
     int32_t direction = s.Pages[static_cast<size_t>(i)].BarDirection;
-    if (!DecodeTextPageType(PageInt(c, i, kTextPageTypeOffset), &set, &direction)) continue;
+    if (!DecodeTextPageType(PageInt(c, i, page::Type), &set, &direction)) continue;
     s.Pages[static_cast<size_t>(i)].BarDirection = direction;
     PrepareTextPage(c, s, i, set);
   }
@@ -240,13 +243,13 @@ void PrepareTextPage(LayerContext& c, TextMachinery& s, int32_t i, int32_t set) 
   if (i < 0 || i >= kTextPageCount || set < 0 || set > 2) return;
   TextPage& page = s.Pages[static_cast<size_t>(i)];
   Platform& p = c.platform;
-  const int32_t centre = PageInt(c, i, kTextPageCentreOffset);
-  page.Velocity = SaturateToInt32(-int64_t{PageInt(c, i, kTextPageSpeedOffset)});
+  const int32_t centre = PageInt(c, i, page::Centre);
+  page.Velocity = SaturateToInt32(-int64_t{PageInt(c, i, page::Speed)});
   page.Top = centre;
-  page.CharWidth = PageInt(c, i, kTextPageCharWidthOffset);
-  page.CharHeight = PageInt(c, i, kTextPageCharHeightOffset);
-  page.Advance = PageInt(c, i, kTextPageAdvanceOffset);
-  page.BarSpeed = PageInt(c, i, kTextPageBarSpeedOffset);
+  page.CharWidth = PageInt(c, i, page::CharWidth);
+  page.CharHeight = PageInt(c, i, page::CharHeight);
+  page.Advance = PageInt(c, i, page::Advance);
+  page.BarSpeed = PageInt(c, i, page::BarSpeed);
   page.RawText = PageText(c, i);
   for (int32_t& n : page.TextSprites) FreeNumber(p, n);
   page.TextSprites.clear();
@@ -290,7 +293,5 @@ void DrawTextPages(LayerContext& c, TextMachinery& s) {
     }
   }
 }
-
-void RestartTextPages(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareTextPages); }
 
 }  // namespace kalv

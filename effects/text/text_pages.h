@@ -14,15 +14,10 @@
 
 namespace kalv {
 
-// Byte offsets of a page's fields within its slot.
-constexpr uint32_t kTextPageTypeOffset = 0x00;
-constexpr uint32_t kTextPageSpeedOffset = 0x04;
-constexpr uint32_t kTextPageCentreOffset = 0x08;
-constexpr uint32_t kTextPageCharWidthOffset = 0x0C;
-constexpr uint32_t kTextPageCharHeightOffset = 0x10;
-constexpr uint32_t kTextPageAdvanceOffset = 0x14;
-constexpr uint32_t kTextPageBarSpeedOffset = 0x18;
-constexpr uint32_t kTextPageTextOffset = 0x1C;
+struct LayerContext;
+
+// A page's text follows its seven integers.
+constexpr uint32_t kTextPageTextOffset = 7 * 4;
 
 // A text sprite larger than this many pixels is not built (the page then
 // draws nothing, as with an empty text).
@@ -52,8 +47,5 @@ void DrawTextPages(LayerContext& c, TextMachinery& s);
 // Executes the code whose caret is raw character k of page i, then moves
 // the page's code cursor past it.
 void ExecuteTextCode(LayerContext& c, TextMachinery& s, int32_t i, int32_t k);
-
-// A new timeline round: the pages are built again.
-void RestartTextPages(LayerContext& c, TextMachinery& s);
 
 }  // namespace kalv

@@ -8,20 +8,34 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
 #include "fxlib/scroller.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 namespace {
 
 constexpr int32_t kScrollerObject = 0;
-constexpr uint32_t kAmplitudeOffset = 0x00;
-constexpr uint32_t kWaveSpeedOffset = 0x04;
-constexpr uint32_t kTopOffset = 0x08;
-constexpr uint32_t kScrollSpeedOffset = 0x0C;
-constexpr uint32_t kBarSpeedOffset = 0x10;
-constexpr uint32_t kTextOffset = 0x14;
+// The scroll text follows the five integers of the slot.
+constexpr uint32_t kTextOffset = 5 * 4;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 const SlotInfo& SlotOf(int32_t i) { return i == 0 ? slot::WaveScroller1 : slot::WaveScroller2; }
+
+// The slot fields of scroller i.
+struct SlotFields {
+  const ParamField& amplitude;
+  const ParamField& wave_speed;
+  const ParamField& top;
+  const ParamField& scroll_speed;
+  const ParamField& bar_speed;
+};
+SlotFields FieldsOf(int32_t i) {
+  if (i == 0) {
+    namespace f = field::WaveScroller1;
+    return {f::Amplitude, f::WaveSpeed, f::Top, f::ScrollSpeed, f::BarSpeed};
+  }
+  namespace f = field::WaveScroller2;
+  return {f::Amplitude, f::WaveSpeed, f::Top, f::ScrollSpeed, f::BarSpeed};
+}
 bool SwitchedOn(const LayerContext& c, int32_t i) {
   return (i == 0 ? c.settings.Layer11On : c.settings.Layer12On) != 0;
 }
@@ -110,11 +124,12 @@ void CopyWaveScrollerSlots(LayerContext& c, TextMachinery& s) {
   for (int32_t i = 0; i < kWaveScrollerCount; ++i) {
     const SlotInfo& slot = SlotOf(i);
     WaveScroller& w = s.Scrollers[static_cast<size_t>(i)];
-    w.Amplitude = c.demo.ReadInt(slot, kAmplitudeOffset);
-    w.WaveSpeed = c.demo.ReadInt(slot, kWaveSpeedOffset);
-    w.Top = c.demo.ReadInt(slot, kTopOffset);
-    w.ScrollSpeed = c.demo.ReadInt(slot, kScrollSpeedOffset);
-    w.BarSpeed = c.demo.ReadInt(slot, kBarSpeedOffset);
+    const SlotFields f = FieldsOf(i);
+    w.Amplitude = c.demo.ReadInt(f.amplitude);
+    w.WaveSpeed = c.demo.ReadInt(f.wave_speed);
+    w.Top = c.demo.ReadInt(f.top);
+    w.ScrollSpeed = c.demo.ReadInt(f.scroll_speed);
+    w.BarSpeed = c.demo.ReadInt(f.bar_speed);
     w.ObjectNumber = kScrollerObject;
     w.FontNumber = 0;
     w.TextNumber = i == 0 ? 2 : 3;
@@ -137,14 +152,14 @@ void PrepareWaveScroller(LayerContext& c, TextMachinery& s, int32_t i) {
   const int32_t cell = WaveScrollerCellSize(i);
   const int32_t screen_w = c.settings.ScreenWidth;
   const int32_t screen_h = c.settings.ScreenHeight;
-  const SlotInfo& slot = SlotOf(i);
+  const SlotFields f = FieldsOf(i);
 
   // The strip of 2 x amplitude + c rows is drawn into the back buffer's top
   // rows, so the amplitude is kept to what fits on the screen (and is never
   // negative, which would leave no strip at all).
   const int32_t max_amplitude = std::max(0, (screen_h - cell) / 2);
-  w.Amplitude = std::clamp(c.demo.ReadInt(slot, kAmplitudeOffset), 0, max_amplitude);
-  w.Top = c.demo.ReadInt(slot, kTopOffset);
+  w.Amplitude = std::clamp(c.demo.ReadInt(f.amplitude), 0, max_amplitude);
+  w.Top = c.demo.ReadInt(f.top);
 
   CreateScroller(c.fxlib, c.helpers, p, cell, w.ObjectNumber, w.TextNumber, w.FontNumber, w.Amplitude, 0, screen_w);
   const float drift = static_cast<float>(i == 0 ? -int64_t{w.WaveSpeed} : int64_t{w.WaveSpeed});
@@ -187,8 +202,6 @@ void DrawWaveScroller1(LayerContext& c, TextMachinery& s) { Draw(c, s, 0); }
 void DrawWaveScroller2(LayerContext& c, TextMachinery& s) { Draw(c, s, 1); }
 bool EndWaveScroller1(LayerContext& c, TextMachinery& s) { return End(c, s, 0); }
 bool EndWaveScroller2(LayerContext& c, TextMachinery& s) { return End(c, s, 1); }
-void RestartWaveScroller1(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareWaveScroller1); }
-void RestartWaveScroller2(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareWaveScroller2); }
 
 void SetWaveScrollerSpeed(LayerContext& c, TextMachinery& s, int32_t i, int32_t speed) {
   if (i < 0 || i >= kWaveScrollerCount) return;

@@ -13,6 +13,8 @@
 
 namespace kalv {
 
+struct LayerContext;
+
 // Scroller i (0 or 1): cell size 16 or 32, library text 2 or 3.
 int32_t WaveScrollerCellSize(int32_t i);
 
@@ -38,10 +40,6 @@ void DrawWaveScroller2(LayerContext& c, TextMachinery& s);
 // and stays empty until the next start. Returns false (nothing fades out).
 bool EndWaveScroller1(LayerContext& c, TextMachinery& s);
 bool EndWaveScroller2(LayerContext& c, TextMachinery& s);
-
-// A new timeline round: prepare scroller 1 / 2 again.
-void RestartWaveScroller1(LayerContext& c, TextMachinery& s);
-void RestartWaveScroller2(LayerContext& c, TextMachinery& s);
 
 // Sets the scroll speed of scroller i and of its library object.
 void SetWaveScrollerSpeed(LayerContext& c, TextMachinery& s, int32_t i, int32_t speed);

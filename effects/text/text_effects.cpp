@@ -1,4 +1,4 @@
-#include "effects/text/text_machinery.h"
+#include "effects/text/text_effects.h"
 
 #include "effects/common/layer_context.h"
 #include "effects/common/object_numbers.h"
@@ -16,6 +16,12 @@ void PrepareTextEffects(LayerContext& c, TextMachinery& s, int32_t flags) {
 
 void PrepareAllTextEffects(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareAllText); }
 
-void SetUpTextScratch(LayerContext& c, TextMachinery& s) { s.ScratchSprite = NewObjectNumber(c.helpers, c.platform); }
+void PrepareTextPagesPart(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareTextPages); }
+void PrepareWaveScroller1Part(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareWaveScroller1); }
+void PrepareWaveScroller2Part(LayerContext& c, TextMachinery& s) { PrepareTextEffects(c, s, kPrepareWaveScroller2); }
+
+void SetUpTextScratch(LayerContext& c, TextMachinery& s) {
+  if (s.ScratchSprite == 0) s.ScratchSprite = NewObjectNumber(c.helpers, c.platform);
+}
 
 }  // namespace kalv
