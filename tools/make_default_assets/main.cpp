@@ -13,7 +13,7 @@
 // past its place stops the build instead of shifting the others.
 //
 // Everything is computed; the one file read is the font the character sets
-// are rendered from (the second argument), so the same program and font
+// are rendered from (the second argument, or the one the build found), so the same program and font
 // write the same bytes on every run.
 #include <cstdint>
 #include <cstdio>
@@ -120,9 +120,10 @@ int Run(const fs::path& dir, const char* font_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_default_assets OUTPUT_FOLDER FONT_FILE\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_default_assets OUTPUT_FOLDER [FONT_FILE]\n");
     return 2;
   }
-  return Run(argv[1], argv[2]);
+  // The build names the font it found (KALV_CHARSET_FONT).
+  return Run(argv[1], argc == 3 ? argv[2] : KALV_CHARSET_FONT);
 }
