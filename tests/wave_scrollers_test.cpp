@@ -8,6 +8,7 @@
 #include "fxlib/scroller.h"
 #include "shell/param_fields.h"
 #include "tests/test_engine.h"
+#include "shell/frame_loop.h"
 #include "tests/text_fixtures.h"
 
 namespace kalv {
@@ -226,6 +227,58 @@ TEST_F(WaveScrollersTest, EndFreesTheObjectAndSwitchedOffScrollersDrawNothing) {
   PreRenderWaveScroller1(off, none);
   DrawWaveScroller1(off, none);
   EXPECT_EQ(off.platform.back_buffer.At(0, 0), PixelFromColour(0x00FF00));
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// Through the registry: the timeline starts layer 11 at tick 1, ends it at
+// tick 2 (freeing its object) and prepares it again for the next round.
+TEST(WaveScrollerTimeline, EndFreesTheObjectAndANewRoundRebuildsIt) {
+  Engine e;
+  DemoDescription& d = e.demo;
+  std::memcpy(d.bytes.data(), kDemoMagic, kDemoMagicSize);
+  d.WriteInt(setting::Layer11On, 1);
+  d.WriteInt(setting::DisplayMode, 1);
+  d.WriteInt(setting::Width, 64);
+  d.WriteInt(setting::Height, 48);
+  d.WriteInt(setting::FrameRate, 60);
+  PutBytes(d, slot::CharsetB.offset, EncodePng(CellSheet(16, 4)));
+  d.WriteInt(slot::WaveScroller1.offset + 0x0C, 5);  // scroll speed
+  PutText(d, slot::WaveScroller1.offset + 0x14, "LOOP");
+  namespace entry = field::TimelineEntries::Entry;
+  const uint32_t entries = slot::TimelineEntries.offset;
+  for (uint32_t k = 0; k < 25; ++k) d.WriteInt(entries + entry::Layer.OffsetIn(k), static_cast<int32_t>(k));
+  d.WriteInt(entries + entry::TakesPart.OffsetIn(11), 1);
+  d.WriteInt(entries + entry::StartTick.OffsetIn(11), 1);
+  d.WriteInt(entries + entry::EndTick.OffsetIn(11), 2);
+  d.WriteInt(field::TimelineHeader::LoopLength, 3);
+  d.WriteInt(field::TimelineHeader::TickLength, 0);  // a tick on every frame
+  ASSERT_TRUE(StartHeadlessShow(e));
+  const ScrollerRecord& o = e.fxlib.ScrollerTable16[0];
+  ASSERT_NE(o.StripSprite, 0) << "prepared before the first frame";
+  const int32_t first_strip = o.StripSprite;
+  const auto run_to_tick = [&](int32_t tick) {
+    for (int f = 0; f < 100 && e.timeline.tick < tick; ++f) RunFrame(e);
+    ASSERT_EQ(e.timeline.tick, tick);
+  };
+  run_to_tick(1);  // layer 11 starts
+  EXPECT_EQ(e.layers[11].visible, 1);
+  EXPECT_NE(o.Offset, 64) << "the pre-render moved the text";
+  run_to_tick(2);  // it ends and its object is freed
+  EXPECT_EQ(e.layers[11].visible, 0);
+  EXPECT_EQ(o.StripSprite, 0);
+  EXPECT_FALSE(SpriteExists(e.platform, static_cast<uint32_t>(first_strip)));
+  // Past the loop length the counter starts over and a new round prepares
+  // the scroller again.
+  for (int f = 0; f < 100 && e.timeline.tick != 0; ++f) RunFrame(e);
+  ASSERT_EQ(e.timeline.tick, 0);
+  EXPECT_NE(o.StripSprite, 0);
+  EXPECT_EQ(o.Position, 1);
+  EXPECT_EQ(o.ScrollSpeed, 5);
 }
 
 }  // namespace
