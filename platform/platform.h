@@ -113,6 +113,8 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
 bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
+// Removes the key colour: keyed blits and quads then draw every pixel.
+void SetSpriteKeyOff(Platform& p, uint32_t n);
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h);
 void DrawSprite(Platform& p, uint32_t n, int x, int y);
 void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
