@@ -285,7 +285,7 @@ std::string HelpText() {
          "  --seed=N            seed for anything random\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files (comma separated), or all\n"
+         "                      files, text (comma separated), or all\n"
          "  --dump-settings     print the engine settings\n"
          "  --info              describe the demo description (title, display, layers,\n"
          "                      slots in use, timeline) and end\n"
