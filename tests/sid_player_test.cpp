@@ -285,3 +285,22 @@ TEST(SidPlayer, RegisterWritesCanBeTraced) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(SidPlayer, APlayerGoingAwayEndsItsAudioThread) {
+  FakeDevice device;
+  {
+    auto p = std::make_unique<SidPlayer>();
+    p->options.open_audio = [&]() -> AudioDevice* { return &device; };
+    const Bytes tune = TuneFile();
+    MusicCommand c = StartCommand(int32_t(tune.size()));
+    ASSERT_EQ(KALV_Music(*p, c, tune), 1);
+    ASSERT_TRUE(WorkerThreadRunning(p->thread));
+  }
+  EXPECT_TRUE(device.closed_);
+}
+
+}  // namespace
+}  // namespace kalv

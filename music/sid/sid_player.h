@@ -25,7 +25,16 @@ struct SidPlayerOptions {
   std::function<AudioDevice*()> open_audio;
 };
 
+struct SidPlayer;
+void SidStop(SidPlayer& p);
+
 struct SidPlayer {
+  SidPlayer() = default;
+  SidPlayer(const SidPlayer&) = delete;
+  SidPlayer& operator=(const SidPlayer&) = delete;
+  // A player going away while its audio thread runs stops the thread first.
+  ~SidPlayer() { SidStop(*this); }
+
   SidMachine machine;
   SidRing ring;
   SidPlayerOptions options;
