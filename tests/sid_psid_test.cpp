@@ -104,6 +104,11 @@ TEST(SidPsid, DataPassing0xFFFFIsCut) {
   ResetMachine(*m);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m->ram[0xFFF0 + i], 0xA0 + i);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m->ram[i], 0) << "no wrap into page 0";
+
+  f.load_address = 0x0000;  // a program filling all of memory and more
+  ASSERT_TRUE(ParsePsid(WritePsid(f, Bytes(70000, 0xEA)), t, error));
+  EXPECT_EQ(t.data_length, 0x10000u);
+  EXPECT_EQ(t.data.size(), 0x10000u);
 }
 
 TEST(SidPsid, SongChoice) {

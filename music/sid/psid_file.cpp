@@ -53,7 +53,7 @@ bool ParsePsid(std::span<const uint8_t> file, PsidTune& tune, std::string& error
   const size_t room = 0x10000 - size_t(t.load_address);
   const size_t length = std::min(file.size() - body, room);
   t.data.assign(file.begin() + body, file.begin() + body + length);
-  t.data_length = uint16_t(length);
+  t.data_length = uint32_t(length);
   tune = std::move(t);
   return true;
 }

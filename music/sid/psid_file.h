@@ -16,7 +16,9 @@ struct PsidTune {
   uint16_t play_address = 0;  // header bytes 12-13; 0: set by the init routine
   uint8_t song_count = 0;     // header byte 15
   uint8_t start_song = 0;     // header byte 17, 1-based
-  uint16_t data_length = 0;   // bytes of the program kept below (after the cut)
+  // Bytes of the program kept below, after the cut: up to 65,536 (a load at
+  // 0x0000 filling all of memory), so wider than 16 bits.
+  uint32_t data_length = 0;
   std::array<char, 32> name{}, author{}, released{};  // header bytes 22-117
   // The program bytes that go to memory from the load address on, cut where
   // they would pass 0xFFFF. The module keeps this copy so that the machine can
