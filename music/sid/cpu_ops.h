@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "music/sid/cpu6502.h"
+#include "music/sid/cpu_state.h"
 
 namespace kalv {
 

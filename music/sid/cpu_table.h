@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "music/sid/cpu6502.h"
+#include "music/sid/cpu_state.h"
 
 namespace kalv {
 
