@@ -14,7 +14,7 @@ inline constexpr uint8_t kFlagC = 0x01, kFlagZ = 0x02, kFlagI = 0x04, kFlagD = 0
 
 // Instructions one routine call may execute before it is cut off: a play
 // routine of a real tune runs a few thousand, an init routine that builds
-// tables a few hundred thousand; one million is about 10 ms of this
+// tables a few hundred thousand; one million is about 4 ms of this
 // interpreter, so a tune stuck in a loop still leaves the audio thread time
 // to keep the ring full.
 inline constexpr uint32_t kRoutineInstructionBound = 1'000'000;
