@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +201,30 @@ TEST(SidCpu, TableHoldsTheDocumentedSetAndEveryOpcodeHasAnOperation) {
   int jams = 0;
   for (const Opcode& o : kOpcodes) jams += std::string(o.mnemonic) == "JAM";
   EXPECT_EQ(jams, 12);
+}
+
+// Instruction lengths of the NMOS opcode matrix, one row of 16 per line,
+// written out independently of the table's addressing modes.
+constexpr const char* kLengths[16] = {
+    "1212222212123333", "2212222213133333", "3212222212123333", "2212222213133333",
+    "1212222212123333", "2212222213133333", "1212222212123333", "2212222213133333",
+    "2222222212123333", "2212222213133333", "2222222212123333", "2212222213133333",
+    "2222222212123333", "2212222213133333", "2222222212123333", "2212222213133333",
+};
+
+TEST(SidCpu, TableModesMatchTheOpcodeMatrix) {
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(InstructionLength(kOpcodes[i].mode), kLengths[i >> 4][i & 15] - '0') << std::hex << i;
+  }
+  const std::set<int> zero_page_y = {0x96, 0x97, 0xB6, 0xB7};
+  const std::set<int> absolute_y = {0x19, 0x1B, 0x39, 0x3B, 0x59, 0x5B, 0x79, 0x7B, 0x99, 0x9B,
+                                    0x9E, 0x9F, 0xB9, 0xBB, 0xBE, 0xBF, 0xD9, 0xDB, 0xF9, 0xFB};
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(kOpcodes[i].mode == AddrMode::kZeroPageY, zero_page_y.count(i) == 1) << std::hex << i;
+    EXPECT_EQ(kOpcodes[i].mode == AddrMode::kAbsoluteY, absolute_y.count(i) == 1) << std::hex << i;
+    EXPECT_EQ(kOpcodes[i].mode == AddrMode::kIndirect, i == 0x6C) << std::hex << i;
+    EXPECT_EQ(kOpcodes[i].mode == AddrMode::kRelative, (i & 0x1F) == 0x10) << std::hex << i;
+  }
 }
 
 TEST(SidCpu, DisassemblesFromTheTable) {
