@@ -256,6 +256,16 @@ TEST(SidCpu, DisassemblesFromTheTable) {
   }
 }
 
+TEST(SidCpu, TraceLineShowsAddressBytesTextAndRegisters) {
+  Bench b;
+  b.Load(0x1003, {0x8D, 0x18, 0xD4});
+  b.cpu.r = {0x0F, 0x01, 0x02, C | N, 0xFD, 0x1003};
+  EXPECT_EQ(TraceLine(b.cpu), "1003  8D 18 D4  STA $D418     A=0F X=01 Y=02 P=81 S=FD");
+  b.Load(0x2000, {0xE8});
+  b.cpu.r.pc = 0x2000;
+  EXPECT_EQ(TraceLine(b.cpu), "2000  E8        INX           A=0F X=01 Y=02 P=81 S=FD");
+}
+
 TEST(SidCpu, JmpIndirectUsesAPlain16BitIncrement) {
   Bench b;
   b.Load(0x200, {0x6C, 0xFF, 0x12});

@@ -311,4 +311,17 @@ std::string Disassemble(const uint8_t* ram, uint16_t pc, int* length) {
   return text;
 }
 
+std::string TraceLine(const Cpu6502& cpu) {
+  int length = 1;
+  const std::string text = Disassemble(cpu.ram, cpu.r.pc, &length);
+  char bytes[12] = "";
+  for (int i = 0; i < length; ++i) {
+    std::snprintf(bytes + 3 * i, sizeof bytes - 3 * i, "%02X ", cpu.ram[uint16_t(cpu.r.pc + i)]);
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "%04X  %-9s %-13s A=%02X X=%02X Y=%02X P=%02X S=%02X", cpu.r.pc, bytes,
+                text.c_str(), cpu.r.a, cpu.r.x, cpu.r.y, cpu.r.p, cpu.r.s);
+  return line;
+}
+
 }  // namespace kalv

@@ -47,4 +47,8 @@ int InstructionLength(AddrMode mode);
 // wrap); `length` receives its byte count when not null.
 std::string Disassemble(const uint8_t* ram, uint16_t pc, int* length = nullptr);
 
+// One line of an instruction trace, for the instruction about to run:
+// "1003  A9 0F     LDA #$0F      A=00 X=00 Y=00 P=00 S=FD".
+std::string TraceLine(const Cpu6502& cpu);
+
 }  // namespace kalv
