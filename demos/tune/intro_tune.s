@@ -1,10 +1,10 @@
 ; Kalv Lights - the tune of the default intro, for the kalv SID player.
 ;
-; Three voices - a filtered pulse bass, a pulse lead and a pulse arpeggio
-; (root, fifth, octave, one note a frame) with a snare made of noise. All
-; three pulse widths sweep up and down, the filter cutoff sweeps slowly and
-; its routing changes per section. Twenty bars of 16 steps at 6 frames a
-; step - 38.4 seconds before the song starts over.
+; Three voices - a filtered pulse bass, a pulse lead with vibrato and a
+; pulse arpeggio (root, fifth, octave, one note a frame) with a snare made
+; of noise. All three pulse widths sweep up and down, the filter cutoff
+; sweeps slowly and its routing changes per section. Twenty bars of 16
+; steps at 6 frames a step - 38.4 seconds before the song starts over.
 ;
 ; Layout - $1000 init, $1003 play (called 50 times a second).
 ; Step bytes in the patterns - 0 holds the note, 1 releases it, $78 and up
@@ -79,6 +79,7 @@ stepv   jsr donote
         sta orderpos
 effects jsr pwsweep
         jsr arp
+        jsr vibrato
         jsr fsweep
         rts
 
@@ -140,7 +141,16 @@ dnabs   sta note,x
         lda freqlo,y
         sta tmp
         lda freqhi,y
-        ldy voff,x
+        sta tmp2
+        cpx #1
+        bne dnfreq
+        sta vibbaseh        ; the lead keeps its note for the vibrato
+        lda tmp
+        sta vibbasel
+        lda #0
+        sta vibcnt
+dnfreq  ldy voff,x
+        lda tmp2
         sta $d401,y
         lda tmp
         sta $d400,y
@@ -206,6 +216,47 @@ arpok   stx arpidx
         sta $d40f
 arpdone rts
 
+; After 12 frames of a lead note its pitch swings by up to two 256ths of
+; itself either way, one step every second frame (a triangle of 16 frames).
+vibrato inc vibcnt
+        lda vibbasel
+        sta tmp
+        lda vibbaseh
+        sta tmp2
+        lda vibcnt
+        sec
+        sbc #12             ; the swing starts from the note itself
+        bcc vibset
+        lsr
+        and #7
+        tay
+        ldx vibshape,y
+        beq vibset
+viblp   lda vibsign,y
+        bne vibsub
+        clc
+        lda tmp
+        adc vibbaseh
+        sta tmp
+        lda tmp2
+        adc #0
+        sta tmp2
+        jmp vibnext
+vibsub  sec
+        lda tmp
+        sbc vibbaseh
+        sta tmp
+        lda tmp2
+        sbc #0
+        sta tmp2
+vibnext dex
+        bne viblp
+vibset  lda tmp
+        sta $d407
+        lda tmp2
+        sta $d408
+        rts
+
 ; The cutoff moves one unit every second frame between $08 and $38; the
 ; routing and resonance follow the bar.
 fsweep  inc frame
@@ -243,6 +294,10 @@ arpidx  .byt 0
 cutoff  .byt 0
 cutdir  .byt 0
 tmp     .byt 0
+tmp2    .byt 0
+vibcnt  .byt 0
+vibbasel .byt 0
+vibbaseh .byt 0
 note    .byt 0,0,0
 curwave .byt 0,0,0
 pwlo    .byt 0,0,0
@@ -258,6 +313,8 @@ pwinitlo .byt $00,$00,$00
 pwinithi .byt $04,$08,$06
 pwspeed  .byt $30,$18,$40
 arpoff   .byt 0,7,12
+vibshape .byt 0,1,2,1,0,1,2,1
+vibsign  .byt 0,0,0,0,0,1,1,1
 
 ; Per bar - the chords transposition (bass and arpeggio) and the filter
 ; routing (resonance in the high nibble, filtered voices in the low one).
