@@ -66,6 +66,9 @@ struct Platform {
 // --- Lifecycle -----------------------------------------------------------
 void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed);
 void ShutdownPlatform(Platform& p);
+// Finishes the files the backend writes (a video export) once the sound has
+// closed; false with one line when one could not be finished.
+bool FinishOutputs(Platform& p, std::string& error);
 
 // --- Display -------------------------------------------------------------
 bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);

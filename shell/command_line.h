@@ -52,6 +52,7 @@ struct RunOptions {
   std::string png_dir;                  // --png=DIR: write frames as PNG files there
   int64_t png_every = 1;                // --png-every=K: every K-th frame
   std::string wav_file;                 // --wav=FILE: write the sound to a WAV file
+  std::string export_file;              // --export=FILE: render into a video file (headless)
   std::string keys_script;              // --keys=SCRIPT: scripted key presses
   std::optional<uint64_t> seed;         // --seed=N
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
