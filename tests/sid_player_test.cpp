@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "music/sid/kalv_music.h"
@@ -300,6 +301,33 @@ TEST(SidPlayer, APlayerGoingAwayEndsItsAudioThread) {
     ASSERT_TRUE(WorkerThreadRunning(p->thread));
   }
   EXPECT_TRUE(device.closed_);
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(SidPlayer, StartWhilePlayingEndsTheRunningThreadFirst) {
+  FakeDevice first, second;
+  auto p = std::make_unique<SidPlayer>();
+  FakeDevice* next = &first;
+  p->options.open_audio = [&]() -> AudioDevice* { return std::exchange(next, &second); };
+  const Bytes tune = TuneFile();
+  MusicCommand c = StartCommand(int32_t(tune.size()), 1);
+  ASSERT_EQ(KALV_Music(*p, c, tune), 1);
+  ASSERT_TRUE(WaitFor([&] { return first.Queued() == uint64_t(kRingChunks) * kChunkFrames; }));
+  c.song = 3;
+  ASSERT_EQ(KALV_Music(*p, c, tune), 1);
+  EXPECT_TRUE(first.closed_) << "the first device was closed before the restart";
+  EXPECT_FALSE(second.closed_);
+  ASSERT_TRUE(WaitFor([&] { return second.Queued() == uint64_t(kRingChunks) * kChunkFrames; }));
+  EXPECT_EQ(first.Queued(), uint64_t(kRingChunks) * kChunkFrames) << "nothing more went to the first";
+  MusicCommand stop;
+  stop.command = kMusicStop;
+  KALV_Music(*p, stop, {});
+  EXPECT_TRUE(second.closed_);
 }
 
 }  // namespace
