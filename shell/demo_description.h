@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/demo_layout.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 
@@ -44,6 +45,20 @@ struct DemoDescription {
   // or when the slot itself does not lie inside the block.
   int32_t ReadInt(const SlotInfo& slot, uint32_t byte_offset) const;
   float ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const;
+  // A named field of a parameter block; for a field of a repeated record,
+  // that of record `record`. 0 for a record index past the run.
+  int32_t ReadInt(const ParamField& f, uint32_t record = 0) const {
+    if (f.record != nullptr && record >= f.record->count) return 0;
+    return ReadInt(*f.block, f.OffsetIn(record));
+  }
+  float ReadFloat(const ParamField& f, uint32_t record = 0) const {
+    if (f.record != nullptr && record >= f.record->count) return 0.0f;
+    return ReadFloat(*f.block, f.OffsetIn(record));
+  }
+  bool WriteInt(const ParamField& f, int32_t value, uint32_t record = 0) {
+    if (f.record != nullptr && record >= f.record->count) return false;
+    return WriteInt(f.block->offset + f.OffsetIn(record), value);
+  }
   // The slot's text, bounded by its capacity.
   std::string SlotText(const SlotInfo& slot) const;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kalv {
 
@@ -27,6 +28,9 @@ using LayerTable = std::array<LayerRecord, kLayerCount>;
 constexpr bool ValidLayerId(int32_t id) { return id >= 0 && id < kLayerCount; }
 
 struct Engine;
+
+// "layer 23 (picture objects)": how traces name a layer.
+std::string LayerTraceName(int32_t id);
 
 // SetLayer(id, mode): mode 0 hides, 1 shows, 2 toggles; id 27 applies the mode
 // to every allowed layer 0-24, each toggled on its own state. Other ids are

@@ -55,6 +55,7 @@ void SetLimits(Engine& e) {
 void RunTail(Engine& e) {
   Platform& p = e.platform;
   CloseSoundOutput(e);
+  ReleaseLayers(e);
   FreeAllSprites(p);
   p.quads.clear();
   p.images.clear();
