@@ -124,8 +124,8 @@ void PrepareBackdrop(LayerContext& c, BackdropState& s) {
   const int32_t quad_flags = s.QuadFlags;  // the script's, kept over a prepare
   s = BackdropState{};
   s.QuadFlags = quad_flags;
-  s.Mode = d.ReadInt(slot::Layer14Params, 0x00);
-  s.fader = Fader{5, 0, std::clamp(d.ReadInt(slot::Layer14Params, 0x04), 0, 255)};
+  s.Mode = d.ReadInt(field::Layer14Params::Mode);
+  s.fader = Fader{5, 0, std::clamp(d.ReadInt(field::Layer14Params::AlphaMax), 0, 255)};
   s.Sprite = NewObjectNumber(c.helpers, p);
   const auto sprite = static_cast<uint32_t>(s.Sprite);
 
@@ -249,6 +249,6 @@ int32_t SwitchBackdrop(LayerContext&, BackdropState& s, int32_t, int32_t directi
   return 1;
 }
 
-int32_t BackdropDesktopSprite(const BackdropState& s) { return s.DesktopPicture != 0 ? s.Sprite : 0; }
+int32_t BackdropDesktopSprite(LayerContext&, BackdropState& s) { return s.DesktopPicture != 0 ? s.Sprite : 0; }
 
 }  // namespace kalv

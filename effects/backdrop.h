@@ -73,6 +73,6 @@ int32_t SwitchBackdrop(LayerContext& c, BackdropState& s, int32_t mode, int32_t 
 
 // The sprite holding the desktop under the window, or 0: the frame loop
 // makes its screen fade of it and does not let the window be dragged.
-int32_t BackdropDesktopSprite(const BackdropState& s);
+int32_t BackdropDesktopSprite(LayerContext& c, BackdropState& s);
 
 }  // namespace kalv

@@ -13,13 +13,13 @@ void PrepareMirrorBand(LayerContext& c, MirrorBandState& s) {
   const EngineSettings& set = c.settings;
   Platform& p = c.platform;
   s = MirrorBandState{};
-  s.BorderMode = d.ReadInt(slot::Layer17Params, 0x00);
-  s.SourceTop = d.ReadInt(slot::Layer17Params, 0x04);
-  s.BandHeight = d.ReadInt(slot::Layer17Params, 0x08);
-  s.ReflectionPercent = d.ReadInt(slot::Layer17Params, 0x0C);
-  s.Alpha = std::clamp(d.ReadInt(slot::Layer17Params, 0x10), 0, 255);
-  s.ReflectionTop = d.ReadInt(slot::Layer17Params, 0x14);
-  s.BoxColour = d.ReadInt(slot::Layer17Params, 0x18);
+  s.BorderMode = d.ReadInt(field::Layer17Params::BorderMode);
+  s.SourceTop = d.ReadInt(field::Layer17Params::SourceTop);
+  s.BandHeight = d.ReadInt(field::Layer17Params::BandHeight);
+  s.ReflectionPercent = d.ReadInt(field::Layer17Params::ReflectionPercent);
+  s.Alpha = std::clamp(d.ReadInt(field::Layer17Params::Alpha), 0, 255);
+  s.ReflectionTop = d.ReadInt(field::Layer17Params::ReflectionTop);
+  s.BoxColour = d.ReadInt(field::Layer17Params::BoxColour);
 
   const int32_t w = set.ScreenWidth, h = set.ScreenHeight;
   if (w <= 0 || h <= 0) return;

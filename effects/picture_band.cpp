@@ -31,10 +31,10 @@ void PreparePictureBand(LayerContext& c, PictureBandState& s) {
   Platform& p = c.platform;
   const int32_t w = c.settings.ScreenWidth, h = c.settings.ScreenHeight;
   s = PictureBandState{};
-  s.Mode = d.ReadInt(slot::Layer20Params, 0x00);
-  s.Top = d.ReadInt(slot::Layer20Params, 0x04);
-  s.Height = std::min(d.ReadInt(slot::Layer20Params, 0x08), h);
-  s.Speed = d.ReadFloat(slot::Layer20Params, 0x0C);
+  s.Mode = d.ReadInt(field::Layer20Params::Mode);
+  s.Top = d.ReadInt(field::Layer20Params::Top);
+  s.Height = std::min(d.ReadInt(field::Layer20Params::Height), h);
+  s.Speed = d.ReadFloat(field::Layer20Params::Speed);
   if (s.Top < 0) s.Top = h / 2 - s.Height / 2;
   s.RandomMode = s.Mode == 5 ? 1 : 0;
   if (s.Mode < 0 || s.Mode > 9 || s.Height <= 0 || w <= 0) return;

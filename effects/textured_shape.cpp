@@ -86,34 +86,26 @@ void PrepareShape(LayerContext& c, ShapeState& s) {
   if (s.Mesh != 0) FreeMesh(scene, p, s.Mesh);
   s.Mesh = 0;
   s.Prepared = 0;
-  // The two parameter areas are one block.
-  auto int_at = [&](uint32_t off) {
-    return off < slot::Layer16Params.capacity ? d.ReadInt(slot::Layer16Params, off)
-                                              : d.ReadInt(slot::Layer16ParamsMore, off - slot::Layer16Params.capacity);
-  };
-  auto float_at = [&](uint32_t off) {
-    return off < slot::Layer16Params.capacity ? d.ReadFloat(slot::Layer16Params, off)
-                                              : d.ReadFloat(slot::Layer16ParamsMore, off - slot::Layer16Params.capacity);
-  };
-  s.Shape = int_at(0x00);
-  s.Culling = int_at(0x04);
-  s.KeyColour = int_at(0x08);
-  s.FogColour = int_at(0x0C);
-  s.LetterboxFlag = int_at(0x10);
-  s.FogStart = float_at(0x14);
-  s.FogEnd = float_at(0x18);
-  s.X = float_at(0x1C);
-  s.Y = float_at(0x20);
-  s.Z = float_at(0x24);
-  s.SpinX = float_at(0x28);
-  s.SpinY = float_at(0x2C);
-  s.SpinZ = float_at(0x30);
-  s.ScrollU = float_at(0x34);
-  s.ScrollV = float_at(0x38);
-  s.Turn = float_at(0x3C);
-  s.AngleX = float_at(0x40);
-  s.AngleY = float_at(0x44);
-  s.AngleZ = float_at(0x48);
+  // The two parameter areas are read as one block.
+  s.Shape = d.ReadInt(field::Layer16Params::Shape);
+  s.Culling = d.ReadInt(field::Layer16Params::Culling);
+  s.KeyColour = d.ReadInt(field::Layer16Params::KeyColour);
+  s.FogColour = d.ReadInt(field::Layer16Params::FogColour);
+  s.LetterboxFlag = d.ReadInt(field::Layer16ParamsMore::Letterbox);
+  s.FogStart = d.ReadFloat(field::Layer16ParamsMore::FogStart);
+  s.FogEnd = d.ReadFloat(field::Layer16ParamsMore::FogEnd);
+  s.X = d.ReadFloat(field::Layer16ParamsMore::X);
+  s.Y = d.ReadFloat(field::Layer16ParamsMore::Y);
+  s.Z = d.ReadFloat(field::Layer16ParamsMore::Z);
+  s.SpinX = d.ReadFloat(field::Layer16ParamsMore::SpinX);
+  s.SpinY = d.ReadFloat(field::Layer16ParamsMore::SpinY);
+  s.SpinZ = d.ReadFloat(field::Layer16ParamsMore::SpinZ);
+  s.ScrollU = d.ReadFloat(field::Layer16ParamsMore::ScrollU);
+  s.ScrollV = d.ReadFloat(field::Layer16ParamsMore::ScrollV);
+  s.Turn = d.ReadFloat(field::Layer16ParamsMore::Turn);
+  s.AngleX = d.ReadFloat(field::Layer16ParamsMore::AngleX);
+  s.AngleY = d.ReadFloat(field::Layer16ParamsMore::AngleY);
+  s.AngleZ = d.ReadFloat(field::Layer16ParamsMore::AngleZ);
 
   s.Texture = NewObjectNumber(c.helpers, p);
   const auto tex = static_cast<uint32_t>(s.Texture);
