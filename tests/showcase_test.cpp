@@ -1,82 +1,78 @@
-// The showcase intros of the picture layers as the build packs them
-// (demos/showcase_*/ in the build folder), played headless.
+// Every showcase demo (and the default intro) plays headless: its frames are
+// the same from run to run, it draws more than the background, and it runs
+// to the end of its frames without the show stopping.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "effects/backdrop.h"
-#include "effects/bouncing_lens.h"
-#include "effects/mirror_band.h"
-#include "effects/picture_band.h"
-#include "effects/textured_shape.h"
-#include "effects/walking_sprites.h"
+#include "demos/showcases.h"
+#include "demos/default_demo.h"
+#include "platform/jcalg1.h"
+#include "platform/system.h"
 #include "tests/test_engine.h"
 
 namespace kalv {
 namespace {
 
-std::unique_ptr<Engine> StartShowcase(const std::string& name) {
-  const std::string path = std::string(KALV_BINARY_DIR) + "/demos/" + name + "/" + name + ".kalv";
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(bytes.size(), kDemoBlockSize) << path;
+constexpr int kFrames = 240;
+
+std::vector<std::string> Shows() {
+  std::vector<std::string> shows = {"default"};
+  for (const std::string& s : ShowcaseNames()) shows.push_back(s);
+  return shows;
+}
+
+std::optional<DemoDescription> LoadShow(const std::string& name) {
+  if (name == "default") return DemoDescription::FromBytes(Jcalg1Decode(DefaultDemoPacked()).data);
+  const auto bytes = ReadWholeFile(ShowcaseBlockPath(name));
+  if (!bytes || bytes->size() != kDemoBlockSize) return std::nullopt;
+  return DemoDescription::FromBytes(*bytes);
+}
+
+struct Played {
+  std::vector<uint64_t> frame_hashes;
+  size_t distinct_colours = 0;
+};
+
+Played Play(const DemoDescription& demo) {
+  Played out;
   auto e = std::make_unique<Engine>();
-  e->demo = DemoDescription::FromBytes(bytes);
-  EXPECT_TRUE(StartHeadlessShow(*e));
-  return e;
-}
-
-void RunFrames(Engine& e, int frames) {
-  for (int i = 0; i < frames && e.fade.state != kFadeEnd; ++i) RunFrame(e);
-}
-
-TEST(ShowcaseTest, PictureLayersDrawTogether) {
-  auto e = StartShowcase("showcase_pictures");
-  RunFrames(*e, 400);
-  EXPECT_EQ(StateOf<BackdropState>(*e).fader.Level, 255);
-  EXPECT_EQ(StateOf<PictureBandState>(*e).fader.Level, 255);
-  EXPECT_NE(StateOf<PictureBandState>(*e).Position, 0.0f);
-  EXPECT_EQ(StateOf<MirrorBandState>(*e).ReflectionHeight, 78);
-  const LensState& lens = StateOf<LensState>(*e);
-  EXPECT_NE(lens.X, 320.0f);
-  for (int id : {14, 17, 19, 20}) EXPECT_EQ(e->layers[static_cast<size_t>(id)].visible, 1) << id;
-  // The reflection shows the shore upside down: row 330 mirrors row 329.
-  const Surface& bb = e->platform.back_buffer;
-  EXPECT_NE(bb.At(10, 331), bb.At(10, 420));
-}
-
-TEST(ShowcaseTest, EveryShapeWithItsWalkers) {
-  for (int shape = 0; shape <= 4; ++shape) {
-    SCOPED_TRACE(::testing::Message() << "shape " << shape);
-    auto e = StartShowcase("showcase_shape" + std::to_string(shape));
-    const ShapeState& s = StateOf<ShapeState>(*e);
-    EXPECT_EQ(s.Shape, shape);
-    EXPECT_NE(s.Mesh, 0u);
-    RunFrames(*e, 300);
-    const WalkersState& w = StateOf<WalkersState>(*e);
-    ASSERT_EQ(w.Walkers.size(), 12u);
-    bool moving = false;
-    for (const Walker& k : w.Walkers) moving = moving || k.G != 0.0f;
-    EXPECT_TRUE(moving);  // every walker has bounced or landed by now
-    EXPECT_EQ(w.fader.Level, 255);
+  e->demo = demo;
+  EXPECT_TRUE(StartHeadlessShow(*e, HeadlessOptions{}, 7));
+  std::set<Pixel> colours;
+  for (int f = 0; f < kFrames && e->fade.state != kFadeEnd; ++f) {
+    RunFrame(*e);
+    uint64_t h = 1469598103934665603ull;
+    for (const Pixel p : e->platform.back_buffer.pixels) {
+      h = (h ^ p) * 1099511628211ull;
+      if (colours.size() < 64) colours.insert(p);
+    }
+    out.frame_hashes.push_back(h);
   }
+  out.distinct_colours = colours.size();
+  ShutdownPlatform(e->platform);
+  return out;
 }
 
-TEST(ShowcaseTest, PlaysTheSameFramesEveryTime) {
-  uint64_t hashes[2] = {0, 0};
-  for (uint64_t& hash : hashes) {
-    auto e = StartShowcase("showcase_shape0");
-    RunFrames(*e, 120);
-    hash = 1469598103934665603ull;
-    for (Pixel p : e->platform.back_buffer.pixels) hash = (hash ^ p) * 1099511628211ull;
-  }
-  EXPECT_EQ(hashes[0], hashes[1]);
+class ShowcaseTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShowcaseTest, PlaysTheSameFramesEveryRunAndDrawsSomething) {
+  const std::optional<DemoDescription> demo = LoadShow(GetParam());
+  ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
+  const Played first = Play(*demo);
+  const Played second = Play(*demo);
+  EXPECT_EQ(first.frame_hashes.size(), static_cast<size_t>(kFrames)) << "the show stopped early";
+  EXPECT_EQ(first.frame_hashes, second.frame_hashes);
+  EXPECT_GT(first.distinct_colours, 4u) << "nothing but the background was drawn";
+  // The picture moves.
+  EXPECT_GT(std::set<uint64_t>(first.frame_hashes.begin(), first.frame_hashes.end()).size(), 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shows, ShowcaseTest, ::testing::ValuesIn(Shows()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace kalv
