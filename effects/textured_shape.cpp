@@ -1,5 +1,7 @@
 #include "effects/textured_shape.h"
 
+#include <span>
+
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"

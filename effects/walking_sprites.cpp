@@ -1,7 +1,9 @@
 #include "effects/walking_sprites.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <span>
 
 #include "effects/common/frames.h"
 #include "effects/common/load_resource.h"
