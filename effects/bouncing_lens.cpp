@@ -47,7 +47,9 @@ void PrepareLens(LayerContext& c, LensState& s) {
 void DrawLens(LayerContext& c, LensState& s) {
   if (s.Prepared == 0) return;
   Platform& p = c.platform;
-  const float r = static_cast<float>(s.Size) * 0.5f;
+  // The script may set any size; beyond the bound nothing more can be seen.
+  const int32_t lens_size = std::clamp(s.Size, 0, kMaxLensSize);
+  const float r = static_cast<float>(lens_size) * 0.5f;
   const float w = static_cast<float>(c.settings.ScreenWidth);
   const float h = static_cast<float>(c.settings.ScreenHeight);
   const float b = static_cast<float>(c.settings.BorderHeight);
@@ -66,7 +68,7 @@ void DrawLens(LayerContext& c, LensState& s) {
   s.X = s.X + s.Dx;
   s.Y = s.Y + s.Dy;
   if (!std::isfinite(s.X) || !std::isfinite(s.Y) || std::fabs(s.X) > 1.0e9f || std::fabs(s.Y) > 1.0e9f) return;
-  if (s.Size <= 0) return;
+  if (lens_size <= 0) return;
 
   const auto lens = static_cast<uint32_t>(s.Sprite);
   const float half = static_cast<float>(kLensSample / 2);
@@ -85,7 +87,7 @@ void DrawLens(LayerContext& c, LensState& s) {
   // The quad keeps the sample's magenta key (a quad made with MakeQuad
   // would make black transparent instead).
   if (!CreateQuad(p, lens, lens)) return;
-  const float size = static_cast<float>(s.Size);
+  const float size = static_cast<float>(lens_size);
   SetQuadRotation(p, s.Sprite, size, size, 0.0f);
   DrawQuad(p, lens, std::nearbyint(s.X), std::nearbyint(s.Y), s.Alpha);
 }

@@ -153,7 +153,8 @@ void MoveWalker(Platform& p, WalkersState& s, size_t i, const ColourReader& read
     // At or past the delay: a counter that starts at the delay animates too.
     if (k.FrameDelayCounter >= s.FrameDelay) {
       k.FrameDelayCounter = 0;
-      k.CurrentFrame = Round(WrapValue(static_cast<float>(k.CurrentFrame + 1), static_cast<float>(k.FrameCount - 1), 0.0f));
+      k.CurrentFrame = Round(WrapValue(static_cast<float>(k.CurrentFrame + 1), static_cast<float>(k.EndFrame - 1),
+                                       static_cast<float>(k.FirstFrame)));
       const std::span<int32_t> frames = WalkerSprites(s, i);
       if (k.CurrentFrame >= 0 && static_cast<size_t>(k.CurrentFrame) < frames.size()) {
         k.Quad = frames[static_cast<size_t>(k.CurrentFrame)];
@@ -235,6 +236,8 @@ void PrepareWalkers(LayerContext& c, WalkersState& s) {
     ph = SpriteHeight(p, static_cast<uint32_t>(sheet));
   }
 
+  s.PictureWidth = pw;
+  s.PictureHeight = ph;
   s.Walkers.resize(count);
   for (size_t i = 0; i < count; ++i) {
     Walker& k = s.Walkers[i];
@@ -251,6 +254,8 @@ void PrepareWalkers(LayerContext& c, WalkersState& s) {
     k.XMax = Round(static_cast<float>(sw) - k.W * 0.5f);
     k.YMax = Round(static_cast<float>(sh) - k.H * 0.5f - static_cast<float>(s.FloorLine));
     k.FrameCount = s.FrameCount;
+    k.FirstFrame = 0;
+    k.EndFrame = s.FrameCount;
     const std::span<int32_t> sprites = WalkerSprites(s, i);
     if (s.FrameCount >= 1) {
       for (int32_t n : sprites) SetQuadRotation(p, n, k.W, k.H, 0.0f);
@@ -311,6 +316,19 @@ void DrawWalkers(LayerContext& c, WalkersState& s) {
 Walker* FindWalker(WalkersState& s, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= s.Walkers.size()) return nullptr;
   return &s.Walkers[static_cast<size_t>(index)];
+}
+
+void SetWalkerScale(LayerContext& c, WalkersState& s, int32_t index, float scale) {
+  Walker* k = FindWalker(s, index);
+  if (k == nullptr) return;
+  const float sw = static_cast<float>(c.settings.ScreenWidth), sh = static_cast<float>(c.settings.ScreenHeight);
+  k->Scale = scale;
+  k->W = static_cast<float>(s.PictureWidth) * 0.01f * scale;
+  k->H = static_cast<float>(s.PictureHeight) * 0.01f * scale;
+  k->XMax = Round(sw - k->W * 0.5f);
+  k->YMax = Round(sh - k->H * 0.5f - static_cast<float>(s.FloorLine));
+  for (int32_t n : WalkerSprites(s, static_cast<size_t>(index))) SetQuadRotation(c.platform, n, k->W, k->H, k->Angle);
+  if (k->X > sw - k->W * 0.5f) k->X = sw - k->W * 0.5f;
 }
 
 bool EndWalkers(LayerContext&, WalkersState& s) {

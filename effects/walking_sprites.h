@@ -32,6 +32,10 @@ struct Walker {
   int32_t FrameDelayCounter = 0;
   int32_t CurrentFrame = 0;
   int32_t FrameCount = 0;
+  // The animation runs FirstFrame .. EndFrame - 1 (0 and the frame count
+  // after preparation; the script may narrow it).
+  int32_t FirstFrame = 0;
+  int32_t EndFrame = 0;
   float WobbleX = 0.0f, WobbleY = 0.0f;
   float WobbleSizeX = 0.0f, WobbleSizeY = 0.0f;
   float WobbleAngleX = 0.0f, WobbleAngleY = 0.0f;
@@ -57,6 +61,8 @@ struct WalkersState {
   // Derived.
   int32_t FloorLine = 0;
   int32_t Ceiling = 0;
+  int32_t PictureWidth = 0;  // the reference picture (frame 0, or the sheet)
+  int32_t PictureHeight = 0;
   int32_t QuadFlags = 0;  // set by the sequence script; 0 = none
   std::vector<Walker> Walkers;
   // Walker w's copy of frame f is entry w x FrameCount + f; without frames
@@ -71,6 +77,11 @@ void DrawWalkers(LayerContext& c, WalkersState& s);
 // Walker `index`, or nullptr when there is no such walker (the script's
 // indices are not trusted).
 Walker* FindWalker(WalkersState& s, int32_t index);
+
+// Gives walker `index` a new scale (percent): its size, its bounds and the
+// corners of its quads follow, and it is moved in from beyond the new x max.
+// Nothing happens for an index without a walker.
+void SetWalkerScale(LayerContext& c, WalkersState& s, int32_t index, float scale);
 
 // The timeline's actions on layer 7.
 bool EndWalkers(LayerContext& c, WalkersState& s);

@@ -274,6 +274,50 @@ TEST_F(WalkersTest, AnimationStepsWhenTheCounterReachesTheDelay) {
   EXPECT_EQ(k.Quad, s.Frames[1]);
 }
 
+TEST_F(WalkersTest, AnimationRunsFromTheFirstToBeforeTheEndFrame) {
+  Walk w;
+  w.frames = 4;
+  w.delay = 0;
+  Prepare(w, FromPicture({"abcd"}));
+  Walker& k = s.Walkers[0];
+  EXPECT_EQ(k.FirstFrame, 0);
+  EXPECT_EQ(k.EndFrame, 4);
+  // Narrowed (as the script may): frames 1 and 2 only.
+  k.FirstFrame = 1;
+  k.EndFrame = 3;
+  k.CurrentFrame = 1;
+  int seen[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    DrawWalkers(e, s);
+    ASSERT_GE(k.CurrentFrame, 0);
+    ASSERT_LT(k.CurrentFrame, 4);
+    ++seen[k.CurrentFrame];
+  }
+  EXPECT_EQ(seen[0], 0);
+  EXPECT_EQ(seen[1], 4);
+  EXPECT_EQ(seen[2], 4);
+  EXPECT_EQ(seen[3], 0);
+}
+
+TEST_F(WalkersTest, NewScaleResizesTheWalkerAndItsBounds) {
+  Walk w;
+  w.count = 2;
+  Prepare(w, Solid(20, 10, 0xFFFFFF));
+  s.Walkers[1].X = 195;
+  SetWalkerScale(e, s, 1, 200.0f);
+  const Walker& k = s.Walkers[1];
+  EXPECT_FLOAT_EQ(k.W, 40.0f);
+  EXPECT_FLOAT_EQ(k.H, 20.0f);
+  EXPECT_EQ(k.XMax, 180);
+  EXPECT_EQ(k.YMax, 100 - 10 - 3);
+  EXPECT_FLOAT_EQ(k.X, 180.0f);  // moved in from beyond the new x max
+  const QuadCorners& q = FindQuad(e.platform, static_cast<uint32_t>(k.Quad))->corners;
+  EXPECT_FLOAT_EQ(q.x[1] - q.x[0], 40.0f);
+  EXPECT_FLOAT_EQ(s.Walkers[0].W, 20.0f);  // the others keep theirs
+  SetWalkerScale(e, s, 2, 50.0f);          // no such walker: nothing happens
+  SetWalkerScale(e, s, -1, 50.0f);
+}
+
 TEST_F(WalkersTest, WobbleEndsAndShrinksToZero) {
   Walk w;
   w.wobble = 37;
