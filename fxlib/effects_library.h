@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fxlib/bob_object.h"
+#include "fxlib/dot_shape.h"
 #include "fxlib/library_list.h"
 #include "fxlib/sine_oscillator.h"
+#include "fxlib/vector_object.h"
 #include "platform/platform.h"
 
 namespace kalv {
@@ -21,9 +24,9 @@ constexpr int32_t kStarLayerColourEntries = 11;  // 0..10 (1..10 used)
 constexpr int32_t kVectorTableEntriesEmpty = 2;  // points and surfaces before an object is loaded
 
 // Element records of the tables below. Their fields arrive with the library
-// objects that use them (scrollers, raster bars, star fields, vector and bob
-// objects); until then each holds one zeroed field so the tables have their
-// final shape and entry counts.
+// objects that use them (scrollers, raster bars, star fields); until then
+// each holds one zeroed field so the tables have their final shape and entry
+// counts. The vector and bob records live with their objects.
 struct ScrollerRecord {
   int32_t Placeholder = 0;
 };
@@ -37,21 +40,6 @@ struct StarRecord {
   float Placeholder = 0.0f;
 };
 struct Star3DRecord {
-  float Placeholder = 0.0f;
-};
-struct VectorColourRecord {
-  int32_t Placeholder = 0;
-};
-struct VectorPointRecord {
-  int32_t Placeholder = 0;
-};
-struct VectorSurfaceRecord {
-  int32_t Placeholder = 0;
-};
-struct VectorFaceRecord {
-  float Placeholder = 0.0f;
-};
-struct BobRecord {
   float Placeholder = 0.0f;
 };
 
@@ -76,6 +64,9 @@ struct EffectsLibrary {
   std::vector<int32_t> BobTextures;  // sprite numbers
   std::vector<int32_t> BobQuads;     // quad numbers
   LibraryList<BobRecord> BobList;
+  DotShape Dots;               // the dot shape's tables and spin angles
+  VectorObjectState Vector;    // the vector object's counts, angles, offsets and sway
+  BobObjectState Bob;          // the bob object's angles, offsets and sway
   std::vector<std::string> LibraryLines;  // line table of the text loaders, filled by them
 };
 

@@ -203,6 +203,10 @@ void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b) {
   }
 }
 
+void ClearSpriteKey(Platform& p, uint32_t n) {
+  if (Sprite* s = FindSprite(p, n)) s->texture->has_key = false;
+}
+
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h) {
   if (Sprite* s = FindSprite(p, n)) s->source = Rect{x, y, w, h};
 }

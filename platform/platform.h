@@ -110,6 +110,8 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
 bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
+// No colour of the sprite is transparent any more, in blits and quads alike.
+void ClearSpriteKey(Platform& p, uint32_t n);
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h);
 void DrawSprite(Platform& p, uint32_t n, int x, int y);
 void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
