@@ -160,6 +160,9 @@ bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h);
 Surface* RenderTargetSurface(Platform& p);
 bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
 void SetRenderTarget3D(Platform& p, int32_t sprite);
+// Fills the device's viewport on the current render target with `colour`
+// (an engine colour), as a clear without rectangles does.
+void ClearViewport3D(Platform& p, uint32_t colour);
 
 // --- Input, time ----------------------------------------------------------
 void TakeKeyboardSnapshot(Platform& p);

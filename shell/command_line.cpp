@@ -274,4 +274,17 @@ std::string HelpText() {
          "  --help              print this text and exit\n";
 }
 
+std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const std::string& p = params[i];
+    if (IsNumberSwitch(p)) {
+      ++i;  // the number, whatever it looks like
+      continue;
+    }
+    if (p.empty() || IsPlainSwitch(p) || IsRunOption(p)) continue;
+    return p;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kalv

@@ -55,6 +55,7 @@ void SetLimits(Engine& e) {
 void RunTail(Engine& e) {
   Platform& p = e.platform;
   CloseSoundOutput(e);
+  ReleaseLayers(e);
   FreeAllSprites(p);
   p.quads.clear();
   p.images.clear();
@@ -89,7 +90,7 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     return 0;
   }
   DemoLoadResult loaded =
-      LoadDemoDescription(params, EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
+      LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
   if (!loaded.ok()) {
     std::fprintf(err, "kalv: %s\n", loaded.error.c_str());
     return 2;
@@ -122,7 +123,7 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     RunFrameLoop(*e);
   }
   RunTail(*e);
-  if (e->demo.ReadInt(slot::DeleteTempFolder, 0) != 0) DeleteTempFolder(e->trace);
+  if (e->demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e->trace);
   ShutDownPlugin(*e);
   SleepMs(e->platform, 250);
   ShutdownPlatform(e->platform);

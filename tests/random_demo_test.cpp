@@ -84,7 +84,7 @@ DemoDescription RandomDemo(uint32_t seed) {
   }
   d.WriteInt(setting::BorderPercent, static_cast<int32_t>(rng() % 300) - 100);
   d.WriteInt(setting::FrameRate, static_cast<int32_t>(rng() % 1200) - 100);
-  d.WriteInt(kLetterboxFlagOffset, static_cast<int32_t>(rng() % 2));
+  d.WriteInt(field::Layer16ParamsMore::Letterbox, static_cast<int32_t>(rng() % 2));
   // The tick length stays short so the timeline really runs.
   d.WriteInt(slot::TimelineHeader.offset + 4, static_cast<int32_t>(rng() % 3));
   return d;
