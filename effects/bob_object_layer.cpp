@@ -8,15 +8,25 @@
 #include "fxlib/bob_object.h"
 #include "fxlib/object_text.h"
 #include "platform/jcalg1.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 
 BobObjectParams ReadBobObjectParams(const DemoDescription& demo) {
-  const SlotInfo& b = slot::Layer8Params;
+  namespace f = field::Layer8Params;
   BobObjectParams p;
-  float* floats[] = {&p.X, &p.Y, &p.Z, &p.SpinZ, &p.SpinY, &p.SpinX,
-                     &p.SwaySpeedX, &p.SwaySpeedY, &p.SwaySpeedZ, &p.AngleX, &p.AngleY, &p.AngleZ};
-  for (uint32_t i = 0; i < 12; ++i) *floats[i] = demo.ReadFloat(b, 4 * i);
+  p.X = demo.ReadFloat(f::X);
+  p.Y = demo.ReadFloat(f::Y);
+  p.Z = demo.ReadFloat(f::Z);
+  p.SpinZ = demo.ReadFloat(f::SpinZ);
+  p.SpinY = demo.ReadFloat(f::SpinY);
+  p.SpinX = demo.ReadFloat(f::SpinX);
+  p.SwaySpeedX = demo.ReadFloat(f::SwaySpeedX);
+  p.SwaySpeedY = demo.ReadFloat(f::SwaySpeedY);
+  p.SwaySpeedZ = demo.ReadFloat(f::SwaySpeedZ);
+  p.AngleX = demo.ReadFloat(f::AngleX);
+  p.AngleY = demo.ReadFloat(f::AngleY);
+  p.AngleZ = demo.ReadFloat(f::AngleZ);
   return p;
 }
 

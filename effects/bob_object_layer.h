@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "effects/common/layer_context.h"
-#include "effects/vector_object_layer.h"
+#include "effects/common/object_grid.h"
 
 namespace kalv {
 

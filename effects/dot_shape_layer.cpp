@@ -4,6 +4,7 @@
 
 #include "effects/common/value_helpers.h"
 #include "fxlib/dot_shape.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 namespace {
@@ -16,16 +17,16 @@ constexpr float kOrbitShiftY = -60.0f;
 }  // namespace
 
 DotShapeParams ReadDotShapeParams(const DemoDescription& demo) {
-  const SlotInfo& b = slot::Layer5Params;
+  namespace f = field::Layer5Params;
   DotShapeParams p;
-  p.AmplitudeX = demo.ReadInt(b, 0x00);
-  p.AmplitudeY = demo.ReadInt(b, 0x04);
-  p.Shading = demo.ReadInt(b, 0x08);
-  p.SpeedX = demo.ReadFloat(b, 0x0C);
-  p.SpeedY = demo.ReadFloat(b, 0x10);
-  p.SpinX = demo.ReadFloat(b, 0x14);
-  p.SpinY = demo.ReadFloat(b, 0x18);
-  p.SpinZ = demo.ReadFloat(b, 0x1C);
+  p.AmplitudeX = demo.ReadInt(f::AmplitudeX);
+  p.AmplitudeY = demo.ReadInt(f::AmplitudeY);
+  p.Shading = demo.ReadInt(f::Shading);
+  p.WobbleSpeedX = demo.ReadFloat(f::WobbleSpeedX);
+  p.WobbleSpeedY = demo.ReadFloat(f::WobbleSpeedY);
+  p.SpinX = demo.ReadFloat(f::SpinX);
+  p.SpinY = demo.ReadFloat(f::SpinY);
+  p.SpinZ = demo.ReadFloat(f::SpinZ);
   return p;
 }
 
@@ -47,13 +48,13 @@ void DrawDotShapeLayer(LayerContext& c, DotShapeLayer& s) {
   // A speed of 0 leaves that centre where it is (0 from the start: the
   // cloud then sits at the library frame's centre on that axis). Only the
   // upper bound wraps, so a negative speed keeps decreasing the phase.
-  if (p.SpeedX != 0.0f) {
-    s.PhaseX += p.SpeedX;
+  if (p.WobbleSpeedX != 0.0f) {
+    s.PhaseX += p.WobbleSpeedX;
     if (s.PhaseX > 359.0f) s.PhaseX = 0.0f;
     s.CentreX = SinDeg(s.PhaseX) * static_cast<float>(p.AmplitudeX) + kOrbitShiftX;
   }
-  if (p.SpeedY != 0.0f) {
-    s.PhaseY += p.SpeedY;
+  if (p.WobbleSpeedY != 0.0f) {
+    s.PhaseY += p.WobbleSpeedY;
     if (s.PhaseY > 359.0f) s.PhaseY = 0.0f;
     s.CentreY = CosDeg(s.PhaseY) * static_cast<float>(p.AmplitudeY) + kOrbitShiftY;
   }

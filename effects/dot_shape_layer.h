@@ -14,8 +14,8 @@ struct DotShapeParams {
   int32_t AmplitudeX = 0;  // wobble amplitudes in pixels
   int32_t AmplitudeY = 0;
   int32_t Shading = 0;   // 0: all points white; otherwise grey by depth
-  float SpeedX = 0.0f;   // wobble speeds, degrees per frame; 0 = no wobble
-  float SpeedY = 0.0f;
+  float WobbleSpeedX = 0.0f;   // wobble speeds, degrees per frame; 0 = no wobble
+  float WobbleSpeedY = 0.0f;
   float SpinX = 0.0f;    // spin steps, degrees per frame
   float SpinY = 0.0f;
   float SpinZ = 0.0f;

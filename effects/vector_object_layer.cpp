@@ -6,6 +6,7 @@
 #include "effects/common/value_helpers.h"
 #include "fxlib/object_text.h"
 #include "fxlib/vector_object.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 namespace {
@@ -19,12 +20,21 @@ constexpr int32_t kBitsWireframe = 8;
 }  // namespace
 
 VectorObjectParams ReadVectorObjectParams(const DemoDescription& demo) {
-  const SlotInfo& b = slot::Layer6Params;
+  namespace f = field::Layer6Params;
   VectorObjectParams p;
-  float* floats[] = {&p.X, &p.Y, &p.Z, &p.SpinX, &p.SpinY, &p.SpinZ,
-                     &p.SwaySpeedX, &p.SwaySpeedY, &p.SwaySpeedZ, &p.AngleX, &p.AngleY, &p.AngleZ};
-  for (uint32_t i = 0; i < 12; ++i) *floats[i] = demo.ReadFloat(b, 4 * i);
-  p.Style = demo.ReadInt(b, 0x30);
+  p.X = demo.ReadFloat(f::X);
+  p.Y = demo.ReadFloat(f::Y);
+  p.Z = demo.ReadFloat(f::Z);
+  p.SpinX = demo.ReadFloat(f::SpinX);
+  p.SpinY = demo.ReadFloat(f::SpinY);
+  p.SpinZ = demo.ReadFloat(f::SpinZ);
+  p.SwaySpeedX = demo.ReadFloat(f::SwaySpeedX);
+  p.SwaySpeedY = demo.ReadFloat(f::SwaySpeedY);
+  p.SwaySpeedZ = demo.ReadFloat(f::SwaySpeedZ);
+  p.AngleX = demo.ReadFloat(f::AngleX);
+  p.AngleY = demo.ReadFloat(f::AngleY);
+  p.AngleZ = demo.ReadFloat(f::AngleZ);
+  p.Style = demo.ReadInt(f::Style);
   return p;
 }
 

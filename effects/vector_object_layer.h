@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/object_grid.h"
 
 namespace kalv {
-
-// Copies per axis of a script grid: columns and rows above this many extra
-// are cut, which bounds a frame at 32 x 32 draws of the object.
-constexpr int32_t kMaxObjectGridExtra = 31;
 
 // The layer's parameter block (x and y are replaced by the prepare step's
 // adjusted values, which the script then changes).
@@ -22,12 +19,6 @@ struct VectorObjectParams {
   float SwaySpeedX = 0.0f, SwaySpeedY = 0.0f, SwaySpeedZ = 0.0f;  // 0 = no sway
   float AngleX = 0.0f, AngleY = 0.0f, AngleZ = 0.0f;  // start angles, 1/60 radian
   int32_t Style = 0;  // 0 filled, 1 wireframe, 2 filled and shaded, 3 filled and additive
-};
-
-// The grid of copies the script sets (0 spacing: one copy).
-struct ObjectGrid {
-  int32_t Columns = 0, Rows = 0;  // extra columns and rows
-  int32_t ColumnSpacing = 0, RowSpacing = 0;
 };
 
 struct VectorObjectLayer {

@@ -8,26 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fxlib/dot_shape_record.h"
 #include "platform/platform.h"
 
 namespace kalv {
 
 struct EffectsLibrary;
-
-constexpr int32_t kDotCount = 1000;
-constexpr int32_t kDotViewDistance = 400;
-
-// One dot shape exists at a time. The tables hold entries 0..DotCount + 1;
-// entries 1..DotCount are the points, the others stay 0.
-struct DotShape {
-  int32_t DotCount = 0;
-  std::vector<int32_t> DotX, DotY, DotZ;
-  int32_t DotViewDistance = 0;
-  // Spin angles in degrees: they only grow, never reset nor wrapped.
-  float DotAngleX = 0.0f;
-  float DotAngleY = 0.0f;
-  float DotAngleZ = 0.0f;
-};
 
 // Replaces the points by 1000 fresh ones from the formula of `name`
 // (compared byte for byte; any other name gives the sphere). Draws one

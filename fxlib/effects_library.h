@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fxlib/bob_object.h"
-#include "fxlib/dot_shape.h"
+#include "fxlib/bob_object_records.h"
+#include "fxlib/dot_shape_record.h"
 #include "fxlib/library_list.h"
 #include "fxlib/sine_oscillator.h"
-#include "fxlib/vector_object.h"
+#include "fxlib/vector_object_records.h"
 #include "platform/platform.h"
 
 namespace kalv {

@@ -7,6 +7,7 @@
 
 #include "effects/common/value_helpers.h"
 #include "fxlib/effects_library.h"
+#include "fxlib/vector_object.h"
 #include "platform/jcalg1.h"
 
 namespace kalv {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <array>
 
+#include "effects/bob_object_layer.h"
+#include "effects/dot_shape_layer.h"
 #include "effects/interference_screen.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
+#include "effects/vector_object_layer.h"
 
 namespace kalv {
 namespace {
@@ -62,6 +65,29 @@ const std::array<LayerRow, 26>& Rows() {
     mirrored.make_state = MakeLayerState<MirroredPicture>;
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
+
+    // Layer 5: the dot shape; its orbit starts before the first frame.
+    LayerRow& dots = t[5];
+    dots.built = true;
+    dots.make_state = MakeLayerState<DotShapeLayer>;
+    dots.prepare[0] = {13, BindLayer<PrepareDotShape>::Call};
+    dots.render = BindLayer<DrawDotShapeLayer>::Call;
+    dots.before_first_frame = BindLayer<StartDotShapeOrbit>::Call;
+
+    // Layer 6: the vector object.
+    LayerRow& vector = t[6];
+    vector.built = true;
+    vector.make_state = MakeLayerState<VectorObjectLayer>;
+    vector.prepare[0] = {25, BindLayer<PrepareVectorObject>::Call};
+    vector.render = BindLayer<DrawVectorObjectLayer>::Call;
+
+    // Layer 8: the bob object; the tail empties its list.
+    LayerRow& bobs = t[8];
+    bobs.built = true;
+    bobs.make_state = MakeLayerState<BobObjectLayer>;
+    bobs.prepare[0] = {26, BindLayer<PrepareBobObject>::Call};
+    bobs.render = BindLayer<DrawBobObjectLayer>::Call;
+    bobs.release = BindLayer<ReleaseBobObject>::Call;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

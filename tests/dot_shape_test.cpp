@@ -227,8 +227,8 @@ TEST(DotShapeLayer, StillCloudSitsAtTheFrameCentreWobbleMovesItsCentre) {
     s.Prepared = 1;
     s.Params.AmplitudeX = 100;
     s.Params.AmplitudeY = 50;
-    s.Params.SpeedX = k.speed_x;
-    s.Params.SpeedY = k.speed_y;
+    s.Params.WobbleSpeedX = k.speed_x;
+    s.Params.WobbleSpeedY = k.speed_y;
     UsePoints(c, {{0, 0, 0}});
     StartDotShapeOrbit(c, s);
     for (int f = 0; f < k.frames; ++f) {
