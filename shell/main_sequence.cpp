@@ -95,11 +95,15 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     std::fprintf(err, "kalv: %s\n", loaded.error.c_str());
     return 2;
   }
+  return RunShow(params, parsed.options, std::move(loaded.demo), out, err);
+}
 
+int RunShow(const std::vector<std::string>& params, const RunOptions& options, DemoDescription demo, std::FILE* out,
+            std::FILE* err) {
   auto e = std::make_unique<Engine>();
-  e->options = parsed.options;
-  e->trace.kinds = parsed.options.trace;
-  e->demo = std::move(loaded.demo);
+  e->options = options;
+  e->trace.kinds = options.trace;
+  e->demo = std::move(demo);
   std::string error;
   std::unique_ptr<Backend> backend = ChooseBackend(e->options, e->trace, err, error);
   if (!backend) {
