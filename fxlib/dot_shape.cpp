@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/common/value_helpers.h"
 #include "fxlib/effects_library.h"
 
 namespace kalv {
@@ -20,7 +21,9 @@ struct Angles {
   int32_t r;
 };
 
-int32_t Round(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+// Nearest, halves to even; a spin of inf or NaN makes the turned values
+// NaN, which count as 0 instead of being converted.
+int32_t Round(float v) { return RoundToInt32(v); }
 // "10 a x 10 b": each factor scaled in single precision, rounded once.
 int32_t Product(float a, float b) { return Round((a * 10.0f) * (b * 10.0f)); }
 int32_t Hundred(float a) { return Round(a * 100.0f); }
