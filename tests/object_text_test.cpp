@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -306,6 +309,49 @@ TEST(ObjectChain, PackedEntriesAreUnpackedAndOversizedOnesRefused) {
   const uint32_t claimed = kMaxObjectTextSize + 1;
   std::memcpy(chain.data() + 4 + 5 + 4 + 2, &claimed, 4);
   EXPECT_TRUE(ObjectDefinition(h, chain, 1).Empty());
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// --- The worked examples of docs/objects.md (copied to tests/data/objects) ------------
+
+std::vector<uint8_t> ReadData(const char* name) {
+  std::ifstream in(std::filesystem::path(KALV_SOURCE_DIR) / "tests" / "data" / "objects" / name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ObjectTextExamples, PyramidHasTheDocumentedPointsSurfacesSpreadsAndMotion) {
+  LayerContext c;
+  ASSERT_TRUE(OpenLayerScreen(c, 64, 48));
+  const std::vector<uint8_t> text = ReadData("pyramid.vec");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(LoadVectorObject(c.fxlib, c.platform, c.helpers, text), 4);
+  EXPECT_EQ(c.fxlib.VectorPoints[4].Y, -90.0f);
+  EXPECT_EQ(c.fxlib.Vector.VectorSurfaceCount, 4);
+  EXPECT_EQ(c.fxlib.VectorSurfaces[0].Spread, 320);  // the base: |x| and |z| tie, |z| kept
+  EXPECT_EQ(c.fxlib.VectorSurfaces[1].Spread, 300);  // the first side: |y|
+  for (size_t k = 0; k <= 4; ++k) EXPECT_EQ(c.fxlib.VectorSurfaces[k].ShadeFactor, 20);
+  EXPECT_EQ(c.fxlib.VectorSurfaces[1].D, 4);
+  EXPECT_EQ(c.fxlib.VectorPoints[4].MotionY.Amplitude, 20);
+  EXPECT_EQ(c.fxlib.VectorPoints[4].MotionY.Speed, 8.0f);
+  EXPECT_EQ(c.fxlib.VectorColours[0].Sprite != 0, true);  // "Colors = 3": colour 0 black
+  EXPECT_EQ(c.fxlib.VectorColours[3].Blue, 230);
+}
+
+TEST(ObjectTextExamples, RingHasTwelveBobsTheLastThreeHalfSeeThrough) {
+  EffectsLibrary lib;
+  const std::vector<uint8_t> text = ReadData("ring.bob");
+  ASSERT_EQ(LoadBobObject(lib, text), 12);
+  EXPECT_EQ(lib.BobList.records[0].MotionY.Amplitude, 30);
+  for (size_t k = 0; k < 12; ++k) {
+    EXPECT_EQ(lib.BobList.records[k].Number, static_cast<int32_t>(k));
+    EXPECT_EQ(lib.BobList.records[k].Transparency, k >= 9 ? 128 : 0);
+    EXPECT_EQ(lib.BobList.records[k].Texture, static_cast<int32_t>(k % 2));
+  }
 }
 
 }  // namespace
