@@ -26,7 +26,7 @@ int32_t MakeSolidQuad(Platform& p, SharedHelpers& h, uint32_t colour) {
   const int32_t n = NewObjectNumber(h, p);
   const auto u = static_cast<uint32_t>(n);
   if (!CreateSprite(p, u, kShadeSpriteSide, kShadeSpriteSide, kSpriteTexture)) return 0;
-  ClearSpriteKey(p, u);
+  SetSpriteKeyOff(p, u);
   SelectTarget(p, n);
   ClearTarget(p, colour);
   SelectTarget(p, kBackBuffer);

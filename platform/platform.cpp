@@ -47,6 +47,8 @@ void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed) 
   SeedRandom(p, seed);
 }
 
+bool FinishOutputs(Platform& p, std::string& error) { return !p.backend || p.backend->FinishOutputs(error); }
+
 void ShutdownPlatform(Platform& p) {
   CloseDisplay(p);
   p.sprites.clear();
@@ -203,7 +205,7 @@ void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b) {
   }
 }
 
-void ClearSpriteKey(Platform& p, uint32_t n) {
+void SetSpriteKeyOff(Platform& p, uint32_t n) {
   if (Sprite* s = FindSprite(p, n)) s->texture->has_key = false;
 }
 
