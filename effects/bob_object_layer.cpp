@@ -87,11 +87,15 @@ void DrawBobObjectLayer(LayerContext& c, BobObjectLayer& s) {
     const int32_t columns = std::min(g.Columns, kMaxObjectGridExtra);
     const int32_t rows = std::min(g.Rows, kMaxObjectGridExtra);
     const float ax = GetBobAngleX(lib), ay = GetBobAngleY(lib), az = GetBobAngleZ(lib);
+    const int64_t bobs = std::max<int64_t>(1, lib.BobList.Size());
+    int64_t drawn = bobs;  // the last copy, drawn below
     for (int32_t col = 0; col <= columns; ++col) {
       for (int32_t row = 0; row <= rows; ++row) {
         SetBobOffsetX(lib, s.Params.X + static_cast<float>(col) * static_cast<float>(g.ColumnSpacing));
         SetBobOffsetY(lib, s.Params.Y + static_cast<float>(row) * static_cast<float>(g.RowSpacing));
         if (col == columns && row == rows) break;
+        if (drawn + bobs > kMaxGridItemDraws) continue;
+        drawn += bobs;
         DrawBobObject(lib, p);
         SetBobAngleX(lib, ax);
         SetBobAngleY(lib, ay);

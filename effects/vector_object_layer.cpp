@@ -107,11 +107,15 @@ void DrawVectorObjectLayer(LayerContext& c, VectorObjectLayer& s) {
     // All copies share the frame's orientation; sway and point motions
     // advance once per copy.
     const float ax = GetVectorAngleX(lib), ay = GetVectorAngleY(lib), az = GetVectorAngleZ(lib);
+    const int64_t faces = std::max<int64_t>(1, int64_t{lib.Vector.VectorSurfaceCount} + 1);
+    int64_t drawn = faces;  // the last copy, drawn below
     for (int32_t col = 0; col <= columns; ++col) {
       for (int32_t row = 0; row <= rows; ++row) {
         SetVectorOffsetX(lib, RoundToInt32(x + static_cast<double>(col) * g.ColumnSpacing));
         SetVectorOffsetY(lib, RoundToInt32(y + static_cast<double>(row) * g.RowSpacing));
         if (col == columns && row == rows) break;
+        if (drawn + faces > kMaxGridItemDraws) continue;
+        drawn += faces;
         DrawVectorObject(lib, p, c.scene3d);
         SetVectorAngleX(lib, ax);
         SetVectorAngleY(lib, ay);

@@ -241,6 +241,17 @@ TEST_F(BobLayer, ScriptEntriesReplaceTheListAndTheGridDrawsCopies) {
   EXPECT_EQ(Screen().At(549, 240), kBall);
   EXPECT_EQ(Screen().At(435, 240), 0u);
   EXPECT_EQ(c.fxlib.Bob.BobOffsetX, 300.0f);
+  // A huge grid of the largest cloud stops at 2^18 bobs a frame: 64 copies.
+  std::string many;
+  for (int i = 0; i < kMaxBobs; ++i) many += "Data 0,0,0,7,145,0\n";
+  Load(many + "AnimZ 0, 5, 10, 0, 3\n");
+  s.Grid = ObjectGrid{1000, 1000, 1, 1};
+  DrawBobObjectLayer(c, s);
+  float phase = -1;
+  for (const BobRecord& b : c.fxlib.BobList.records) {
+    if (b.Number == 0) phase = b.MotionZ.Phase;
+  }
+  EXPECT_FLOAT_EQ(phase, 64 * 10.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "effects/common/value_helpers.h"
 #include "effects/vector_object_layer.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/object_text.h"
@@ -340,6 +341,14 @@ TEST_F(VectorLayer, CopyGridDrawsEveryPairWithTheLastOnceAndSharesTheOrientation
   c.fxlib.VectorPoints[0].MotionZ.Phase = 0;
   DrawVectorObjectLayer(c, s);
   EXPECT_FLOAT_EQ(c.fxlib.VectorPoints[0].MotionZ.Phase, 32 * 32 * 10.0f);
+  // And at 2^18 faces a frame: with 1024 surfaces, 256 copies.
+  LoadVectorObjectEntry(c, s, 0);
+  const std::string more = "Surfaces = 1023\nPoly 0,1,2,3,1,255,0\n";
+  LoadVectorObject(c.fxlib, c.platform, c.helpers, {reinterpret_cast<const uint8_t*>(more.data()), more.size()});
+  c.fxlib.VectorPoints[0].MotionZ.Phase = 0;
+  DrawVectorObjectLayer(c, s);
+  EXPECT_FLOAT_EQ(c.fxlib.VectorPoints[0].MotionZ.Phase, 256 * 10.0f);
+  EXPECT_EQ(c.fxlib.Vector.VectorOffsetX, static_cast<float>(RoundToInt32(s.Params.X + 31.0)));
 }
 
 }  // namespace
