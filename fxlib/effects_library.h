@@ -23,10 +23,10 @@ constexpr int32_t kColourRampEntries = 1002;     // 0..1001
 constexpr int32_t kStarLayerColourEntries = 11;  // 0..10 (1..10 used)
 constexpr int32_t kVectorTableEntriesEmpty = 2;  // points and surfaces before an object is loaded
 
-// Element records of the tables below. Their fields arrive with the library
-// objects that use them (scrollers, raster bars, star fields); until then
-// each holds one zeroed field so the tables have their final shape and entry
-// counts. The vector and bob records live with their objects.
+// Element records of the tables below. The scroller's fields arrive with
+// the text scrollers; until then it holds one zeroed field so its tables have
+// their final shape. The dot shape's, vector object's and bob object's
+// records have headers of their own (fxlib/*_record.h, *_records.h).
 struct ScrollerRecord {
   int32_t Placeholder = 0;
 };
