@@ -10,6 +10,7 @@
 #include "fxlib/object_text.h"
 #include "layer_screen.h"
 #include "platform/image_codec.h"
+#include "platform/jcalg1.h"
 
 namespace kalv {
 namespace {
@@ -134,7 +135,13 @@ TEST_F(BobObject, TransparencyBadTexturesAndTheEyeDrawNothing) {
     DrawBobObject(c.fxlib, c.platform);
     EXPECT_EQ(LitPixels(Screen()), 0) << text;
   }
+  // A transparency below 0 is clamped to opaque, without overflow.
+  ClearTarget(c.platform, 0);
+  Load("Data 0,0,0,0,145,-2147483648\n");
+  DrawBobObject(c.fxlib, c.platform);
+  EXPECT_EQ(Screen().At(320, 240), kBall);
   // Half transparent: blended.
+  ClearTarget(c.platform, 0);
   Load("Data 0,0,0,0,145,128\n");
   DrawBobObject(c.fxlib, c.platform);
   EXPECT_NEAR(PixelBlue(Screen().At(320, 240)), 250 * 127 / 255, 2);
@@ -200,6 +207,19 @@ TEST_F(BobLayer, PrepareLoadsTheFirstEntryAndTheTexturesAndPlacesTheCloud) {
   EXPECT_NEAR(r.y + r.h / 2, 332, 1);  // 60 x 256 / 485 + 60 + 240
   ReleaseBobObject(c, s);
   EXPECT_TRUE(c.fxlib.BobList.Empty());
+}
+
+TEST_F(BobLayer, PackedTexturesClaimingTooMuchAreLeftOut) {
+  // Texture 1: a JCALG1 header that claims more than a texture may unpack to.
+  const std::vector<uint8_t> packed = Jcalg1Encode(BallImage());
+  std::vector<uint8_t> claim = packed;
+  const uint32_t size = kMaxBobTextureBytes + 1;
+  std::memcpy(claim.data() + 2, &size, 4);
+  std::memcpy(c.demo.bytes.data() + slot::Layer8Textures.offset, packed.data(), packed.size());
+  std::memcpy(c.demo.bytes.data() + slot::Layer8Textures.offset + slot::kBobTextureSize, claim.data(), claim.size());
+  Prepare("Data 0,0,0,0,145,0\n", 320, 240);
+  EXPECT_NE(c.fxlib.BobTextures[0], 0);  // packed textures unpack
+  EXPECT_EQ(c.fxlib.BobTextures[1], 0);
 }
 
 TEST_F(BobLayer, WindowedCloudsAreCentredOnTheDrawingScreen) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,22 @@ TEST(DotShape, SpinAnglesAccumulateAndTurnAxisByAxis) {
   ClearTarget(c.platform, 0);
   DrawDotShape(c.fxlib, c.platform, 0, 0, 0, 0, 90, 0);
   EXPECT_EQ(c.platform.back_buffer.At(400, 172), 0xFFFFFFu);
+}
+
+TEST(DotShape, HugeOffsetsAndSpinsThatAreNotNumbersStayOnTheFrame) {
+  LayerContext c;
+  ASSERT_TRUE(OpenLayerScreen(c, 801, 601));
+  UsePoints(c, {{100, 50, 0}});
+  // Offsets whose sums leave the 32-bit range: clamped to the frame's edges.
+  DrawDotShape(c.fxlib, c.platform, INT32_MAX, INT32_MIN, 0, 0, 0, 0);
+  EXPECT_EQ(c.platform.back_buffer.At(800, 0), 0xFFFFFFu);
+  // A spin of NaN turns every coordinate into NaN, which counts as 0: the
+  // point lands on the centre instead of being converted undefined.
+  ClearTarget(c.platform, 0);
+  DrawDotShape(c.fxlib, c.platform, 0, 0, std::numeric_limits<float>::quiet_NaN(),
+               std::numeric_limits<float>::infinity(), 0, 1);
+  EXPECT_EQ(c.platform.back_buffer.At(400, 300), Grey(150));
+  EXPECT_EQ(LitPixels(c.platform.back_buffer), 1);
 }
 
 TEST(DotShape, DrawingBeforeAShapeExistsDoesNothing) {
