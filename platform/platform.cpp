@@ -47,6 +47,8 @@ void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed) 
   SeedRandom(p, seed);
 }
 
+bool FinishOutputs(Platform& p, std::string& error) { return !p.backend || p.backend->FinishOutputs(error); }
+
 void ShutdownPlatform(Platform& p) {
   CloseDisplay(p);
   p.sprites.clear();

@@ -66,6 +66,9 @@ struct Platform {
 // --- Lifecycle -----------------------------------------------------------
 void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed);
 void ShutdownPlatform(Platform& p);
+// Finishes the files the backend writes (a video export) once the sound has
+// closed; false with one line when one could not be finished.
+bool FinishOutputs(Platform& p, std::string& error);
 
 // --- Display -------------------------------------------------------------
 bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
@@ -160,6 +163,9 @@ bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h);
 Surface* RenderTargetSurface(Platform& p);
 bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
 void SetRenderTarget3D(Platform& p, int32_t sprite);
+// Fills the device's viewport on the current render target with `colour`
+// (an engine colour), as a clear without rectangles does.
+void ClearViewport3D(Platform& p, uint32_t colour);
 
 // --- Input, time ----------------------------------------------------------
 void TakeKeyboardSnapshot(Platform& p);

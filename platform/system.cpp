@@ -127,10 +127,17 @@ bool CreateFolders(const std::string& path, bool private_mode) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data) {
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, const WriteFileOptions& options,
+                    int* error) {
+  int ignored = 0;
+  int& err = error != nullptr ? *error : ignored;
+  err = 0;
   std::string folder, name;
   SplitPath(path, folder, name);
-  if (name.empty() || name == "." || name == ".." || path.back() == '/') return false;
+  if (name.empty() || name == "." || name == ".." || path.back() == '/') {
+    err = EISDIR;
+    return false;
+  }
 
   // A hidden sibling with a name no one else uses (the process id and a
   // counter, the name shortened to stay within the length limit), created
@@ -141,14 +148,22 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data) {
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = folder + "/." + name.substr(0, 200) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      err = errno;
+      return false;
+    }
   }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data);
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (fd < 0) {
+    err = EEXIST;
+    return false;
+  }
+  if (!WriteAll(fd, data)) err = errno != 0 ? errno : EIO;
+  if (err == 0 && options.mode && fchmod(fd, static_cast<mode_t>(*options.mode)) != 0) err = errno;
+  if (err == 0 && options.sync && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) unlink(temp.c_str());
+  return err == 0;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {

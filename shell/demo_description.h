@@ -45,6 +45,9 @@ struct DemoDescription {
   // or when the slot itself does not lie inside the block.
   int32_t ReadInt(const SlotInfo& slot, uint32_t byte_offset) const;
   float ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const;
+  // The one integer of a slot that holds a single number (PluginSize,
+  // MusicFirstTune, DeleteTempFolder, ...).
+  int32_t SlotNumber(const SlotInfo& slot) const { return ReadInt(slot, 0); }
   // A named field of a parameter block; for a field of a repeated record,
   // that of record `record`. 0 for a record index past the run.
   int32_t ReadInt(const ParamField& f, uint32_t record = 0) const {
@@ -90,13 +93,9 @@ using ReadFileFunction = std::function<std::optional<std::vector<uint8_t>>(const
 // cut off.
 DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file);
 
-// The demo file named on the command line: the first parameter that is neither a switch,
-// nor the number that follows a number switch, nor an option ("--..."), nor empty.
-std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params);
-
-// Finds the block, in this order: (a) the file named on the command line (an error if it
-// cannot be used); (b) a block appended to our own executable; (c) the built-in block.
-DemoLoadResult LoadDemoDescription(const std::vector<std::string>& params,
+// Finds the block, in this order: (a) the demo file named on the command line (an error if
+// it cannot be used); (b) a block appended to our own executable; (c) the built-in block.
+DemoLoadResult LoadDemoDescription(const std::optional<std::string>& demo_file,
                                    const std::string& own_executable_path,
                                    std::span<const uint8_t> builtin,
                                    const ReadFileFunction& read_file);

@@ -8,11 +8,9 @@
 #include "effects/common/layer_context.h"
 #include "platform/library.h"
 #include "shell/command_line.h"
-#include "shell/keys.h"
 #include "shell/layer_registry.h"
-#include "shell/layer_table.h"
 #include "shell/screen_fade.h"
-#include "shell/timeline.h"
+#include "shell/shell_state.h"
 
 namespace kalv {
 

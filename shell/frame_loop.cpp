@@ -7,6 +7,8 @@
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
+#include "shell/layer_table.h"
+#include "shell/timeline.h"
 #include "shell/sound_output.h"
 
 namespace kalv {

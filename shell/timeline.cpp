@@ -6,6 +6,7 @@
 
 #include "shell/engine.h"
 #include "shell/layer_registry.h"
+#include "shell/layer_table.h"
 
 namespace kalv {
 namespace {

@@ -12,32 +12,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system.h"
 #include "tools/kalv_pack/pack_error.h"
 
 namespace kalv::pack {
 namespace {
 
 std::string ErrnoText(int e) { return std::strerror(e); }
-
-// Writes all bytes, retrying short writes and interruptions.
-bool WriteAll(int fd, std::span<const uint8_t> data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-uint32_t CurrentUmask() {
-  const mode_t old = ::umask(0);
-  ::umask(old);
-  return static_cast<uint32_t>(old);
-}
 
 }  // namespace
 
@@ -93,23 +74,8 @@ std::optional<uint32_t> FileMode(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
                          std::optional<uint32_t> mode) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string tmp = (folder / ("." + target.filename().string() + ".kalv-pack-XXXXXX")).string();
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) FailTool("cannot write " + path + ": " + ErrnoText(errno));
-
-  const uint32_t bits = mode ? *mode : (0666u & ~CurrentUmask());
   int error = 0;
-  if (!WriteAll(fd, data)) error = errno;
-  if (error == 0 && ::fchmod(fd, static_cast<mode_t>(bits)) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(tmp.c_str());
+  if (!WriteWholeFile(path, data, WriteFileOptions{mode, true}, &error)) {
     FailTool("cannot write " + path + ": " + ErrnoText(error));
   }
 }
