@@ -1,14 +1,10 @@
 #include "effects/raster_bar_layer.h"
 
-#include <algorithm>
-
 #include "effects/common/value_helpers.h"
 #include "fxlib/raster_bars.h"
 
 namespace kalv {
 namespace {
-
-int32_t BarCount(int32_t count) { return std::clamp(count, 0, kMaxLayerRasterBars); }
 
 uint32_t Red(int32_t c) { return static_cast<uint32_t>(c) & 0xFFu; }
 uint32_t Green(int32_t c) { return (static_cast<uint32_t>(c) >> 8) & 0xFFu; }
@@ -25,11 +21,6 @@ RasterBarParams ReadRasterBarParams(const DemoDescription& demo) {
   return p;
 }
 
-int32_t PreparedRasterBarCount(const LayerContext& c) {
-  if (c.settings.Layer2On == 0) return 0;
-  return BarCount(ReadRasterBarParams(c.demo).Count);
-}
-
 void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
   s.Params = ReadRasterBarParams(c.demo);
   const RasterBarParams& params = s.Params;
@@ -38,7 +29,7 @@ void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
   s.RestRows.fill(rest);
   s.Speeds.fill(params.Speed);
   s.Colours.fill(0);
-  s.Count = BarCount(params.Count);
+  s.Count = LayerRasterBarCount(params.Count);
   const int32_t n = s.Count;
   const int64_t h = params.Height;
   const bool ramp = params.Colours[0] < 0;

@@ -7,10 +7,9 @@
 #include <cstdint>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/raster_bar_count.h"
 
 namespace kalv {
-
-constexpr int32_t kMaxLayerRasterBars = 16;
 
 // The parameter block (76 bytes).
 struct RasterBarParams {
@@ -32,10 +31,6 @@ struct RasterBarLayer {
 };
 
 RasterBarParams ReadRasterBarParams(const DemoDescription& demo);
-
-// The number of bars layer 2 makes (0 when it is not prepared): the border
-// strips' bar comes after them.
-int32_t PreparedRasterBarCount(const LayerContext& c);
 
 void PrepareRasterBars(LayerContext& c, RasterBarLayer& s);
 // Bars 1..Count whose colour is not black, each at its rest row; later bars
