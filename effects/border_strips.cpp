@@ -2,8 +2,8 @@
 
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
-#include "effects/common/raster_bar_count.h"
 #include "effects/common/value_helpers.h"
+#include "effects/common/layer_couplings.h"
 #include "fxlib/raster_bars.h"
 
 namespace kalv {

@@ -1,10 +1,14 @@
 #include "effects/raster_bar_layer.h"
 
+#include <algorithm>
+
 #include "effects/common/value_helpers.h"
 #include "fxlib/raster_bars.h"
 
 namespace kalv {
 namespace {
+
+int32_t BarCount(int32_t count) { return std::clamp(count, 0, kMaxLayerRasterBars); }
 
 uint32_t Red(int32_t c) { return static_cast<uint32_t>(c) & 0xFFu; }
 uint32_t Green(int32_t c) { return (static_cast<uint32_t>(c) >> 8) & 0xFFu; }
@@ -21,6 +25,7 @@ RasterBarParams ReadRasterBarParams(const DemoDescription& demo) {
   return p;
 }
 
+
 void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
   s.Params = ReadRasterBarParams(c.demo);
   const RasterBarParams& params = s.Params;
@@ -29,7 +34,7 @@ void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
   s.RestRows.fill(rest);
   s.Speeds.fill(params.Speed);
   s.Colours.fill(0);
-  s.Count = LayerRasterBarCount(params.Count);
+  s.Count = BarCount(params.Count);
   const int32_t n = s.Count;
   const int64_t h = params.Height;
   const bool ramp = params.Colours[0] < 0;

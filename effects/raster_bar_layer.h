@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "effects/common/layer_context.h"
-#include "effects/common/raster_bar_count.h"
+#include "effects/common/layer_couplings.h"
 
 namespace kalv {
+
 
 // The parameter block (76 bytes).
 struct RasterBarParams {
@@ -31,6 +32,7 @@ struct RasterBarLayer {
 };
 
 RasterBarParams ReadRasterBarParams(const DemoDescription& demo);
+
 
 void PrepareRasterBars(LayerContext& c, RasterBarLayer& s);
 // Bars 1..Count whose colour is not black, each at its rest row; later bars

@@ -109,7 +109,13 @@ struct KeyScriptEntry {
 bool ParseKeyScript(const std::string& text, std::vector<KeyScriptEntry>& out, std::string& error);
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
-std::unique_ptr<Backend> MakeSdlBackend();  // null when no display is available
+// How a window shows the drawing screen: fit keeps its shape with black
+// bars, integer scales it by whole multiples, stretch fills the client area.
+enum class WindowScale { Fit, Integer, Stretch };
+struct SdlOptions {
+  WindowScale scale = WindowScale::Fit;
+};
+std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options = {});  // null when no display is available
 bool SdlDisplayAvailable();
 
 }  // namespace kalv

@@ -158,6 +158,14 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   if (name == "dump-settings") return flag(o.dump_settings);
   if (name == "version") return flag(o.version);
   if (name == "help") return flag(o.help);
+  if (name == "fullscreen") return flag(o.fullscreen);
+  if (name == "window") return flag(o.window);
+  if (name == "scale") {
+    if (auto e = need_value("--scale=fit|integer|stretch"); !e.empty()) return e;
+    if (value != "fit" && value != "integer" && value != "stretch") return bad_value("fit, integer or stretch");
+    o.scale = std::string(value);
+    return {};
+  }
 
   if (name == "frames") {
     if (auto e = need_value("--frames=N"); !e.empty()) return e;
@@ -259,6 +267,10 @@ std::string HelpText() {
          "\n"
          "options:\n"
          "  --headless          run without a window or sound device\n"
+         "  --fullscreen        full screen 640 x 480, as the switch -S\n"
+         "  --window            a window of the description's size\n"
+         "  --scale=MODE        how a window shows the picture: fit (keeps its shape,\n"
+         "                      the default), integer (whole multiples) or stretch\n"
          "  --frames=N          stop after N frames\n"
          "  --seconds=S         stop after S seconds of show time\n"
          "  --png=DIR           write frames as PNG files into DIR\n"

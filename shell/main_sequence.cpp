@@ -18,7 +18,11 @@ namespace {
 
 std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
   if (!o.headless && o.export_file.empty()) {
-    if (std::unique_ptr<Backend> sdl = MakeSdlBackend()) return sdl;
+    SdlOptions sdl_options;
+    sdl_options.scale = o.scale == "integer" ? WindowScale::Integer
+                        : o.scale == "stretch" ? WindowScale::Stretch
+                                               : WindowScale::Fit;
+    if (std::unique_ptr<Backend> sdl = MakeSdlBackend(sdl_options)) return sdl;
     std::fprintf(err, "kalv: no display available, running headless\n");
   }
   HeadlessOptions h;
@@ -137,6 +141,13 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     return 2;
   }
   ApplySwitches(e->demo, params);
+  if (e->options.fullscreen) ApplySwitches(e->demo, {"-S"});
+  if (e->options.window) e->demo.WriteInt(setting::DisplayMode, 0);
+  const bool writes_files = !e->options.png_dir.empty() || !e->options.wav_file.empty() || !e->options.export_file.empty();
+  if (std::string(backend->Name()) == "headless" && !writes_files && !e->options.dump_settings && !ShowEndsByItself(*e)) {
+    std::fprintf(err, "kalv: no display and nothing to write: give --png, --wav or --export, and --seconds or --frames\n");
+    return 1;
+  }
   if (!e->options.export_file.empty() && !e->options.dump_settings && !ShowEndsByItself(*e)) {
     std::fprintf(err, "kalv: --export: the show never ends by itself; give --seconds=S or --frames=N\n");
     return 2;
