@@ -312,6 +312,102 @@ Object7Speed = -1.5
   EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
 }
 
+TEST_F(KalvPackTest, PictureLayerFieldsAndImagesByName) {
+  Surface sheet(32, 8);
+  for (size_t i = 0; i < sheet.pixels.size(); ++i) sheet.pixels[i] = static_cast<Pixel>(i * 0x010203u);
+  WriteBytes(dir_ / "sheet.png", EncodePng(sheet));
+  WriteBytes(dir_ / "texture.png", EncodePng(Surface(4, 4)));
+  const std::string manifest = R"(
+[slots.Layer7Params]
+Count = 12
+Scale = -100
+WallColour = -1
+FloorColour = 0x00FF00
+MirrorOnTurn = true
+FrameCount = 4
+FrameDelay = 6
+[slots.Layer7Image]
+file = "sheet.png"
+[slots.Layer14Params]
+Mode = 3
+AlphaMax = 200
+[slots.Layer16Params]
+Shape = 2
+Culling = 3
+FogColour = 0x102030
+[slots.Layer16ParamsMore]
+Letterbox = 1
+FogEnd = 30
+Z = 0.5
+AngleZ = -0.25
+[slots.Layer16Texture]
+file = "texture.png"
+[slots.Layer17Params]
+BorderMode = 1
+BandHeight = 200
+BoxColour = 0x400000
+[slots.Layer19Params]
+Size = 64
+X = 100.5
+Dy = -2
+[slots.Layer20Params]
+Mode = 6
+Top = -1
+Height = 200
+Speed = 2.5
+)";
+  const std::vector<uint8_t> b = Pack(manifest);
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  struct Expected {
+    const SlotInfo& slot;
+    uint32_t offset;
+    uint32_t word;
+  } words[] = {
+      {slot::Layer7Params, 0x00, 12},
+      {slot::Layer7Params, 0x04, static_cast<uint32_t>(-100)},
+      {slot::Layer7Params, 0x18, 0xFFFFFFFF},
+      {slot::Layer7Params, 0x1C, 0x00FF00},
+      {slot::Layer7Params, 0x20, 1},
+      {slot::Layer7Params, 0x24, 4},
+      {slot::Layer7Params, 0x28, 6},
+      {slot::Layer14Params, 0x00, 3},
+      {slot::Layer14Params, 0x04, 200},
+      {slot::Layer16Params, 0x00, 2},
+      {slot::Layer16Params, 0x04, 3},
+      {slot::Layer16Params, 0x0C, 0x102030},
+      {slot::Layer16ParamsMore, 0x00, 1},
+      {slot::Layer16ParamsMore, 0x08, std::bit_cast<uint32_t>(30.0f)},
+      {slot::Layer16ParamsMore, 0x14, std::bit_cast<uint32_t>(0.5f)},
+      {slot::Layer16ParamsMore, 0x38, std::bit_cast<uint32_t>(-0.25f)},
+      {slot::Layer17Params, 0x00, 1},
+      {slot::Layer17Params, 0x08, 200},
+      {slot::Layer17Params, 0x18, 0x400000},
+      {slot::Layer19Params, 0x00, 64},
+      {slot::Layer19Params, 0x04, std::bit_cast<uint32_t>(100.5f)},
+      {slot::Layer19Params, 0x14, std::bit_cast<uint32_t>(-2.0f)},
+      {slot::Layer20Params, 0x00, 6},
+      {slot::Layer20Params, 0x04, static_cast<uint32_t>(-1)},
+      {slot::Layer20Params, 0x08, 200},
+      {slot::Layer20Params, 0x0C, std::bit_cast<uint32_t>(2.5f)},
+  };
+  for (const Expected& w : words) {
+    EXPECT_EQ(Word(b, w.slot.offset + w.offset), w.word) << w.slot.role << " byte " << w.offset;
+  }
+  EXPECT_EQ(Str(b, slot::Layer7Image.offset + 1, 3), "PNG");
+  EXPECT_EQ(Str(b, slot::Layer16Texture.offset + 1, 3), "PNG");
+
+  RunResult run = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string dumped = ReadText(dir_ / "dump" / "manifest.toml");
+  for (const char* line : {"FloorColour = 0x00FF00", "Speed = 2.5", "AngleZ = -0.25", "FrameCount = 4"}) {
+    EXPECT_NE(dumped.find(line), std::string::npos) << line << "\n" << dumped;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "dump" / "Layer7Image.png"), EncodePng(sheet));
+  run = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
+}
+
 TEST_F(KalvPackTest, TextPagesByNameWithTheirCodesAsWritten) {
   const std::string manifest = R"(
 [slots.TextPageTexts]
