@@ -171,7 +171,10 @@ class Dumper {
       *comment = "# JCALG1-packed (" + std::to_string(Word(data, 2)) +
                  " bytes unpacked); the file is the packed data as stored\n";
     }
-    return {AddFile(file_base + ExtensionOf(data), data)};
+    // The picture objects' area holds several pictures back to back: it is
+    // raw data, whatever its first picture is.
+    const bool area = file_base == slot::Layer23Pictures.role;
+    return {AddFile(file_base + (area && ExtensionOf(data) != ".jc" ? std::string(".bin") : ExtensionOf(data)), data)};
   }
 
   void Table(const std::string& header, const std::string& comment, const Pairs& pairs) {
