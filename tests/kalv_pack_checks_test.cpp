@@ -134,3 +134,24 @@ TEST_F(KalvPackChecksTest, PictureObjectsTakeTheirPicturesAsAListOfFiles) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(KalvPackChecksTest, DumpLeavesOutWhatIsAtItsDefault) {
+  ASSERT_EQ(Pack("[settings]\nWidth = 800\nFadeOn = 1\n\n[slots.Layer1Params]\nXSpeed = 4\nPlacement = 2\n").exit_code, 0);
+  const std::string cmd = std::string(KALV_BINARY_DIR) + "/kalv-pack --dump '" + (dir_ / "m.kalv").string() + "' '" +
+                          (dir_ / "dump").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(dir_ / "dump" / "manifest.toml");
+  const std::string dumped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* kept : {"Width = 800\n", "FadeOn = 1\n", "XSpeed = 4\n", "Placement = 2\n"}) {
+    EXPECT_NE(dumped.find(kept), std::string::npos) << kept << dumped;
+  }
+  for (const char* left_out : {"Height =", "DisplayMode =", "Layer3On =", "XMode =", "Title ="}) {
+    EXPECT_EQ(dumped.find(left_out), std::string::npos) << left_out << dumped;
+  }
+}
+
+}  // namespace
+}  // namespace kalv
