@@ -5,6 +5,7 @@
 
 #include "fxlib/effects_library.h"
 #include "platform/jcalg1.h"
+#include "shell/layer_hooks.h"
 
 namespace kalv {
 namespace {
@@ -102,6 +103,7 @@ void ShowSplash(Engine& e) {
 
 bool InitialiseEngine(Engine& e) {
   EngineSettings& s = e.settings;
+  InstallLayerHooks(e);
   CopyLayerSettings(e.demo, s);
   LoadPlugin(e);
   s.Depth = 32;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "effects/function_key_display.h"
 #include "effects/interference_screen.h"
+#include "effects/logo.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
 
@@ -62,6 +64,25 @@ const std::array<LayerRow, 26>& Rows() {
     mirrored.make_state = MakeLayerState<MirroredPicture>;
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
+
+    // Layer 9: the logo with motion styles. The timeline and SetLayer let
+    // a fading logo leave (and enter) through its fade.
+    LayerRow& logo = t[9];
+    logo.built = true;
+    logo.make_state = MakeLayerState<Logo>;
+    logo.prepare[0] = {23, BindLayer<PrepareLogo>::Call};
+    logo.render = BindLayer<DrawLogo>::Call;
+    logo.before_first_frame = BindLayer<SetUpLogoBeforeFirstFrame>::Call;
+    logo.timeline_end = BindLayer<EndLogoByTimeline>::Call;
+    logo.after_round = BindLayer<RestartLogoAfterRound>::Call;
+    logo.set_layer = BindLayer<SwitchLogo>::Call;
+
+    // Layer 24: the function-key display; the key handling runs its entries.
+    LayerRow& keys = t[24];
+    keys.built = true;
+    keys.make_state = MakeLayerState<FunctionKeyDisplay>;
+    keys.prepare[0] = {18, BindLayer<PrepareFunctionKeyDisplay>::Call};
+    keys.render = BindLayer<DrawFunctionKeyDisplay>::Call;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

@@ -86,7 +86,7 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   // One manifest naming every field (records by their last record, timeline
   // entries in the entry list), then each word is looked up in the block.
   std::map<std::string, std::string> tables;  // slot role -> its lines
-  std::string timeline_header, last_entry;
+  std::string timeline_header, last_entry, last_key_entry;
   struct Expected {
     uint32_t offset, word;
     std::string what;
@@ -103,6 +103,12 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
       expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), v.word, f.name});
       continue;
     }
+    if (f.block == &slot::FunctionKeyTable) {
+      // Function-key entries are a list too: the fields of F12's entry.
+      last_key_entry += std::string(last_key_entry.empty() ? "" : ", ") + f.name + " = " + g.toml;
+      expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), g.word, f.name});
+      continue;
+    }
     const uint32_t n = f.record != nullptr ? f.record->count - 1 : 0;
     const std::string name =
         f.record != nullptr ? std::string(f.record->name) + std::to_string(n) + f.name : std::string(f.name);
@@ -116,6 +122,9 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   }
   manifest += "{ " + last_entry + " }]\n";
   for (const auto& [role, lines] : tables) manifest += "\n[slots." + role + "]\n" + lines;
+  manifest += "\n[slots.FunctionKeyTable]\nitems = [";
+  for (uint32_t k = 0; k + 1 < field::FunctionKeyTable::Entry::kRun.count; ++k) manifest += "{}, ";
+  manifest += "{ " + last_key_entry + " }]\n";
   std::ofstream(dir_ / "all.toml") << manifest;
 
   RunPack("'" + (dir_ / "all.toml").string() + "' -o '" + (dir_ / "all.bin").string() + "'", dir_ / "log");

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "effects/common/logo_control.h"
+#include "effects/common/plugin_exports.h"
 #include "effects/common/shared_helpers.h"
+#include "effects/common/tune_selection.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/scene3d.h"
 #include "platform/platform.h"
@@ -33,6 +36,9 @@ struct LayerContext {
   Scene3D scene3d;
   Trace trace;
   FrameClock clock;
+  LogoControl logo;               // other layers' codes for the logo
+  TuneSelection tunes;            // the music's tune selection
+  PluginExports plugin_exports;   // the plugin module's exports
 };
 
 }  // namespace kalv

@@ -8,9 +8,9 @@ namespace {
 
 // The named fields of every block, from the player's field table: plain
 // fields as they are, the fields of repeated records once per record
-// ("Object3X"), and the timeline entry's fields under "TimelineEntry" with
-// their offsets inside one entry (the [timeline] table gives entries as a
-// list).
+// ("Object3X"), and the fields of a timeline entry and of a function-key
+// entry under "TimelineEntry" and "FunctionKeyEntry" with their offsets
+// inside one entry (both are given as lists of entries).
 const std::vector<ParamField>& ExpandedFields() {
   static const std::vector<ParamField> fields = [] {
     std::vector<ParamField> out;
@@ -19,6 +19,8 @@ const std::vector<ParamField>& ExpandedFields() {
         out.push_back({f.block->role, f.name, f.offset, f.type, f.meaning});
       } else if (f.record == &field::TimelineEntries::Entry::kRun) {
         out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning});
+      } else if (f.record == &field::FunctionKeyTable::Entry::kRun) {
+        out.push_back({kFunctionKeyEntryRole, f.name, f.offset, f.type, f.meaning});
       } else {
         for (uint32_t n = 0; n < f.record->count; ++n) {
           out.push_back({f.block->role, std::string(f.record->name) + std::to_string(n) + f.name, f.OffsetIn(n),
@@ -56,6 +58,8 @@ SlotSchema SchemaOf(const SlotInfo& slot) {
   } else if (role == slot::WaveScroller1.role || role == slot::WaveScroller2.role) {
     s.form = SlotForm::Text;
     s.leading_ints = 5;
+  } else if (role == slot::FunctionKeyTable.role) {
+    s.form = SlotForm::KeyTable;
   } else if (role == slot::SequenceScript.role) {
     s.form = SlotForm::Blob;  // 4-byte commands, not text
   } else if (role == slot::TextPageTexts.role) {
