@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <array>
 
+#include "effects/border_strips.h"
+#include "effects/colour_ramp_backdrop.h"
 #include "effects/function_key_display.h"
 #include "effects/interference_screen.h"
 #include "effects/logo.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
+#include "effects/raster_bar_layer.h"
+#include "effects/starfield_layer.h"
 
 namespace kalv {
 namespace {
@@ -57,6 +61,36 @@ const std::array<LayerRow, 26>& Rows() {
         Unbuilt(24, "function-key display", &S::FunctionKeysOn),
         Unbuilt(kLateEffectRowId, "interference screen", &S::LateEffectOn),
     };
+
+    // Layer 0: the colour-ramp backdrop.
+    LayerRow& ramp = t[0];
+    ramp.built = true;
+    ramp.make_state = MakeLayerState<ColourRampBackdrop>;
+    ramp.prepare[0] = {20, BindLayer<PrepareColourRampBackdrop>::Call};
+    ramp.render = BindLayer<DrawColourRampBackdrop>::Call;
+
+    // Layer 2: the raster bars.
+    LayerRow& bars = t[2];
+    bars.built = true;
+    bars.make_state = MakeLayerState<RasterBarLayer>;
+    bars.prepare[0] = {21, BindLayer<PrepareRasterBars>::Call};
+    bars.render = BindLayer<DrawRasterBars>::Call;
+
+    // Layer 3: the starfield.
+    LayerRow& stars = t[3];
+    stars.built = true;
+    stars.make_state = MakeLayerState<StarfieldLayer>;
+    stars.prepare[0] = {19, BindLayer<PrepareStarfield>::Call};
+    stars.render = BindLayer<DrawStarfield>::Call;
+
+    // Layer 4: the border strips; their line positions come from the border
+    // height before the first frame.
+    LayerRow& strips = t[4];
+    strips.built = true;
+    strips.make_state = MakeLayerState<BorderStrips>;
+    strips.prepare[0] = {22, BindLayer<PrepareBorderStrips>::Call};
+    strips.render = BindLayer<DrawBorderStrips>::Call;
+    strips.before_first_frame = BindLayer<PlaceBorderStrips>::Call;
 
     // Layer 1: the mirrored picture scroller.
     LayerRow& mirrored = t[1];

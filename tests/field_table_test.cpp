@@ -139,3 +139,18 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(ManualPagesTest, DocsHoldThePagesTheBuildMakesFromTheHelpTexts) {
+  for (const char* page : {"kalv.1", "kalv-pack.1"}) {
+    const std::string made = ReadText(fs::path(KALV_BINARY_DIR) / "man" / page);
+    ASSERT_FALSE(made.empty()) << page;
+    EXPECT_EQ(ReadText(fs::path(KALV_SOURCE_DIR) / "docs" / page), made)
+        << "docs/" << page << " is out of date: run bash scripts/update-docs.sh";
+  }
+}
+
+}  // namespace
+}  // namespace kalv
