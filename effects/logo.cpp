@@ -1,6 +1,7 @@
 #include "effects/logo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "effects/common/frames.h"
@@ -221,12 +222,12 @@ void DrawEcho(Platform& p, Logo& l) {
   DrawQuadOf(p, l, l.Alpha);
   if (l.EchoCount != l.Cycle) {
     l.EchoAlpha = l.Alpha;
-    ++l.EchoCount;
+    if (l.EchoCount < INT32_MAX) ++l.EchoCount;
     return;
   }
   l.EchoGrowX += l.AspectX * 3.0f;
   l.EchoGrowY += l.AspectY * 3.0f;
-  l.EchoAlpha = std::min(l.EchoAlpha - 4, l.Alpha);
+  l.EchoAlpha = std::min(SaturateToInt32(int64_t{l.EchoAlpha} - 4), l.Alpha);
   if (l.EchoAlpha <= 0) {
     l.EchoGrowX = l.EchoGrowY = 0.0f;
     l.EchoCount = 0;
@@ -303,7 +304,9 @@ void StepSwings(Logo& l) {
 
 void StepAnimation(Logo& l) {
   if (l.FrameCount <= 0) return;
-  if (++l.DelayCounter > l.FrameDelay || l.DelayCounter < 0) {
+  const int64_t counter = int64_t{l.DelayCounter} + 1;
+  l.DelayCounter = SaturateToInt32(counter);
+  if (counter > l.FrameDelay || counter < 0) {
     l.DelayCounter = 0;
     const int64_t next = int64_t{l.CurrentFrame} + 1;
     l.CurrentFrame = next > int64_t{l.LastFrame} - 1 ? l.FirstFrame : static_cast<int32_t>(next);
