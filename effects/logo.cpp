@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "effects/common/frames.h"
 #include "effects/common/load_resource.h"
@@ -547,6 +548,22 @@ bool ApplyLogoCode(LayerContext& c, Logo& l, char letter, int32_t a) {
     default:
       return false;
   }
+}
+
+bool ApplyLogoRequest(LayerContext& c, Logo& l, const ShowRequest& r, char* note, int note_size) {
+  const bool acted = ApplyLogoCode(c, l, r.code, r.argument);
+  if (note != nullptr && note_size > 0) {
+    if (!acted) {
+      std::snprintf(note, static_cast<size_t>(note_size), "the logo ignores it");
+    } else if (r.code == 'L') {
+      std::snprintf(note, static_cast<size_t>(note_size), "logo style %d", l.Style);
+    } else if (r.code == 'K') {
+      std::snprintf(note, static_cast<size_t>(note_size), l.Direction > 0 ? "logo fades in" : "logo fades out");
+    } else {
+      std::snprintf(note, static_cast<size_t>(note_size), "logo swings %d, %d", l.HorizontalSwing, l.VerticalSwing);
+    }
+  }
+  return acted;
 }
 
 void SetLogoFirstFrame(Logo& l, float frame) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/show_control.h"
 
 namespace kalv {
 
@@ -113,6 +114,10 @@ int32_t SwitchLogo(LayerContext& c, Logo& l, int32_t mode, int32_t direction);
 // a prepared logo that fades; ^H and ^V swings of 8 x argument pixels
 // (below 0: random 1-16 or 1-14). False when nothing changed.
 bool ApplyLogoCode(LayerContext& c, Logo& l, char letter, int32_t argument);
+
+// The same for a text page's show request (layer 9's row), with a note of
+// what was done for the trace.
+bool ApplyLogoRequest(LayerContext& c, Logo& l, const ShowRequest& request, char* note, int note_size);
 
 // The script's first and last animation frames: the first is clamped to
 // 0 ... frame count - 1 (the current frame jumps there and the delay counter

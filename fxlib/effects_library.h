@@ -24,8 +24,25 @@ constexpr int32_t kVectorTableEntriesEmpty = 2;  // points and surfaces before a
 // objects that use them (scrollers, raster bars, star fields, vector and bob
 // objects); until then each holds one zeroed field so the tables have their
 // final shape and entry counts.
+// A scroller object (fxlib/scroller.h): its strip, its place in the text and
+// how the strip reaches the back buffer.
 struct ScrollerRecord {
-  int32_t Placeholder = 0;
+  int32_t StripSprite = 0;  // strip width x c pixels holding the visible text
+  int32_t TextNumber = 0;   // index into LibraryTexts
+  int32_t FontNumber = 0;   // index into FontTable16 or FontTable32
+  int32_t X = 0;            // left edge of the output on the back buffer
+  int32_t Y = 0;            // top edge of the unbent strip
+  int32_t StripWidth = 0;   // requested width + 2 c
+  int32_t ScrollSpeed = 0;  // pixels per frame, >= 0
+  int32_t Position = 0;     // 1-based index of the strip's first character
+  int32_t Length = 0;       // the text's length when the object was created
+  int32_t Offset = 0;       // strip x of the character at Position; may be negative
+  int32_t Mode = 0;         // 0 whole strip, 1 sine slices
+  float PhaseStep = 0.0f;   // phase units per slice (720 = one period)
+  float Phase = 0.0f;       // phase of the first slice
+  int32_t Amplitude = 0;    // pixels
+  int32_t SliceWidth = 0;   // pixels per slice
+  float PhaseDrift = 0.0f;  // the phase moves PhaseDrift x PhaseStep per frame
 };
 // A raster bar (fxlib/raster_bars.h): its image and its bounce. The
 // oscillator's on flag is the bar's "moving" field: 1 moves, 0 is plain.

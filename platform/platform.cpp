@@ -364,6 +364,16 @@ void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h)
   StretchBlit(*dst, x, y, w, h, src->surface);
 }
 
+void DrawImagePartStretched(Platform& p, uint32_t image, Rect part, int x, int y, int w, int h) {
+  Surface* dst = DrawingSurface(p);
+  Image* src = FindImage(p, image);
+  if (!dst || !src || part.w <= 0 || part.h <= 0 || part.x < 0 || part.y < 0) return;
+  if (int64_t{part.x} + part.w > src->surface.width || int64_t{part.y} + part.h > src->surface.height) return;
+  Surface cell(part.w, part.h);
+  BlitOpaque(cell, 0, 0, src->surface, part);
+  StretchBlit(*dst, x, y, w, h, cell);
+}
+
 void DrawBox(Platform& p, int x, int y, int w, int h, uint32_t colour) {
   if (Surface* dst = DrawingSurface(p)) FillRect(*dst, Rect{x, y, w, h}, PixelFromColour(colour));
 }

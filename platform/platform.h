@@ -149,6 +149,9 @@ void StopDrawing(Platform& p);
 Surface* DrawingSurface(Platform& p);
 void DrawingColour(Platform& p, uint32_t colour);
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h);
+// Stretches the `part` rectangle of the image (nothing when it does not lie
+// wholly inside the image) over w x h at (x, y), nearest sampling.
+void DrawImagePartStretched(Platform& p, uint32_t image, Rect part, int x, int y, int w, int h);
 void DrawBox(Platform& p, int x, int y, int w, int h, uint32_t colour);
 void DrawLineTo(Platform& p, int x1, int y1, int x2, int y2, uint32_t colour);
 void DrawCircleAt(Platform& p, int x, int y, int r, uint32_t colour, bool filled);

@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   clang libclang-rt-dev
+  libfreetype-dev fonts-dejavu-core
+  xa65
 )
 missing=()
 for p in "${packages[@]}"; do

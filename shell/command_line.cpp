@@ -156,6 +156,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
 
   if (name == "headless") return flag(o.headless);
   if (name == "dump-settings") return flag(o.dump_settings);
+  if (name == "info") return flag(o.info);
   if (name == "version") return flag(o.version);
   if (name == "help") return flag(o.help);
   if (name == "fullscreen") return flag(o.fullscreen);
@@ -284,8 +285,10 @@ std::string HelpText() {
          "  --seed=N            seed for anything random\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files (comma separated), or all\n"
+         "                      files, text (comma separated), or all\n"
          "  --dump-settings     print the engine settings\n"
+         "  --info              describe the demo description (title, display, layers,\n"
+         "                      slots in use, timeline) and end\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
 }

@@ -1,4 +1,5 @@
 #include "shell/initialise.h"
+#include "shell/show_requests.h"
 
 #include <cmath>
 #include <vector>
@@ -103,6 +104,7 @@ void ShowSplash(Engine& e) {
 
 bool InitialiseEngine(Engine& e) {
   EngineSettings& s = e.settings;
+  InstallShowControl(e);
   InstallLayerHooks(e);
   CopyLayerSettings(e.demo, s);
   LoadPlugin(e);

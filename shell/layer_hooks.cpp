@@ -1,8 +1,6 @@
 #include "shell/layer_hooks.h"
 
-#include "effects/logo.h"
 #include "shell/engine.h"
-#include "shell/layer_dispatch.h"
 
 namespace kalv {
 namespace {
@@ -11,12 +9,6 @@ constexpr int32_t kLogoLayer = 9;
 
 Engine& EngineOf(void* owner) { return *static_cast<Engine*>(owner); }
 
-bool LogoCode(void* owner, LayerContext& c, char letter, int32_t argument) {
-  Engine& e = EngineOf(owner);
-  const LayerRow* row = FindLayerRow(kLogoLayer);
-  if (row == nullptr || !LayerEnabled(e, *row)) return false;
-  return ApplyLogoCode(c, e.layer_states.Get<Logo>(), letter, argument);
-}
 
 void SetLogoLayerVisible(void* owner, int32_t visible) {
   EngineOf(owner).layers[kLogoLayer].visible = visible;
@@ -39,7 +31,7 @@ void CallExport(void* owner, void* address, const char* argument) {
 }  // namespace
 
 void InstallLayerHooks(Engine& e) {
-  e.logo = LogoControl{&e, LogoCode, SetLogoLayerVisible};
+  e.logo = LogoControl{&e, SetLogoLayerVisible};
   e.plugin_exports = PluginExports{&e, FindExport, CallExport};
 }
 

@@ -15,6 +15,9 @@
 #include "effects/picture_objects.h"
 #include "effects/raster_bar_layer.h"
 #include "effects/starfield_layer.h"
+#include "effects/text/text_effects.h"
+#include "effects/text/text_pages.h"
+#include "effects/text/wave_scrollers.h"
 
 namespace kalv {
 namespace {
@@ -99,6 +102,35 @@ const std::array<LayerRow, 26>& Rows() {
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
 
+    // Layers 10, 11 and 12: the text machinery. The three rows share one
+    // record; each prepares its own part in step 27 (which checks the
+    // part's switch itself) and is prepared again for a new round.
+    LayerRow& pages = t[10];
+    pages.built = true;
+    pages.make_state = MakeLayerState<TextMachinery>;
+    pages.prepare[0] = {27, BindLayer<PrepareTextPagesPart>::Call};
+    pages.render = BindLayer<DrawTextPages>::Call;
+    pages.round_reset = BindLayer<PrepareTextPagesPart>::Call;
+
+    LayerRow& scroller1 = t[11];
+    scroller1.built = true;
+    scroller1.make_state = MakeLayerState<TextMachinery>;
+    scroller1.prepare[0] = {27, BindLayer<PrepareWaveScroller1Part>::Call};
+    scroller1.pre_render = BindLayer<PreRenderWaveScroller1>::Call;
+    scroller1.before_first_frame = BindLayer<SetUpTextScratch>::Call;
+    scroller1.render = BindLayer<DrawWaveScroller1>::Call;
+    scroller1.timeline_end = BindLayer<EndWaveScroller1>::Call;
+    scroller1.round_reset = BindLayer<PrepareWaveScroller1Part>::Call;
+
+    LayerRow& scroller2 = t[12];
+    scroller2.built = true;
+    scroller2.make_state = MakeLayerState<TextMachinery>;
+    scroller2.prepare[0] = {27, BindLayer<PrepareWaveScroller2Part>::Call};
+    scroller2.pre_render = BindLayer<PreRenderWaveScroller2>::Call;
+    scroller2.before_first_frame = BindLayer<SetUpTextScratch>::Call;
+    scroller2.render = BindLayer<DrawWaveScroller2>::Call;
+    scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
+    scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
     // Layer 9: the logo with motion styles. The timeline and SetLayer let
     // a fading logo leave (and enter) through its fade.
     LayerRow& logo = t[9];
@@ -110,6 +142,7 @@ const std::array<LayerRow, 26>& Rows() {
     logo.timeline_end = BindLayer<EndLogoByTimeline>::Call;
     logo.after_round = BindLayer<RestartLogoAfterRound>::Call;
     logo.set_layer = BindLayer<SwitchLogo>::Call;
+    logo.code = BindLayer<ApplyLogoRequest>::Call;
 
     // Layer 24: the function-key display; the key handling runs its entries.
     LayerRow& keys = t[24];

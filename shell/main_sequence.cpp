@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/system.h"
 #include "platform/video_export.h"
+#include "shell/demo_info.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
@@ -124,6 +125,10 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
   if (!loaded.ok()) {
     std::fprintf(err, "kalv: %s\n", loaded.error.c_str());
     return 2;
+  }
+  if (parsed.options.info) {
+    std::fputs(DescribeDemo(loaded.demo).c_str(), out);
+    return 0;
   }
   return RunShow(params, parsed.options, std::move(loaded.demo), out, err);
 }

@@ -66,6 +66,14 @@ struct Given {
   uint32_t word;
 };
 Given ValueFor(const ParamField& f, uint32_t serial) {
+  // A field with a range gets a value inside it.
+  for (const FieldRange& r : kFieldRanges) {
+    if (r.field != nullptr && r.field->block == f.block && std::string(r.field->name) == f.name &&
+        r.field->record == f.record) {
+      const int64_t v = r.min + static_cast<int64_t>(serial) % (r.max - r.min + 1);
+      return {std::to_string(v), static_cast<uint32_t>(v)};
+    }
+  }
   switch (f.type) {
     case FieldType::Float: {
       const float v = 0.5f + static_cast<float>(serial);
@@ -84,9 +92,10 @@ Given ValueFor(const ParamField& f, uint32_t serial) {
 
 TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   // One manifest naming every field (records by their last record, timeline
-  // entries in the entry list), then each word is looked up in the block.
+  // entries in the entry list, text pages in the slot's items), then each
+  // word is looked up in the block.
   std::map<std::string, std::string> tables;  // slot role -> its lines
-  std::string timeline_header, last_entry, last_key_entry;
+  std::string timeline_header, last_entry, last_page, last_key_entry;
   struct Expected {
     uint32_t offset, word;
     std::string what;
@@ -101,6 +110,12 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
       const Given v = f.name == std::string("Layer") ? Given{"24", 24} : g;
       last_entry += std::string(last_entry.empty() ? "" : ", ") + f.name + " = " + v.toml;
       expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), v.word, f.name});
+      continue;
+    }
+    if (f.block == &slot::TextPageTexts) {
+      // Text pages are items of their slot; the fields go into the last page.
+      last_page += std::string(last_page.empty() ? "" : ", ") + f.name + " = " + g.toml;
+      expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), g.word, std::string("page ") + f.name});
       continue;
     }
     if (f.block == &slot::FunctionKeyTable) {
@@ -122,6 +137,11 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   }
   manifest += "{ " + last_entry + " }]\n";
   for (const auto& [role, lines] : tables) manifest += "\n[slots." + role + "]\n" + lines;
+  if (!last_page.empty()) {
+    manifest += "\n[slots.TextPageTexts]\nitems = [";
+    for (uint32_t k = 0; k + 1 < field::TextPageTexts::Page::kRun.count; ++k) manifest += "{}, ";
+    manifest += "{ " + last_page + " }]\n";
+  }
   manifest += "\n[slots.FunctionKeyTable]\nitems = [";
   for (uint32_t k = 0; k + 1 < field::FunctionKeyTable::Entry::kRun.count; ++k) manifest += "{}, ";
   manifest += "{ " + last_key_entry + " }]\n";

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_codec.h"
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
 
@@ -69,6 +70,26 @@ std::vector<uint8_t> Compressible(size_t n) {
   std::vector<uint8_t> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(s[i % s.size()]);
   return out;
+}
+
+// A picture the player reads that packs well: a 24-bit BMP of stripes.
+std::vector<uint8_t> CompressiblePicture() {
+  Surface s(96, 64);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) s.pixels[static_cast<size_t>(y * s.width + x)] = (x / 8) % 2 ? 0xFF8800u : 0x0044FFu;
+  }
+  return EncodeBmp24(s);
+}
+
+// A picture that does not pack: a small BMP of noise.
+std::vector<uint8_t> NoisePicture() {
+  Surface s(24, 24);
+  uint32_t x = 12345;
+  for (Pixel& p : s.pixels) {
+    x = x * 1664525u + 1013904223u;
+    p = x >> 8;
+  }
+  return EncodeBmp24(s);
 }
 
 // Bytes that do not compress: a fixed linear congruential sequence.
@@ -292,6 +313,45 @@ Object7Speed = -1.5
   EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
 }
 
+TEST_F(KalvPackTest, TextPagesByNameWithTheirCodesAsWritten) {
+  const std::string manifest = R"(
+[slots.TextPageTexts]
+items = [
+  { Type = 5, Speed = -3, Centre = 100, BarSpeed = 2, text = "HELLO ^S3 ^RC1 ^P " },
+  {},
+  { Type = 9, CharWidth = 20, CharHeight = 28, Advance = 18, ints = [1, 2], text = "PAGE TWO" },
+]
+)";
+  const std::vector<uint8_t> b = Pack(manifest);
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  const uint32_t p0 = slot::TextPageTexts.offset;
+  const uint32_t p2 = p0 + 2 * slot::kTextPageSize;
+  const uint32_t words0[] = {5, static_cast<uint32_t>(-3), 100, 0, 0, 0, 2};
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Word(b, p0 + 4 * i), words0[i]) << "page 0 word " << i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + p0 + 28), "HELLO ^S3 ^RC1 ^P ");
+  EXPECT_EQ(Word(b, p0 + slot::kTextPageSize), 0u) << "page 1 stays empty";
+  // Names are written over the raw list: Type replaces its first word.
+  const uint32_t words2[] = {9, 2, 0, 20, 28, 18, 0};
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Word(b, p2 + 4 * i), words2[i]) << "page 2 word " << i;
+
+  RunResult run = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string dumped = ReadText(dir_ / "dump" / "manifest.toml");
+  EXPECT_NE(dumped.find("Type = 5, Speed = -3, Centre = 100"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("text = \"HELLO ^S3 ^RC1 ^P \""), std::string::npos) << dumped;
+  run = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
+
+  // A page's keys are its fields, ints and its text.
+  const std::string bad = "[slots.TextPageTexts]\nitems = [{ Typ = 5 }]\n";
+  WriteText(dir_ / "bad.toml", bad);
+  run = Run({(dir_ / "bad.toml").string(), "-o", (dir_ / "bad.bin").string()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("unknown key 'Typ'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Type"), std::string::npos) << run.err;
+}
+
 TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
   const std::string title(28, 'T');
   const std::vector<uint8_t> b = Pack("[settings]\nTitle = \"" + title + "\"\n");
@@ -301,17 +361,19 @@ TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
 }
 
 TEST_F(KalvPackTest, PackedSlotDecodesToOriginalAndIncompressibleDataStaysPlain) {
+  const std::vector<uint8_t> picture = CompressiblePicture();
   const std::vector<uint8_t> text = Compressible(20000);
-  const std::vector<uint8_t> noise = Incompressible(2000);
+  const std::vector<uint8_t> noise = NoisePicture();
+  WriteBytes(dir_ / "pic.bmp", picture);
   WriteBytes(dir_ / "pic.bin", text);
-  WriteBytes(dir_ / "noise.bin", noise);
+  WriteBytes(dir_ / "noise.bmp", noise);
   const std::vector<uint8_t> b = Pack(R"(
 [slots.Layer1Image]
-file = "pic.bin"
+file = "pic.bmp"
 pack = true
 
 [slots.SplashImage]
-file = "noise.bin"
+file = "noise.bmp"
 pack = true
 
 [slots.MusicData]
@@ -321,10 +383,10 @@ pack = true
   ASSERT_EQ(b.size(), kDemoBlockSize);
   const std::span<const uint8_t> image(b.data() + slot::Layer1Image.offset, slot::Layer1Image.capacity);
   ASSERT_TRUE(Jcalg1IsPacked(image));
-  EXPECT_EQ(Jcalg1UnpackedSize(image), text.size());
+  EXPECT_EQ(Jcalg1UnpackedSize(image), picture.size());
   const Jcalg1Result decoded = Jcalg1Decode(image);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  EXPECT_EQ(decoded.data, text);
+  EXPECT_EQ(decoded.data, picture);
 
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + slot::SplashImage.offset,
                                  b.begin() + slot::SplashImage.offset + noise.size()),
@@ -370,16 +432,8 @@ TEST_F(KalvPackTest, PlayerCopyEndsWithTheBlockAndKeepsExecutableBits) {
 // Manifests that use every form of item; each must survive pack -> dump -> pack.
 TEST_F(KalvPackTest, RoundTripThroughDumpGivesIdenticalBytes) {
   WriteBytes(dir_ / "pic.bin", Compressible(30000));
-  WriteBytes(dir_ / "noise.bmp", [] {
-    std::vector<uint8_t> bmp = Incompressible(600);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[2] = 0x58;  // header size 600, last 100 bytes zero
-    bmp[3] = 0x02;
-    bmp[4] = bmp[5] = 0;
-    std::fill(bmp.begin() + 500, bmp.end(), 0);
-    return bmp;
-  }());
+  WriteBytes(dir_ / "pic.bmp", CompressiblePicture());
+  WriteBytes(dir_ / "noise.bmp", NoisePicture());
   std::vector<uint8_t> dll = Incompressible(3000);
   dll[0] = 'M';
   dll[1] = 'Z';
@@ -417,7 +471,7 @@ floats = [0.5, 1, 2]
 [slots.LateEffectParams]
 ints = [10, 20]
 [slots.Layer1Image]
-file = "pic.bin"
+file = "pic.bmp"
 pack = true
 [slots.Layer14Image]
 file = "noise.bmp"
@@ -436,7 +490,7 @@ text = "torus"
 [slots.TextPageTexts]
 items = [{}, { ints = [2, 0, 100], text = "PAGE ONE" }, { file = "scroll.txt" }]
 [slots.ColourBarImages]
-items = [{ file = "pic.bin", pack = true }, {}, { file = "noise.bmp" }]
+items = [{ file = "pic.bmp", pack = true }, {}, { file = "noise.bmp" }]
 [slots.Layer6Objects]
 items = [{ file = "cube.txt" }, { text = "object dot" }]
 [slots.Layer8Objects]
@@ -496,14 +550,14 @@ ints = [0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 
   ASSERT_GT(stored.size(), kJcalg1HeaderSize);
   const Jcalg1Result decoded = Jcalg1Decode(stored);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  EXPECT_EQ(decoded.data, Compressible(30000));
-  EXPECT_NE(ReadText(dir_ / "dump0" / "manifest.toml").find("# JCALG1-packed (30000 bytes unpacked)"),
-            std::string::npos);
+  EXPECT_EQ(decoded.data, CompressiblePicture());
+  const std::string note = "# JCALG1-packed (" + std::to_string(CompressiblePicture().size()) + " bytes unpacked)";
+  EXPECT_NE(ReadText(dir_ / "dump0" / "manifest.toml").find(note), std::string::npos);
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer8Objects.bin"),
             (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, 'x', 0, 0, 9}));
   // Files keep the length the block records for them, trailing zeros included.
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "PluginModule.dll"), dll);
-  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp").size(), 600u);
+  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp"), NoisePicture());
 }
 
 TEST_F(KalvPackTest, FunctionKeyTableAsAListOfEntries) {
@@ -595,7 +649,7 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
   const ErrorCase cases[] = {
       {"[settings]\nLayer99On = 1\n", ":2: unknown setting 'Layer99On'"},
       {"[slots.Layer99Image]\nfile = \"a.png\"\n", ":1: unknown slot 'Layer99Image'"},
-      {"[slots.Layer1Image]\nfil = \"a.png\"\n", ":2: unknown key 'fil' in slot Layer1Image (expected file, pack)"},
+      {"[slots.Layer1Image]\nfil = \"a.png\"\n", ":2: unknown key 'fil' in slot Layer1Image (did you mean file?)"},
       {"[slots.SpectrumModule]\nfile = \"big.bin\"\npack = true\n",
        ":3: unknown key 'pack' in slot SpectrumModule (expected file)"},
       {"[slots.Layer1Params]\nXSpeed = 1\nSpeed = 2\n", ":3: unknown key 'Speed' in slot Layer1Params"},

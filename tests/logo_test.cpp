@@ -13,6 +13,7 @@
 #include "platform/image_codec.h"
 #include "shell/layer_hooks.h"
 #include "shell/layer_table.h"
+#include "shell/show_requests.h"
 #include "tests/test_engine.h"
 #include "tests/text_picture.h"
 
@@ -31,12 +32,18 @@ const Picture kLogo4 = {
     "opqr",
 };
 
+bool SendCode(Engine& e, char letter, int32_t argument) {
+  char note[64];
+  return e.show.act(e.show.owner, e, ShowRequest{letter, -1, argument}, note, sizeof note);
+}
+
 struct LogoTest : ::testing::Test {
   Engine e;
 
   void SetUp() override {
     ASSERT_TRUE(OpenTestScreen(e, 200, 160));
     InstallLayerHooks(e);
+    InstallShowControl(e);
     e.settings.Layer9On = 1;
     e.layers[9].visible = 1;
     e.layers[9].allowed = 1;
@@ -55,6 +62,9 @@ struct LogoTest : ::testing::Test {
   }
 
   Logo& L() { return StateOf<Logo>(e); }
+
+  // A text page's control code for the logo, as the text pages send it.
+  bool Code(char letter, int32_t argument) { return SendCode(e, letter, argument); }
 
   void Prepare(const Picture& logo = kLogo4) {
     PutImage(slot::Layer9Image, FromPicture(logo));
@@ -550,7 +560,7 @@ TEST_F(LogoTest, StyleCodeKeepsToStylesThatNeedNoPreparedSprites) {
     SCOPED_TRACE(c.style * 100 + c.argument);
     Set(f::Style, c.style);
     Prepare();
-    EXPECT_EQ(SendLogoCode(e.logo, e, 'L', c.argument), c.acts);
+    EXPECT_EQ(Code('L', c.argument), c.acts);
     EXPECT_EQ(L().Style, c.after);
   }
   // A random style is one of 1-11, never the current one nor 9.
@@ -558,7 +568,7 @@ TEST_F(LogoTest, StyleCodeKeepsToStylesThatNeedNoPreparedSprites) {
   Prepare();
   for (int i = 0; i < 200; ++i) {
     const int32_t before = L().Style;
-    ASSERT_TRUE(SendLogoCode(e.logo, e, 'L', -1));
+    ASSERT_TRUE(Code('L', -1));
     EXPECT_NE(L().Style, before);
     EXPECT_NE(L().Style, 9);
     EXPECT_GE(L().Style, 1);
@@ -572,12 +582,12 @@ TEST_F(LogoTest, FadeCodeShowsAndHidesAFadingPreparedLogo) {
   Set(f::MaxAlpha, 255);
   Prepare();
   e.layers[9].visible = 0;
-  ASSERT_TRUE(SendLogoCode(e.logo, e, 'K', 1));
+  ASSERT_TRUE(Code('K', 1));
   EXPECT_EQ(e.layers[9].visible, 1);
   EXPECT_EQ(L().Direction, 1);
   Frames(5);
   EXPECT_EQ(L().Alpha, 255);
-  ASSERT_TRUE(SendLogoCode(e.logo, e, 'K', 0));
+  ASSERT_TRUE(Code('K', 0));
   EXPECT_EQ(L().Direction, -1);
   Frames(6);  // 52 a frame: 203, 151, 99, 47, then below 0
   EXPECT_EQ(e.layers[9].visible, 0);
@@ -585,7 +595,7 @@ TEST_F(LogoTest, FadeCodeShowsAndHidesAFadingPreparedLogo) {
   // A logo that does not fade ignores the code.
   Set(f::FadeOn, 0);
   Prepare();
-  EXPECT_FALSE(SendLogoCode(e.logo, e, 'K', 1));
+  EXPECT_FALSE(Code('K', 1));
   EXPECT_EQ(e.layers[9].visible, 0);
 }
 
@@ -594,23 +604,23 @@ TEST_F(LogoTest, FadeCodeOnAnUnpreparedLogoChangesNothing) {
   PrepareLogo(e, L());  // no image
   ASSERT_EQ(L().Prepared, 0);
   e.layers[9].visible = 0;
-  EXPECT_FALSE(SendLogoCode(e.logo, e, 'K', 1));
+  EXPECT_FALSE(Code('K', 1));
   EXPECT_EQ(e.layers[9].visible, 0);
   // A logo whose prepare flag is off is not reached at all.
   e.settings.Layer9On = 0;
-  EXPECT_FALSE(SendLogoCode(e.logo, e, 'H', 2));
+  EXPECT_FALSE(Code('H', 2));
   EXPECT_EQ(L().HorizontalSwing, 0);
 }
 
 TEST_F(LogoTest, SwingCodes) {
   Prepare();
-  ASSERT_TRUE(SendLogoCode(e.logo, e, 'H', 3));
+  ASSERT_TRUE(Code('H', 3));
   EXPECT_EQ(L().HorizontalSwing, 24);
-  ASSERT_TRUE(SendLogoCode(e.logo, e, 'V', 0));
+  ASSERT_TRUE(Code('V', 0));
   EXPECT_EQ(L().VerticalSwing, 0);
   for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(SendLogoCode(e.logo, e, 'H', -1));
-    ASSERT_TRUE(SendLogoCode(e.logo, e, 'V', -4));
+    ASSERT_TRUE(Code('H', -1));
+    ASSERT_TRUE(Code('V', -4));
     EXPECT_EQ(L().HorizontalSwing % 8, 0);
     EXPECT_GE(L().HorizontalSwing, 8);
     EXPECT_LE(L().HorizontalSwing, 128);
@@ -618,7 +628,7 @@ TEST_F(LogoTest, SwingCodes) {
     EXPECT_GE(L().VerticalSwing, 8);
     EXPECT_LE(L().VerticalSwing, 112);
   }
-  EXPECT_FALSE(SendLogoCode(e.logo, e, 'W', 1));  // not the logo's code
+  EXPECT_FALSE(ApplyLogoCode(e, L(), 'W', 1));  // not the logo's code
 }
 
 // --- Random parameters ----------------------------------------------------------
@@ -629,6 +639,7 @@ TEST(LogoRandom, RandomParametersNeverFail) {
     Engine e;
     ASSERT_TRUE(OpenTestScreen(e, 64, 48, static_cast<uint32_t>(run)));
     InstallLayerHooks(e);
+    InstallShowControl(e);
     e.settings.Layer9On = 1;
     e.layers[9].visible = 1;
     for (uint32_t off = 0; off < slot::Layer9Params.capacity; off += 4) {
@@ -651,7 +662,7 @@ TEST(LogoRandom, RandomParametersNeverFail) {
     PrepareLogo(e, l);
     SetUpLogoBeforeFirstFrame(e, l);
     for (int i = 0; i < 150; ++i) {
-      if (i % 37 == 5) SendLogoCode(e.logo, e, "LKHV"[rng() % 4], static_cast<int32_t>(rng() % 60) - 10);
+      if (i % 37 == 5) SendCode(e, "LKHV"[rng() % 4], static_cast<int32_t>(rng() % 60) - 10);
       if (i % 53 == 7) SetLayer(e, 9, static_cast<int32_t>(rng() % 3));
       if (i % 41 == 3) SetLogoFirstFrame(l, static_cast<float>(static_cast<int32_t>(rng() % 40) - 20));
       DrawLogo(e, l);

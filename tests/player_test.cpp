@@ -161,3 +161,25 @@ TEST_F(PlayerTest, FullscreenAndWindowAreTheSwitchesByName) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(PlayerTest, InfoDescribesWhatADescriptionHolds) {
+  const RunResult r = Run("--info");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* line : {"Title: \"MARIGOLD.BBS\"\n", "Display: full screen 640 x 480, frame rate 60",
+                           "  1    mirrored picture scroller\n", "  23   picture objects\n",
+                           "Layer1Image            picture", "PNG 640 x 460", "Timeline (loop length -1, tick 625 ms):",
+                           "    3      1  yes             0    0\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  // A packed showcase: its own title, and the packed pictures recognised.
+  const RunResult flat = Run("--info " + std::string(KALV_BINARY_DIR) + "/demos/flat/flat.kalv");
+  EXPECT_EQ(flat.exit_code, 0) << flat.err;
+  EXPECT_NE(flat.out.find("  0    colour-ramp backdrop\n"), std::string::npos) << flat.out;
+  EXPECT_EQ(flat.out.find("not a picture"), std::string::npos) << flat.out;
+}
+
+}  // namespace
+}  // namespace kalv

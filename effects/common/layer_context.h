@@ -11,6 +11,8 @@
 #include "effects/common/plugin_exports.h"
 #include "effects/common/shared_helpers.h"
 #include "effects/common/tune_selection.h"
+#include "effects/common/show_control.h"
+#include "effects/text/character_set_choice.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/scene3d.h"
 #include "platform/platform.h"
@@ -39,6 +41,8 @@ struct LayerContext {
   LogoControl logo;               // other layers' codes for the logo
   TuneSelection tunes;            // the music's tune selection
   PluginExports plugin_exports;   // the plugin module's exports
+  CharacterSets charsets;  // shared by every layer that draws library text
+  ShowControl show;        // requests for other parts of the show
 };
 
 }  // namespace kalv

@@ -7,6 +7,7 @@
 
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
+#include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
@@ -47,11 +48,18 @@ SlotKeys CollectKeys(const toml::table& table, const Region& region, std::string
       keys.named.emplace_back(field, node);
       continue;
     }
-    std::string expected;
-    for (const std::string& a : accepted) expected += (expected.empty() ? "" : ", ") + a;
-    for (const ParamField& f : fields) expected += (expected.empty() ? "" : ", ") + std::string(f.name);
-    Fail(*node, "unknown key '" + key + "' in " + region.label + " (expected " +
-                    (expected.empty() ? "no keys" : expected) + ")");
+    std::vector<std::string> names = accepted;
+    for (const ParamField& f : fields) names.push_back(f.name);
+    std::string hint = DidYouMean(key, names);
+    if (hint.empty()) {
+      // A short list is shown whole; a long one only by its count.
+      std::string expected;
+      for (const std::string& n : names) expected += (expected.empty() ? "" : ", ") + n;
+      hint = names.empty()        ? " (it takes no keys)"
+             : names.size() <= 12 ? " (expected " + expected + ")"
+                                  : " (it takes " + std::to_string(names.size()) + " names, see docs/manifest.md)";
+    }
+    Fail(*node, "unknown key '" + key + "' in " + region.label + hint);
   }
   return keys;
 }
@@ -123,7 +131,9 @@ std::string TextRoomNote(const Region& region, uint32_t leading_ints) {
 void ApplyNamedFields(PackContext& ctx, const Region& region, const SlotKeys& keys, uint32_t limit) {
   for (const auto& [field, node] : keys.named) {
     if (field->offset + 4 > limit) Fail(*node, std::string(field->name) + " lies outside " + region.label);
-    PutWord(ctx.block, region.offset + field->offset, ExpectWord(*node, field->name, WordKindOf(field->type)));
+    const uint32_t word = ExpectWord(*node, field->name, WordKindOf(field->type));
+    CheckInRange(ctx, *node, field->name, RangeOf(field->source), word);
+    PutWord(ctx.block, region.offset + field->offset, word);
   }
 }
 
@@ -176,6 +186,7 @@ std::optional<int32_t> PackBlob(PackContext& ctx, const Region& region, const to
     }
   }
   if (c.bytes.size() > region.capacity) FailTooLarge(*node, c.desc, c.bytes.size(), "", region, region.capacity);
+  if (form == SlotForm::Image && !c.bytes.empty()) CheckPicture(*node, c.desc, c.bytes);
   PutBytes(ctx.block, region.offset, c.bytes);
   return static_cast<int32_t>(c.bytes.size());
 }
@@ -249,7 +260,7 @@ void PackParams(PackContext& ctx, const Region& region, std::string_view role, c
 }
 
 // Sub-items at a fixed stride: images, or text pages with leading integers.
-void PackItems(PackContext& ctx, const Region& region, std::string_view role, const SlotSchema& schema,
+void PackItems(PackContext& ctx, const Region& region, const SlotSchema& schema,
                const toml::table& table) {
   const SlotKeys keys = CollectKeys(table, region, "", {"items"});
   const toml::node* items_node = keys.Get("items");
@@ -264,7 +275,7 @@ void PackItems(PackContext& ctx, const Region& region, std::string_view role, co
                       region.label + " item " + std::to_string(i)};
     const toml::table& t = ExpectTable(items[i], "item " + std::to_string(i) + " of " + region.label);
     if (schema.item_form == SlotForm::Text) {
-      PackText(ctx, item, role, schema.item_leading_ints, t);
+      PackText(ctx, item, schema.item_role, schema.item_leading_ints, t);
     } else {
       PackBlob(ctx, item, t, SlotForm::Image, true);
     }
@@ -277,7 +288,7 @@ void PackChain(PackContext& ctx, const Region& region, const toml::table& table)
   const SlotKeys keys = CollectKeys(table, region, "", {"items", "file"});
   const auto [key, content] = OneOf(keys, region, {"items", "file"});
   if (key == "file") {
-    PackBlob(ctx, region, table, SlotForm::Image, false);
+    PackBlob(ctx, region, table, SlotForm::Blob, false);
     return;
   }
   const toml::node* items_node = content;
@@ -341,7 +352,7 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
         PackName(ctx, region, SlotTable(*node, region, role));
         break;
       case SlotForm::Items:
-        PackItems(ctx, region, role, schema, SlotTable(*node, region, role));
+        PackItems(ctx, region, schema, SlotTable(*node, region, role));
         break;
       case SlotForm::Chain:
         PackChain(ctx, region, SlotTable(*node, region, role));

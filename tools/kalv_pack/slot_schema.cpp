@@ -8,23 +8,26 @@ namespace {
 
 // The named fields of every block, from the player's field table: plain
 // fields as they are, the fields of repeated records once per record
-// ("Object3X"), and the fields of a timeline entry and of a function-key
-// entry under "TimelineEntry" and "FunctionKeyEntry" with their offsets
-// inside one entry (both are given as lists of entries).
+// ("Object3X"), and the fields of timeline entries, text pages and
+// function-key entries under "TimelineEntry", "TextPage" and
+// "FunctionKeyEntry" with their offsets inside one entry or page (the
+// manifest gives them as lists of tables).
 const std::vector<ParamField>& ExpandedFields() {
   static const std::vector<ParamField> fields = [] {
     std::vector<ParamField> out;
     for (const kalv::ParamField& f : kParamFields) {
       if (f.record == nullptr) {
-        out.push_back({f.block->role, f.name, f.offset, f.type, f.meaning});
+        out.push_back({f.block->role, f.name, f.offset, f.type, f.meaning, &f});
       } else if (f.record == &field::TimelineEntries::Entry::kRun) {
-        out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning});
+        out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning, &f});
+      } else if (f.record == &field::TextPageTexts::Page::kRun) {
+        out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning});
       } else if (f.record == &field::FunctionKeyTable::Entry::kRun) {
-        out.push_back({kFunctionKeyEntryRole, f.name, f.offset, f.type, f.meaning});
+        out.push_back({kFunctionKeyEntryRole, f.name, f.offset, f.type, f.meaning, &f});
       } else {
         for (uint32_t n = 0; n < f.record->count; ++n) {
           out.push_back({f.block->role, std::string(f.record->name) + std::to_string(n) + f.name, f.OffsetIn(n),
-                         f.type, f.meaning});
+                         f.type, f.meaning, &f});
         }
       }
     }
@@ -68,6 +71,7 @@ SlotSchema SchemaOf(const SlotInfo& slot) {
     s.item_stride = slot::kTextPageSize;
     s.item_form = SlotForm::Text;
     s.item_leading_ints = 7;
+    s.item_role = kTextPageRole;
   } else if (role == slot::ColourBarImages.role) {
     s.form = SlotForm::Items;
     s.item_count = slot::ColourBarImages.capacity / slot::kColourBarImageSize;

@@ -41,6 +41,7 @@ struct SlotSchema {
   uint32_t item_stride = 0;    // Items
   SlotForm item_form = SlotForm::Image;  // Items: Image or Text
   uint32_t item_leading_ints = 0;        // Items of form Text
+  const char* item_role = "";            // Items of form Text: the role of their named fields
 };
 
 SlotSchema SchemaOf(const SlotInfo& slot);
@@ -53,8 +54,11 @@ struct ParamField {
   uint32_t offset;
   FieldType type;  // Int, Float, Colour or Flag
   const char* meaning;
+  const kalv::ParamField* source;  // the row of the field table
 };
 inline constexpr const char* kTimelineEntryRole = "TimelineEntry";
+// The fields of one text page (an item of TextPageTexts), offsets within it.
+inline constexpr const char* kTextPageRole = "TextPage";
 // The named fields of one function-key entry, with offsets inside the entry.
 inline constexpr const char* kFunctionKeyEntryRole = "FunctionKeyEntry";
 
