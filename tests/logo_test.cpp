@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "effects/logo.h"
 #include "platform/image_codec.h"
+#include "shell/builtin_demo.h"
+#include "shell/frame_loop.h"
 #include "shell/layer_hooks.h"
 #include "shell/layer_table.h"
 #include "shell/show_requests.h"
@@ -669,6 +672,59 @@ TEST(LogoRandom, RandomParametersNeverFail) {
     }
     ShutdownPlatform(e.platform);
   }
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// The whole way: a text page's codes ^H, ^L and ^K, read as the page
+// scrolls, reach the logo of the same show.
+TEST(LogoInAShow, TextPageCodesActOnTheLogo) {
+  auto e = std::make_unique<Engine>();
+  e->demo = DemoDescription::FromBytes(BuiltinDemoBlock());
+  DemoDescription& d = e->demo;
+  d.WriteInt(setting::LateEffectOn, 0);
+  d.WriteInt(setting::Layer9On, 1);
+  d.WriteInt(setting::Layer10On, 1);
+  d.WriteInt(f::Style, 3);
+  d.WriteInt(f::FadeOn, 1);
+  d.WriteInt(f::FadeStep, 255);
+  d.WriteInt(f::MaxAlpha, 255);
+  d.WriteInt(f::Zoom, 100);
+  const std::vector<uint8_t> logo = EncodePng(FromPicture(kLogo4));
+  std::copy(logo.begin(), logo.end(), d.SlotBytes(slot::Layer9Image).begin());
+  for (const SlotInfo* set : {&slot::CharsetA, &slot::CharsetB, &slot::CharsetC}) {
+    const std::vector<uint8_t> font = EncodePng(Surface(320, 48));
+    std::copy(font.begin(), font.end(), d.SlotBytes(*set).begin());
+  }
+  // Page 0: type 5, speed 8, at height 100, the codes after a few letters.
+  const uint32_t page = slot::TextPageTexts.offset;
+  const int32_t ints[] = {5, 8, 100, 0, 0, 0, 0};
+  for (uint32_t k = 0; k < 7; ++k) d.WriteInt(page + 4 * k, ints[k]);
+  const std::string text = "ABCDE^H3^L2^K0 HELLO";
+  std::copy(text.begin(), text.end(), d.bytes.begin() + page + 28);
+  // Layers 9 and 10 shown from the start.
+  d.WriteInt(field::TimelineEntries::Entry::Layer, 9, 0);
+  d.WriteInt(field::TimelineEntries::Entry::TakesPart, 1, 0);
+  d.WriteInt(field::TimelineEntries::Entry::Layer, 10, 1);
+  d.WriteInt(field::TimelineEntries::Entry::TakesPart, 1, 1);
+  ASSERT_TRUE(StartHeadlessShow(*e));
+  const Logo& l = e->layer_states.Get<Logo>();
+  ASSERT_EQ(l.Prepared, 1);
+  int frames = 0;
+  while (l.Direction != -1 && frames < 600) {
+    RunFrame(*e);
+    ++frames;
+  }
+  EXPECT_LT(frames, 600) << "the codes never reached the logo";
+  EXPECT_EQ(l.HorizontalSwing, 24);
+  EXPECT_EQ(l.Style, 2);
+  // ^K0: the logo fades out and hides its layer.
+  for (int i = 0; i < 3; ++i) RunFrame(*e);
+  EXPECT_EQ(e->layers[9].visible, 0);
 }
 
 }  // namespace
