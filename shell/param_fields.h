@@ -167,8 +167,15 @@ constexpr bool RangesAreConsistent() {
   for (const FieldRange& r : kFieldRanges) {
     if (r.min > r.max) return false;
     if (r.setting != nullptr) {
-      const SettingField* f = FindSettingField(r.setting);
-      if (f == nullptr || f->type == FieldType::Text || f->type == FieldType::Float) return false;
+      // Looked up by index: comparing a found address with null is not a
+      // constant expression under the sanitizers.
+      bool named = false;
+      for (const SettingField& f : kSettingFields) {
+        if (!LayoutNamesEqual(f.name, r.setting)) continue;
+        if (f.type == FieldType::Text || f.type == FieldType::Float) return false;
+        named = true;
+      }
+      if (!named) return false;
     } else if (r.field->type == FieldType::Float) {
       return false;
     }
