@@ -685,6 +685,8 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
       {"[slots.FunctionKeyTable]\nitems = []\nbytes = [1]\n",
        ":3: slot FunctionKeyTable takes only one of items and bytes"},
       {"[slots.FunctionKeyTable]\nitems = [{ Value = 3 }]\n", ":2: Value must be a string, not an integer"},
+      {"[slots.Layer9Params]\nStyle = 16\n", ":2: Style = 16 is outside 0-15"},
+      {"[slots.Layer9Params]\nFrameCount = 1025\n", ":2: FrameCount = 1025 is outside 0-1024"},
       {"[settings]\nFrameRate = = 60\n", ":2: "},  // TOML syntax error, reported by the parser
   };
   const fs::path manifest = dir_ / "bad.toml";

@@ -21,7 +21,7 @@ const std::vector<ParamField>& ExpandedFields() {
       } else if (f.record == &field::TimelineEntries::Entry::kRun) {
         out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning, &f});
       } else if (f.record == &field::TextPageTexts::Page::kRun) {
-        out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning});
+        out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning, &f});
       } else if (f.record == &field::FunctionKeyTable::Entry::kRun) {
         out.push_back({kFunctionKeyEntryRole, f.name, f.offset, f.type, f.meaning, &f});
       } else {
