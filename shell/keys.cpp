@@ -4,6 +4,7 @@
 
 #include "shell/engine.h"
 #include "shell/screenshot.h"
+#include "shell/script_host.h"
 
 namespace kalv {
 namespace {
@@ -17,9 +18,7 @@ void RequestShowEnd(Engine& e) {
   ScreenFade& fade = e.fade;
   if (fade.state != kFadeRunning) return;  // already ending: nothing changes
   if (fade.has_quad) {
-    StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad);
-    DrawBox(e.platform, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, fade.colour);
-    StopDrawing(e.platform);
+    FillFadeSprite(e, fade.colour);
     fade.state = kFadeEnding;
     fade.fader.Speed = 5;
     TraceEvent(e.trace, "keys", "exit key: fading out");

@@ -62,6 +62,7 @@ const std::array<LayerRow, 26>& Rows() {
     mirrored.make_state = MakeLayerState<MirroredPicture>;
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
+  mirrored.target = &kMirroredPictureTarget;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];
@@ -69,6 +70,7 @@ const std::array<LayerRow, 26>& Rows() {
     pictures.make_state = MakeLayerState<PictureObjects>;
     pictures.prepare[0] = {11, BindLayer<PreparePictureObjects>::Call};
     pictures.render = BindLayer<DrawPictureObjects>::Call;
+  pictures.target = &kPictureObjectsTarget;
 
     // The late effect: prepared once when its start tick has come, then
     // drawn over the finished picture (the frame loop calls both).
@@ -97,9 +99,10 @@ LayerStates::LayerStates() {
   for (const LayerRow& r : Rows()) {
     if (r.make_state == nullptr) continue;
     std::any made = r.make_state();
-    const bool known = std::any_of(records.begin(), records.end(),
-                                   [&](const std::any& a) { return a.type() == made.type(); });
-    if (!known) records.push_back(std::move(made));
+    const auto known = std::find_if(records.begin(), records.end(),
+                                    [&](const std::any& a) { return a.type() == made.type(); });
+    row_records.emplace_back(r.id, static_cast<size_t>(known - records.begin()));
+    if (known == records.end()) records.push_back(std::move(made));
   }
 }
 
