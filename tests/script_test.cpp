@@ -18,50 +18,11 @@
 #include "shell/keys.h"
 #include "shell/layer_table.h"
 #include "shell/script_host.h"
+#include "tests/script_engine.h"
 #include "tests/test_engine.h"
 
 namespace kalv {
 namespace {
-
-using Script = std::vector<std::pair<int32_t, int32_t>>;
-
-constexpr int32_t R(int r) { return kScriptFirstRegister + r; }
-
-void WriteCommand(DemoDescription& d, uint32_t at, int32_t opcode, int32_t argument) {
-  std::span<uint8_t> slot = d.SlotBytes(slot::SequenceScript);
-  const auto o = static_cast<uint16_t>(opcode), a = static_cast<uint16_t>(argument);
-  slot[at] = static_cast<uint8_t>(o);
-  slot[at + 1] = static_cast<uint8_t>(o >> 8);
-  slot[at + 2] = static_cast<uint8_t>(a);
-  slot[at + 3] = static_cast<uint8_t>(a >> 8);
-}
-
-void WriteScript(DemoDescription& d, const Script& script) {
-  uint32_t at = 0;
-  for (const auto& [o, a] : script) {
-    WriteCommand(d, at, o, a);
-    at += 4;
-  }
-}
-
-// An engine on a small headless screen whose script steps the tests run
-// themselves; the next clock tick lies far ahead, so only commands end a
-// step.
-struct StepEngine {
-  std::unique_ptr<Engine> e = std::make_unique<Engine>();
-
-  explicit StepEngine(const Script& script, int32_t tick_ms = 100) {
-    EXPECT_TRUE(OpenTestScreen(*e, 64, 48));
-    WriteScript(e->demo, script);
-    ResetScript(e->demo, e->script);
-    e->timeline.tick_ms = tick_ms;
-    Ahead();
-  }
-  void Ahead() { e->timeline.next_tick_ms = Milliseconds(e->platform) + 1000000; }
-  void Step() { RunScriptStep(*e, e->script, ScriptHostOf(*e)); }
-  MirroredPicture& Layer1() { return StateOf<MirroredPicture>(*e); }
-  bool Yielded() const { return e->timeline.next_tick_ms == 0; }
-};
 
 TEST(ScriptStepTest, LoopRunsItsBlock101TimesAndYieldsAtEachNext) {
   StepEngine s({{op::Select, 1}, {op::Loop, 100}, {op::AddX, 1}, {op::Next, 0}, {op::End, 0}});

@@ -1,0 +1,268 @@
+// The sequence script's targets: each layer's set and add commands, its
+// readouts and its item commands, run through the interpreter on small
+// fixtures.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "effects/common/object_numbers.h"
+#include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
+#include "effects/mirrored_picture.h"
+#include "effects/picture_objects.h"
+#include "shell/layer_registry.h"
+#include "tests/script_engine.h"
+
+namespace kalv {
+namespace {
+
+TEST(ScriptTargetsTest, BuiltLayersWithScriptCommandsHandOutTheirTables) {
+  for (const int32_t id : {1, 23}) {
+    const LayerRow* row = FindLayerRow(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->target, nullptr) << id;
+  }
+  for (const int32_t id : {0, 5, 20, 21}) {  // answer no property command
+    const LayerRow* row = FindLayerRow(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->target, nullptr) << id;
+  }
+}
+
+// --- Target 1: the mirrored picture ----------------------------------------
+
+TEST(ScriptTargetsTest, MirroredPicturePositionFlagsAndReadouts) {
+  StepEngine s({{op::Select, 1}, {op::SetX, 30}, {op::AddX, -45}, {op::SetY, 8}, {op::AddY, 2}, {op::QuadFlags, 3},
+                {op::SetZoom, 50}, {op::End, 0}});
+  s.Layer1().X0 = 99;
+  s.Step();
+  EXPECT_EQ(s.Layer1().X0, -15);
+  EXPECT_EQ(s.Layer1().Y0, 10);
+  EXPECT_EQ(s.Layer1().QuadFlags, 3);
+  EXPECT_EQ(s.e->script.readout_x[1], -15.0f);
+  EXPECT_EQ(s.e->script.readout_y[1], 10.0f);
+  EXPECT_EQ(s.e->script.readout_zoom[1], 0.0f);  // not one of its readouts
+}
+
+TEST(ScriptTargetsTest, RefreshReadsTheCurrentPosition) {
+  // The layer moved by itself since the last command: REFRESH reads it.
+  StepEngine s({{op::Select, 1}, {op::SetX, 5}, {op::Wait, 0}, {op::Refresh, 0}, {op::End, 0}});
+  s.Step();
+  s.Layer1().X0 = 77;
+  EXPECT_EQ(s.e->script.readout_x[1], 5.0f);
+  s.Step();
+  EXPECT_EQ(s.e->script.readout_x[1], 77.0f);
+}
+
+// --- Target 23: the picture objects ----------------------------------------
+
+// A texture-capable w x h sprite whose pixel (x, y) is x + 16 y + 1.
+int32_t PatternSprite(Engine& e, int w, int h) {
+  const int32_t n = NewObjectNumber(e.helpers, e.platform);
+  EXPECT_TRUE(CreateSprite(e.platform, static_cast<uint32_t>(n), w, h, kSpriteTexture));
+  Surface& surface = FindSprite(e.platform, static_cast<uint32_t>(n))->texture->surface;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) surface.Row(y)[x] = static_cast<Pixel>(x + 16 * y + 1);
+  }
+  return n;
+}
+
+Pixel PixelOf(Engine& e, int32_t sprite, int x, int y) {
+  return FindSprite(e.platform, static_cast<uint32_t>(sprite))->texture->surface.At(x, y);
+}
+
+// Object 3: a 4 x 2 picture at (10, 20), scale 100, alpha 100, five frames
+// in its record, a frame time of 50 ms, speed 1, angle 10.
+void SetUpObject3(Engine& e) {
+  PictureObject& o = StateOf<PictureObjects>(e).Objects[3];
+  o.On = 1;
+  o.X = 10;
+  o.Y = 20;
+  o.Width = 4;
+  o.Height = 2;
+  o.Scale = 100;
+  o.ScaledWidth = 4;
+  o.ScaledHeight = 2;
+  o.Alpha = 100;
+  o.FrameCount = 5;
+  o.EndFrame = 5;
+  o.FrameTime = 50;
+  o.Speed = 1;
+  o.Angle = 10;
+}
+
+TEST(ScriptTargetsTest, PictureObjectSetAndAddCommands) {
+  using Read = std::function<double(const PictureObject&)>;
+  struct Case {
+    int32_t opcode, a;
+    Read read;
+    double expected;
+  };
+  const Read x = [](const PictureObject& o) { return o.X; };
+  const Read y = [](const PictureObject& o) { return o.Y; };
+  const Read scale = [](const PictureObject& o) { return o.Scale; };
+  const Read sw = [](const PictureObject& o) { return o.ScaledWidth; };
+  const Read sh = [](const PictureObject& o) { return o.ScaledHeight; };
+  const Read frame_time = [](const PictureObject& o) { return o.FrameTime; };
+  const Read alpha = [](const PictureObject& o) { return o.Alpha; };
+  const Read speed = [](const PictureObject& o) { return o.Speed; };
+  const Read angle = [](const PictureObject& o) { return o.Angle; };
+  const Read motion = [](const PictureObject& o) { return o.Motion; };
+  const Read first = [](const PictureObject& o) { return o.FirstFrame; };
+  const Read current = [](const PictureObject& o) { return o.CurrentFrame; };
+  const Read end = [](const PictureObject& o) { return o.EndFrame; };
+  const Case cases[] = {
+      {op::Style, 7, motion, 7},
+      {op::Style, 12, motion, 10},
+      {op::Style, -2, motion, 0},
+      {op::SetX, -40, x, -40},
+      {op::AddX, 5, x, 15},
+      {op::SetY, 300, y, 300},
+      {op::AddY, -25, y, -5},
+      {op::SetZoom, 250, sw, 10},
+      {op::SetZoom, 250, sh, 5},
+      {op::AddZoom, 50, scale, 150},
+      {op::AddZoom, 50, sw, 6},
+      {op::SetWidth, 33, sw, 33},
+      {op::SetHeight, 9, sh, 9},
+      {op::AddWidth, -1, sw, 3},
+      {op::AddHeight, 3, sh, 5},
+      {op::SetSpeed, 400, frame_time, 400},
+      {op::SetSpeed, -1, frame_time, 0x7FFFFFFF},
+      {op::AddSpeed, -60, frame_time, -10},
+      {op::SetAlpha, 300, alpha, 255},
+      {op::SetAlpha, -3, alpha, 0},
+      {op::AddAlpha, 200, alpha, 255},
+      {op::AddAlpha, -30, alpha, 70},
+      {op::SetSpinZ, 15, speed, 1.5f},
+      {op::AddSpinZ, 5, speed, 1.5f},
+      {op::SetAngleZ, 90, angle, 90},
+      {op::AddAngleZ, -30, angle, -20},
+      {op::SetFirstFrame, 3, first, 3},
+      {op::SetFirstFrame, 3, current, 3},
+      {op::SetFirstFrame, 20, first, 5},  // clamped to the frame count
+      {op::SetFirstFrame, -4, first, 0},
+      {op::SetLastFrame, 2, end, 2},
+      {op::SetLastFrame, 9, end, 5},
+  };
+  for (const Case& c : cases) {
+    StepEngine s({{op::Select, 23}, {op::SetItem, 3}, {c.opcode, c.a}, {op::End, 0}});
+    SetUpObject3(*s.e);
+    s.Step();
+    const PictureObject& o = StateOf<PictureObjects>(*s.e).Objects[3];
+    EXPECT_FLOAT_EQ(static_cast<float>(c.read(o)), static_cast<float>(c.expected))
+        << "opcode " << c.opcode << " argument " << c.a;
+    EXPECT_TRUE(s.Yielded());
+  }
+}
+
+TEST(ScriptTargetsTest, PictureObjectGridFlagsAndReadouts) {
+  StepEngine s({{op::Select, 23}, {op::SetItem, 3}, {op::GridColumns, 2}, {op::GridRows, 3}, {op::GridDx, 40},
+                {op::GridDy, -20}, {op::QuadFlags, 1}, {op::SetZoom, 150}, {op::End, 0}});
+  SetUpObject3(*s.e);
+  s.Step();
+  const PictureObject& o = StateOf<PictureObjects>(*s.e).Objects[3];
+  EXPECT_EQ(o.GridColumns, 2);
+  EXPECT_EQ(o.GridRows, 3);
+  EXPECT_EQ(o.GridDx, 40);
+  EXPECT_EQ(o.GridDy, -20);
+  EXPECT_EQ(o.QuadFlags, 1);
+  const ScriptState& st = s.e->script;
+  EXPECT_EQ(st.readout_x[23], 10.0f);
+  EXPECT_EQ(st.readout_y[23], 20.0f);
+  EXPECT_EQ(st.readout_zoom[23], 150.0f);
+  EXPECT_EQ(st.readout_alpha[23], 100);
+  EXPECT_EQ(st.readout_speed[23], 50.0f);
+}
+
+TEST(ScriptTargetsTest, PictureObjectItemsPastTheLastObjectChangeNothing) {
+  for (const int32_t item : {16, -1, 400}) {
+    StepEngine s({{op::Select, 23}, {op::SetItem, item}, {op::SetX, 5}, {op::CopyItem, 0}, {op::MirrorX, 0},
+                  {op::Select, 1}, {op::SetX, 1}, {op::End, 0}});
+    s.Step();
+    for (const PictureObject& o : StateOf<PictureObjects>(*s.e).Objects) EXPECT_EQ(o.X, 0.0f);
+    EXPECT_EQ(s.e->script.item[23], item);
+    EXPECT_EQ(s.e->script.readout_x[23], 0.0f);
+    EXPECT_EQ(s.Layer1().X0, 1);  // the script went on
+  }
+}
+
+TEST(ScriptTargetsTest, CopiedObjectHasItsOwnSprite) {
+  StepEngine s({{op::Select, 23}, {op::SetItem, 2}, {op::CopyItem, 9}, {op::SetItem, 9}, {op::MirrorX, 0},
+                {op::SetX, 99}, {op::End, 0}});
+  PictureObjects& layer = StateOf<PictureObjects>(*s.e);
+  PictureObject& src = layer.Objects[2];
+  src.Sprite = PatternSprite(*s.e, 4, 2);
+  MakeQuad(s.e->platform, src.Sprite, src.Sprite, 0);
+  src.On = 1;
+  src.X = 12;
+  src.Alpha = 77;
+  src.Width = 4;
+  src.Height = 2;
+  src.GridColumns = 3;  // not copied
+  layer.Objects[9].Sprite = PatternSprite(*s.e, 2, 2);  // freed by the copy
+  const int32_t old9 = layer.Objects[9].Sprite;
+  s.Step();
+  const PictureObject& dst = layer.Objects[9];
+  ASSERT_GT(dst.Sprite, 0);
+  EXPECT_NE(dst.Sprite, src.Sprite);
+  EXPECT_FALSE(SpriteExists(s.e->platform, static_cast<uint32_t>(old9)));
+  EXPECT_TRUE(QuadExists(s.e->platform, static_cast<uint32_t>(dst.Sprite)));
+  EXPECT_EQ(dst.On, 1);
+  EXPECT_EQ(dst.Alpha, 77);
+  EXPECT_EQ(dst.Width, 4);
+  EXPECT_EQ(dst.GridColumns, 0);
+  EXPECT_EQ(dst.X, 99.0f);
+  EXPECT_EQ(src.X, 12.0f);
+  // Object 9 was mirrored left to right; object 2 keeps its pixels.
+  EXPECT_EQ(PixelOf(*s.e, dst.Sprite, 0, 0), 4u);
+  EXPECT_EQ(PixelOf(*s.e, dst.Sprite, 3, 1), 17u);
+  EXPECT_EQ(PixelOf(*s.e, src.Sprite, 0, 0), 1u);
+  EXPECT_EQ(PixelOf(*s.e, src.Sprite, 3, 1), 20u);
+}
+
+TEST(ScriptTargetsTest, CopyOfAnAnimatedObjectCopiesEachFrame) {
+  StepEngine s({{op::Select, 23}, {op::SetItem, 1}, {op::CopyItem, 5}, {op::SetItem, 5}, {op::MirrorY, 0},
+                {op::End, 0}});
+  PictureObjects& layer = StateOf<PictureObjects>(*s.e);
+  PictureObject& src = layer.Objects[1];
+  src.Sprite = PatternSprite(*s.e, 4, 4);
+  src.Animated = 1;
+  src.FrameCount = 2;
+  for (int f = 0; f < 2; ++f) layer.FrameTable[static_cast<size_t>(kFramesPerObject * 1 + f)] = PatternSprite(*s.e, 2, 2);
+  s.Step();
+  for (int f = 0; f < 2; ++f) {
+    const int32_t from = layer.FrameTable[static_cast<size_t>(kFramesPerObject * 1 + f)];
+    const int32_t to = layer.FrameTable[static_cast<size_t>(kFramesPerObject * 5 + f)];
+    ASSERT_GT(to, 0) << f;
+    EXPECT_NE(to, from);
+    EXPECT_TRUE(QuadExists(s.e->platform, static_cast<uint32_t>(to)));
+    EXPECT_EQ(PixelOf(*s.e, from, 0, 0), 1u);
+    EXPECT_EQ(PixelOf(*s.e, to, 0, 0), 17u);  // mirrored top to bottom
+  }
+  EXPECT_EQ(layer.Objects[5].Animated, 1);
+  EXPECT_EQ(layer.Objects[5].FrameCount, 2);
+}
+
+TEST(ScriptTargetsTest, CopyWithoutASourceOrAPlaceDoesNothing) {
+  struct Case {
+    int32_t item, to;
+    bool source_sprite;
+  };
+  const Case cases[] = {{2, 16, true}, {2, 2, true}, {2, -1, true}, {2, 7, false}};
+  for (const Case& c : cases) {
+    StepEngine s({{op::Select, 23}, {op::SetItem, c.item}, {op::CopyItem, c.to}, {op::End, 0}});
+    PictureObjects& layer = StateOf<PictureObjects>(*s.e);
+    if (c.source_sprite) layer.Objects[2].Sprite = PatternSprite(*s.e, 2, 2);
+    const PictureObjects before = layer;
+    s.Step();
+    for (int i = 0; i < kPictureObjectCount; ++i) {
+      EXPECT_EQ(layer.Objects[static_cast<size_t>(i)].Sprite, before.Objects[static_cast<size_t>(i)].Sprite)
+          << c.item << " into " << c.to;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalv
