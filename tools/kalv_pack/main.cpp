@@ -112,10 +112,11 @@ int Run(const std::vector<std::string_view>& args) {
     }
     return 0;
   } catch (const ManifestError& e) {
+    const std::string& file = e.file.empty() ? manifest_name : e.file;
     if (e.line > 0) {
-      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", manifest_name.c_str(), e.line, e.reason.c_str());
+      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", file.c_str(), e.line, e.reason.c_str());
     } else {
-      std::fprintf(stderr, "kalv-pack: %s: %s\n", manifest_name.c_str(), e.reason.c_str());
+      std::fprintf(stderr, "kalv-pack: %s: %s\n", file.c_str(), e.reason.c_str());
     }
   } catch (const ToolError& e) {
     std::fprintf(stderr, "kalv-pack: %s\n", e.reason.c_str());
