@@ -31,7 +31,7 @@ const DecodeCase& LoadCase(const std::string& name) {
   static std::map<std::string, DecodeCase> cache;
   auto found = cache.find(name);
   if (found != cache.end()) return found->second;
-  std::string dir = std::string(KALV_SHARED_DIR) + "/testdata/jcalg1/";
+  std::string dir = std::string(KALV_SOURCE_DIR) + "/tests/data/jcalg1/";
   DecodeCase c;
   c.original = ReadFile(dir + name + ".bin");
   c.packed = ReadFile(dir + name + ".w64k.jc");

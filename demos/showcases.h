@@ -1,6 +1,6 @@
 // The showcase demos the build packed (kalv_showcase in demos/CMakeLists.txt),
 // for the tests and benchmarks that play them. The including target defines
-// KALV_SHOWCASES (the names, separated by ',' or ';') and KALV_BINARY_DIR.
+// KALV_SHOWCASES (the names, separated by commas) and KALV_BINARY_DIR.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ inline std::vector<std::string> ShowcaseNames() {
   std::vector<std::string> names;
   std::string current;
   for (const char c : std::string(KALV_SHOWCASES) + ",") {
-    if (c != ',' && c != ';') {
+    if (c != ',') {
       current += c;
     } else if (!current.empty()) {
       names.push_back(current);

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -127,9 +129,21 @@ class FramePacer {
   uint64_t last_wait_end_;
 };
 
+// True when the machine lists a sound card, so that opening SDL's sound
+// does not make the sound library print its complaints on machines
+// without one. Machines that do not say (no /proc/asound) are tried.
+bool SoundCardListed() {
+  std::FILE* cards = std::fopen("/proc/asound/cards", "r");
+  if (cards == nullptr) return true;
+  char line[128] = {};
+  const bool none = std::fgets(line, sizeof line, cards) == nullptr || std::strstr(line, "no soundcards") != nullptr;
+  std::fclose(cards);
+  return !none || std::getenv("PULSE_SERVER") != nullptr || std::getenv("PIPEWIRE_RUNTIME_DIR") != nullptr;
+}
+
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() {
+  explicit SdlBackend(const SdlOptions& options) : options_(options) {
     // Text input would only bring up input methods; keys are read as state.
     SDL_StopTextInput();
   }
@@ -174,7 +188,8 @@ class SdlBackend final : public Backend {
     if (w <= 0 || h <= 0) return false;
     const int px = centred ? SDL_WINDOWPOS_CENTERED : x;
     const int py = centred ? SDL_WINDOWPOS_CENTERED : y;
-    window_ = SDL_CreateWindow(title.c_str(), px, py, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow(title.c_str(), px, py, w, h,
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
     full_screen_ = false;
     if (!CreateRenderer(false)) {
@@ -311,7 +326,7 @@ class SdlBackend final : public Backend {
       if (device->IsOpen()) return device.get();
     }
     if (!audio_initialised_) {
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+      if (!SoundCardListed() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
       audio_initialised_ = true;
     }
     SDL_AudioSpec want{};
@@ -345,8 +360,11 @@ class SdlBackend final : public Backend {
       texture_w_ = back_buffer.width;
       texture_h_ = back_buffer.height;
       // Full screen keeps the picture's shape on a mode of another size; a
-      // window stretches it to the client area.
-      if (full_screen_) SDL_RenderSetLogicalSize(renderer_, texture_w_, texture_h_);
+      // window shows it as its scale option says.
+      if (full_screen_ || options_.scale != WindowScale::Stretch) {
+        SDL_RenderSetLogicalSize(renderer_, texture_w_, texture_h_);
+      }
+      SDL_RenderSetIntegerScale(renderer_, !full_screen_ && options_.scale == WindowScale::Integer ? SDL_TRUE : SDL_FALSE);
     }
     SDL_UpdateTexture(texture_, nullptr, back_buffer.pixels.data(), back_buffer.width * 4);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -396,6 +414,7 @@ class SdlBackend final : public Backend {
     return code;
   }
 
+  SdlOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool close_requested_ = false;
@@ -431,9 +450,9 @@ bool SdlDisplayAvailable() {
   return true;
 }
 
-std::unique_ptr<Backend> MakeSdlBackend() {
+std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options) {
   if (!InitVideo(true)) return nullptr;
-  return std::make_unique<SdlBackend>();
+  return std::make_unique<SdlBackend>(options);
 }
 
 }  // namespace kalv

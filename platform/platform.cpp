@@ -47,6 +47,8 @@ void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed) 
   SeedRandom(p, seed);
 }
 
+bool FinishOutputs(Platform& p, std::string& error) { return !p.backend || p.backend->FinishOutputs(error); }
+
 void ShutdownPlatform(Platform& p) {
   CloseDisplay(p);
   p.sprites.clear();
@@ -203,6 +205,10 @@ void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b) {
   }
 }
 
+void SetSpriteKeyOff(Platform& p, uint32_t n) {
+  if (Sprite* s = FindSprite(p, n)) s->texture->has_key = false;
+}
+
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h) {
   if (Sprite* s = FindSprite(p, n)) s->source = Rect{x, y, w, h};
 }
@@ -356,6 +362,16 @@ void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h)
   Image* src = FindImage(p, image);
   if (!dst || !src) return;
   StretchBlit(*dst, x, y, w, h, src->surface);
+}
+
+void DrawImagePartStretched(Platform& p, uint32_t image, Rect part, int x, int y, int w, int h) {
+  Surface* dst = DrawingSurface(p);
+  Image* src = FindImage(p, image);
+  if (!dst || !src || part.w <= 0 || part.h <= 0 || part.x < 0 || part.y < 0) return;
+  if (int64_t{part.x} + part.w > src->surface.width || int64_t{part.y} + part.h > src->surface.height) return;
+  Surface cell(part.w, part.h);
+  BlitOpaque(cell, 0, 0, src->surface, part);
+  StretchBlit(*dst, x, y, w, h, cell);
 }
 
 void DrawBox(Platform& p, int x, int y, int w, int h, uint32_t colour) {

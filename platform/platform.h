@@ -66,6 +66,9 @@ struct Platform {
 // --- Lifecycle -----------------------------------------------------------
 void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed);
 void ShutdownPlatform(Platform& p);
+// Finishes the files the backend writes (a video export) once the sound has
+// closed; false with one line when one could not be finished.
+bool FinishOutputs(Platform& p, std::string& error);
 
 // --- Display -------------------------------------------------------------
 bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
@@ -110,6 +113,8 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
 bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
+// Removes the key colour: keyed blits and quads then draw every pixel.
+void SetSpriteKeyOff(Platform& p, uint32_t n);
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h);
 void DrawSprite(Platform& p, uint32_t n, int x, int y);
 void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
@@ -144,6 +149,9 @@ void StopDrawing(Platform& p);
 Surface* DrawingSurface(Platform& p);
 void DrawingColour(Platform& p, uint32_t colour);
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h);
+// Stretches the `part` rectangle of the image (nothing when it does not lie
+// wholly inside the image) over w x h at (x, y), nearest sampling.
+void DrawImagePartStretched(Platform& p, uint32_t image, Rect part, int x, int y, int w, int h);
 void DrawBox(Platform& p, int x, int y, int w, int h, uint32_t colour);
 void DrawLineTo(Platform& p, int x1, int y1, int x2, int y2, uint32_t colour);
 void DrawCircleAt(Platform& p, int x, int y, int r, uint32_t colour, bool filled);

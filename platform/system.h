@@ -56,4 +56,6 @@ namespace kalv {
 bool EnsurePrivateFolder(const std::string& trusted_root, const std::string& path);
 // The current wall-clock time.
 std::time_t CurrentTime();
+// True when standard error is a terminal (progress lines are shown there).
+bool StderrIsTerminal();
 }  // namespace kalv

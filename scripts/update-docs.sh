@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rewrites the field tables of docs/manifest.md from the player's field table
-# (kalv-pack --field-tables), between the "field tables" markers.
+# (kalv-pack --field-tables), between the "field tables" markers, and copies
+# the manual pages the build made into docs/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build >/dev/null
@@ -13,3 +14,5 @@ awk -v tables="$tables" '
   !skip { print }
 ' docs/manifest.md > docs/manifest.md.tmp
 mv docs/manifest.md.tmp docs/manifest.md
+# The manual pages, made by the build from the programs' --help texts.
+cp build/man/kalv.1 build/man/kalv-pack.1 docs/

@@ -156,8 +156,17 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
 
   if (name == "headless") return flag(o.headless);
   if (name == "dump-settings") return flag(o.dump_settings);
+  if (name == "info") return flag(o.info);
   if (name == "version") return flag(o.version);
   if (name == "help") return flag(o.help);
+  if (name == "fullscreen") return flag(o.fullscreen);
+  if (name == "window") return flag(o.window);
+  if (name == "scale") {
+    if (auto e = need_value("--scale=fit|integer|stretch"); !e.empty()) return e;
+    if (value != "fit" && value != "integer" && value != "stretch") return bad_value("fit, integer or stretch");
+    o.scale = std::string(value);
+    return {};
+  }
 
   if (name == "frames") {
     if (auto e = need_value("--frames=N"); !e.empty()) return e;
@@ -216,6 +225,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   static constexpr TextOption kTextOptions[] = {
       {"png", "--png=DIR", &RunOptions::png_dir},
       {"wav", "--wav=FILE", &RunOptions::wav_file},
+      {"export", "--export=FILE", &RunOptions::export_file},
       {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
   };
   for (const TextOption& t : kTextOptions) {
@@ -258,18 +268,27 @@ std::string HelpText() {
          "\n"
          "options:\n"
          "  --headless          run without a window or sound device\n"
+         "  --fullscreen        full screen 640 x 480, as the switch -S\n"
+         "  --window            a window of the description's size\n"
+         "  --scale=MODE        how a window shows the picture: fit (keeps its shape,\n"
+         "                      the default), integer (whole multiples) or stretch\n"
          "  --frames=N          stop after N frames\n"
          "  --seconds=S         stop after S seconds of show time\n"
          "  --png=DIR           write frames as PNG files into DIR\n"
          "  --png-every=K       write only every K-th frame (default 1)\n"
          "  --wav=FILE          write the sound to a WAV file\n"
+         "  --export=FILE       render headless into a video with sound (.mp4, .mkv,\n"
+         "                      .webm); needs --seconds or --frames unless the show\n"
+         "                      ends by itself (a script, or the exit key in --keys)\n"
          "  --keys=SCRIPT       hold keys on frames, by scan code: FRAME:CODE or\n"
          "                      FIRST-LAST:CODE, comma separated (e.g. 300:1)\n"
          "  --seed=N            seed for anything random\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files, script (comma separated), or all\n"
+         "                      files, text, script (comma separated), or all\n"
          "  --dump-settings     print the engine settings\n"
+         "  --info              describe the demo description (title, display, layers,\n"
+         "                      slots in use, timeline) and end\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
 }

@@ -52,11 +52,16 @@ struct RunOptions {
   std::string png_dir;                  // --png=DIR: write frames as PNG files there
   int64_t png_every = 1;                // --png-every=K: every K-th frame
   std::string wav_file;                 // --wav=FILE: write the sound to a WAV file
+  std::string export_file;              // --export=FILE: render into a video file (headless)
   std::string keys_script;              // --keys=SCRIPT: scripted key presses
   std::optional<uint64_t> seed;         // --seed=N
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
   std::set<std::string> trace;          // --trace=a,b,c: trace kinds
   bool dump_settings = false;           // --dump-settings
+  bool info = false;                    // --info: describe the demo description and end
+  bool fullscreen = false;              // --fullscreen: as the switch -S
+  bool window = false;                  // --window: a window of the description's size
+  std::string scale = "fit";            // --scale=fit|integer|stretch: how a window shows the screen
   bool version = false;                 // --version
   bool help = false;                    // --help
 };

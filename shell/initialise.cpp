@@ -1,4 +1,5 @@
 #include "shell/initialise.h"
+#include "shell/show_requests.h"
 
 #include <cmath>
 #include <vector>
@@ -102,6 +103,7 @@ void ShowSplash(Engine& e) {
 
 bool InitialiseEngine(Engine& e) {
   EngineSettings& s = e.settings;
+  InstallShowControl(e);
   CopyLayerSettings(e.demo, s);
   LoadPlugin(e);
   s.Depth = 32;

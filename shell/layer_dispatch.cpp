@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "effects/text/character_sets.h"
 #include "shell/engine.h"
 #include "shell/frame_3d.h"
 #include "shell/timeline.h"
@@ -25,9 +26,18 @@ void EndPrepare(Engine& e) {
   LoadTimeline(e);
 }
 
+// The character sets, shared by several layers; each step loads its set
+// when a layer that draws with it is on.
+void LoadCharacterSetA(Engine& e) { PrepareCharacterSetA(e); }
+void LoadCharacterSetB(Engine& e) { PrepareCharacterSetB(e); }
+void LoadCharacterSetC(Engine& e) { PrepareCharacterSetC(e); }
+
 constexpr ShellStep kShellSteps[] = {
     {1, Always, BeginPrepare3D},        // begin the 3D scene; the library takes part in the device
     {2, LetterboxOn, SetLetterboxViewport},  // confine 3D drawing to the band between the borders
+    {14, Always, LoadCharacterSetA},    // layer 13 on with font choice 0
+    {15, Always, LoadCharacterSetB},    // layer 11 on, or font choice 1
+    {16, Always, LoadCharacterSetC},    // layer 12 on, or font choice 2
     {29, Always, EndPrepare},           // end the scene; load the timeline
 };
 constexpr int32_t kPrepareSteps = 29;

@@ -6,9 +6,16 @@
 #include <algorithm>
 #include <array>
 
+#include "effects/border_strips.h"
+#include "effects/colour_ramp_backdrop.h"
 #include "effects/interference_screen.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
+#include "effects/raster_bar_layer.h"
+#include "effects/starfield_layer.h"
+#include "effects/text/text_effects.h"
+#include "effects/text/text_pages.h"
+#include "effects/text/wave_scrollers.h"
 
 namespace kalv {
 namespace {
@@ -56,13 +63,73 @@ const std::array<LayerRow, 26>& Rows() {
         Unbuilt(kLateEffectRowId, "interference screen", &S::LateEffectOn),
     };
 
+    // Layer 0: the colour-ramp backdrop.
+    LayerRow& ramp = t[0];
+    ramp.built = true;
+    ramp.make_state = MakeLayerState<ColourRampBackdrop>;
+    ramp.prepare[0] = {20, BindLayer<PrepareColourRampBackdrop>::Call};
+    ramp.render = BindLayer<DrawColourRampBackdrop>::Call;
+
+    // Layer 2: the raster bars.
+    LayerRow& bars = t[2];
+    bars.built = true;
+    bars.make_state = MakeLayerState<RasterBarLayer>;
+    bars.prepare[0] = {21, BindLayer<PrepareRasterBars>::Call};
+    bars.render = BindLayer<DrawRasterBars>::Call;
+
+    // Layer 3: the starfield.
+    LayerRow& stars = t[3];
+    stars.built = true;
+    stars.make_state = MakeLayerState<StarfieldLayer>;
+    stars.prepare[0] = {19, BindLayer<PrepareStarfield>::Call};
+    stars.render = BindLayer<DrawStarfield>::Call;
+
+    // Layer 4: the border strips; their line positions come from the border
+    // height before the first frame.
+    LayerRow& strips = t[4];
+    strips.built = true;
+    strips.make_state = MakeLayerState<BorderStrips>;
+    strips.prepare[0] = {22, BindLayer<PrepareBorderStrips>::Call};
+    strips.render = BindLayer<DrawBorderStrips>::Call;
+    strips.before_first_frame = BindLayer<PlaceBorderStrips>::Call;
+
     // Layer 1: the mirrored picture scroller.
     LayerRow& mirrored = t[1];
     mirrored.built = true;
     mirrored.make_state = MakeLayerState<MirroredPicture>;
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
-  mirrored.target = &kMirroredPictureTarget;
+    mirrored.target = &kMirroredPictureTarget;
+
+    // Layers 10, 11 and 12: the text machinery. The three rows share one
+    // record; each prepares its own part in step 27 (which checks the
+    // part's switch itself) and is prepared again for a new round.
+    LayerRow& pages = t[10];
+    pages.built = true;
+    pages.make_state = MakeLayerState<TextMachinery>;
+    pages.prepare[0] = {27, BindLayer<PrepareTextPagesPart>::Call};
+    pages.render = BindLayer<DrawTextPages>::Call;
+    pages.round_reset = BindLayer<PrepareTextPagesPart>::Call;
+
+    LayerRow& scroller1 = t[11];
+    scroller1.built = true;
+    scroller1.make_state = MakeLayerState<TextMachinery>;
+    scroller1.prepare[0] = {27, BindLayer<PrepareWaveScroller1Part>::Call};
+    scroller1.pre_render = BindLayer<PreRenderWaveScroller1>::Call;
+    scroller1.before_first_frame = BindLayer<SetUpTextScratch>::Call;
+    scroller1.render = BindLayer<DrawWaveScroller1>::Call;
+    scroller1.timeline_end = BindLayer<EndWaveScroller1>::Call;
+    scroller1.round_reset = BindLayer<PrepareWaveScroller1Part>::Call;
+
+    LayerRow& scroller2 = t[12];
+    scroller2.built = true;
+    scroller2.make_state = MakeLayerState<TextMachinery>;
+    scroller2.prepare[0] = {27, BindLayer<PrepareWaveScroller2Part>::Call};
+    scroller2.pre_render = BindLayer<PreRenderWaveScroller2>::Call;
+    scroller2.before_first_frame = BindLayer<SetUpTextScratch>::Call;
+    scroller2.render = BindLayer<DrawWaveScroller2>::Call;
+    scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
+    scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];
@@ -70,7 +137,7 @@ const std::array<LayerRow, 26>& Rows() {
     pictures.make_state = MakeLayerState<PictureObjects>;
     pictures.prepare[0] = {11, BindLayer<PreparePictureObjects>::Call};
     pictures.render = BindLayer<DrawPictureObjects>::Call;
-  pictures.target = &kPictureObjectsTarget;
+    pictures.target = &kPictureObjectsTarget;
 
     // The late effect: prepared once when its start tick has come, then
     // drawn over the finished picture (the frame loop calls both).

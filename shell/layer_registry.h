@@ -59,6 +59,10 @@ struct LayerStates {
 using LayerStep = void (*)(LayerContext&, LayerStates&);
 using LayerEndStep = bool (*)(LayerContext&, LayerStates&);
 using LayerSwitchStep = int32_t (*)(LayerContext&, LayerStates&, int32_t mode, int32_t direction);
+// A text-page control code meant for this layer (effects/common/
+// show_control.h): acts and returns true, or returns false when it has no
+// effect; `note` says what happened, for the trace.
+using LayerCodeStep = bool (*)(LayerContext&, LayerStates&, const ShowRequest&, char* note, int note_size);
 
 struct PrepareHook {
   int32_t step = 0;  // 1-29: place in PrepareEffects; 0: none
@@ -93,6 +97,8 @@ struct LayerRow {
   LayerSwitchStep set_layer = nullptr;
   // The tail: release what the library holds for the layer.
   LayerStep release = nullptr;
+  // Text-page codes for this layer (the logo's and the equalizer's).
+  LayerCodeStep code = nullptr;
   const ScriptTarget* target = nullptr;  // the script's property table
 };
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_line.h"
+#include "shell/demo_description.h"
+
 namespace kalv {
 
 // Runs the player with argv[1..] as `params`; `builtin` is the block played
@@ -15,5 +18,10 @@ namespace kalv {
 // for a demo file or option that cannot be used.
 int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> builtin, std::FILE* out,
               std::FILE* err);
+
+// The part of RunPlayer after the options are parsed and the block is found:
+// the switches in `params` applied to `demo`, then the show.
+int RunShow(const std::vector<std::string>& params, const RunOptions& options, DemoDescription demo, std::FILE* out,
+            std::FILE* err);
 
 }  // namespace kalv

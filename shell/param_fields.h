@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -31,11 +32,13 @@ struct ParamField {
   FieldType type;   // Int, Float, Colour or Flag
   const char* meaning;
   const RecordRun* record = nullptr;  // set for the fields of repeated records
+  bool repeated = false;              // record is set (a flag, so that the
+                                      // compile-time checks compare no pointers)
 
   // Byte offset within the block of the field in record `index` (0 for a
   // plain field).
   constexpr uint32_t OffsetIn(uint32_t index = 0) const {
-    return record == nullptr ? offset : record->base + index * record->stride + offset;
+    return repeated ? record->base + index * record->stride + offset : offset;
   }
 };
 
@@ -49,7 +52,7 @@ struct ParamField {
   }
 #define KALV_RECORD_FIELD(block, rec, name, offset, type, meaning) \
   namespace field::block::rec {                                   \
-  inline constexpr ParamField name{&slot::block, #name, offset, FieldType::type, meaning, &kRun}; \
+  inline constexpr ParamField name{&slot::block, #name, offset, FieldType::type, meaning, &kRun, true}; \
   }
 #include "shell/param_fields.inc"
 #undef KALV_FIELD
@@ -78,12 +81,19 @@ inline constexpr const RecordRun* kRecordRuns[] = {
 #undef KALV_RECORD_FIELD
 };
 
+// Slots are told apart by their offsets and records by their blocks and
+// bases: compilers do not all accept comparing addresses in these checks.
+constexpr bool SameBlock(const ParamField& a, const ParamField& b) { return a.block->offset == b.block->offset; }
+constexpr bool SameRecord(const ParamField& a, const ParamField& b) {
+  return a.repeated == b.repeated && (!a.repeated || a.record->base == b.record->base);
+}
+
 constexpr bool FieldsAreConsistent() {
   for (const ParamField& f : kParamFields) {
     if (f.type == FieldType::Text) return false;
-    if (f.record != nullptr) {
+    if (f.repeated) {
       const RecordRun& r = *f.record;
-      if (r.block != f.block || r.count == 0 || f.offset + 4 > r.stride) return false;
+      if (r.block->offset != f.block->offset || r.count == 0 || f.offset + 4 > r.stride) return false;
       const uint64_t end = uint64_t{r.base} + uint64_t{r.stride} * r.count;
       if (end > f.block->capacity) return false;
     } else if (uint64_t{f.offset} + 4 > f.block->capacity) {
@@ -91,16 +101,19 @@ constexpr bool FieldsAreConsistent() {
     }
   }
   // No two fields of a block share a byte: plain fields against each other
-  // and against records, record fields within their record.
-  for (const ParamField& a : kParamFields) {
-    for (const ParamField& b : kParamFields) {
-      if (&a == &b || a.block != b.block) continue;
-      if (a.record == b.record) {
+  // and against records, record fields within their record, records against
+  // each other.
+  for (size_t i = 0; i < std::size(kParamFields); ++i) {
+    for (size_t j = 0; j < std::size(kParamFields); ++j) {
+      const ParamField& a = kParamFields[i];
+      const ParamField& b = kParamFields[j];
+      if (i == j || !SameBlock(a, b)) continue;
+      if (SameRecord(a, b)) {
         if (a.offset < b.offset + 4 && b.offset < a.offset + 4) return false;
-      } else if (a.record == nullptr && b.record != nullptr) {
+      } else if (!a.repeated && b.repeated) {
         const RecordRun& r = *b.record;
         if (a.offset < r.base + r.stride * r.count && r.base < a.offset + 4) return false;
-      } else if (a.record != nullptr && b.record != nullptr) {
+      } else if (a.repeated && b.repeated) {
         const RecordRun& r = *a.record;
         const RecordRun& t = *b.record;
         if (r.base < t.base + t.stride * t.count && t.base < r.base + r.stride * r.count) return false;

@@ -84,9 +84,10 @@ Given ValueFor(const ParamField& f, uint32_t serial) {
 
 TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   // One manifest naming every field (records by their last record, timeline
-  // entries in the entry list), then each word is looked up in the block.
+  // entries in the entry list, text pages in the slot's items), then each
+  // word is looked up in the block.
   std::map<std::string, std::string> tables;  // slot role -> its lines
-  std::string timeline_header, last_entry;
+  std::string timeline_header, last_entry, last_page;
   struct Expected {
     uint32_t offset, word;
     std::string what;
@@ -103,6 +104,12 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
       expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), v.word, f.name});
       continue;
     }
+    if (f.block == &slot::TextPageTexts) {
+      // Text pages are items of their slot; the fields go into the last page.
+      last_page += std::string(last_page.empty() ? "" : ", ") + f.name + " = " + g.toml;
+      expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), g.word, std::string("page ") + f.name});
+      continue;
+    }
     const uint32_t n = f.record != nullptr ? f.record->count - 1 : 0;
     const std::string name =
         f.record != nullptr ? std::string(f.record->name) + std::to_string(n) + f.name : std::string(f.name);
@@ -116,6 +123,11 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   }
   manifest += "{ " + last_entry + " }]\n";
   for (const auto& [role, lines] : tables) manifest += "\n[slots." + role + "]\n" + lines;
+  if (!last_page.empty()) {
+    manifest += "\n[slots.TextPageTexts]\nitems = [";
+    for (uint32_t k = 0; k + 1 < field::TextPageTexts::Page::kRun.count; ++k) manifest += "{}, ";
+    manifest += "{ " + last_page + " }]\n";
+  }
   std::ofstream(dir_ / "all.toml") << manifest;
 
   RunPack("'" + (dir_ / "all.toml").string() + "' -o '" + (dir_ / "all.bin").string() + "'", dir_ / "log");
@@ -125,6 +137,21 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
     uint32_t w;
     std::memcpy(&w, block.data() + e.offset, 4);
     EXPECT_EQ(w, e.word) << e.what;
+  }
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(ManualPagesTest, DocsHoldThePagesTheBuildMakesFromTheHelpTexts) {
+  for (const char* page : {"kalv.1", "kalv-pack.1"}) {
+    const std::string made = ReadText(fs::path(KALV_BINARY_DIR) / "man" / page);
+    ASSERT_FALSE(made.empty()) << page;
+    EXPECT_EQ(ReadText(fs::path(KALV_SOURCE_DIR) / "docs" / page), made)
+        << "docs/" << page << " is out of date: run bash scripts/update-docs.sh";
   }
 }
 

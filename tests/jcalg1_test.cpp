@@ -20,7 +20,7 @@ Bytes ReadFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path VectorDir() {
-  return std::filesystem::path(KALV_SHARED_DIR) / "testdata" / "jcalg1";
+  return std::filesystem::path(KALV_SOURCE_DIR) / "tests" / "data" / "jcalg1";
 }
 
 uint32_t Le32(const Bytes& b, size_t at) {

@@ -291,6 +291,45 @@ Object7Speed = -1.5
   EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
 }
 
+TEST_F(KalvPackTest, TextPagesByNameWithTheirCodesAsWritten) {
+  const std::string manifest = R"(
+[slots.TextPageTexts]
+items = [
+  { Type = 5, Speed = -3, Centre = 100, BarSpeed = 2, text = "HELLO ^S3 ^RC1 ^P " },
+  {},
+  { Type = 9, CharWidth = 20, CharHeight = 28, Advance = 18, ints = [1, 2], text = "PAGE TWO" },
+]
+)";
+  const std::vector<uint8_t> b = Pack(manifest);
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  const uint32_t p0 = slot::TextPageTexts.offset;
+  const uint32_t p2 = p0 + 2 * slot::kTextPageSize;
+  const uint32_t words0[] = {5, static_cast<uint32_t>(-3), 100, 0, 0, 0, 2};
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Word(b, p0 + 4 * i), words0[i]) << "page 0 word " << i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + p0 + 28), "HELLO ^S3 ^RC1 ^P ");
+  EXPECT_EQ(Word(b, p0 + slot::kTextPageSize), 0u) << "page 1 stays empty";
+  // Names are written over the raw list: Type replaces its first word.
+  const uint32_t words2[] = {9, 2, 0, 20, 28, 18, 0};
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Word(b, p2 + 4 * i), words2[i]) << "page 2 word " << i;
+
+  RunResult run = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string dumped = ReadText(dir_ / "dump" / "manifest.toml");
+  EXPECT_NE(dumped.find("Type = 5, Speed = -3, Centre = 100"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("text = \"HELLO ^S3 ^RC1 ^P \""), std::string::npos) << dumped;
+  run = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
+
+  // A page's keys are its fields, ints and its text.
+  const std::string bad = "[slots.TextPageTexts]\nitems = [{ Typ = 5 }]\n";
+  WriteText(dir_ / "bad.toml", bad);
+  run = Run({(dir_ / "bad.toml").string(), "-o", (dir_ / "bad.bin").string()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("unknown key 'Typ'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Type"), std::string::npos) << run.err;
+}
+
 TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
   const std::string title(28, 'T');
   const std::vector<uint8_t> b = Pack("[settings]\nTitle = \"" + title + "\"\n");

@@ -124,3 +124,62 @@ TEST_F(PlayerTest, PlaysADescriptionMadeByThePackingTool) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(PlayerTest, AHeadlessShowWithoutOutputsOrEndIsRefused) {
+  struct Case {
+    std::string args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"--headless", 1},                 // would run forever and write nothing
+      {"--headless --frames=5", 0},      // ends by itself
+      {"--headless --keys=3:1", 0},      // the exit key ends it
+      {"--headless --keys=3:14", 1},     // Backspace does not
+      {"--headless --dump-settings", 0},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << ": " << r.err;
+    if (c.exit_code == 1) {
+      EXPECT_EQ(r.err,
+                "kalv: no display and nothing to write: give --png, --wav or --export, and --seconds or --frames\n");
+    }
+  }
+}
+
+TEST_F(PlayerTest, FullscreenAndWindowAreTheSwitchesByName) {
+  const RunResult full = Run("--headless --dump-settings -W 800 --fullscreen");
+  EXPECT_NE(full.out.find("DisplayMode = 1\n"), std::string::npos) << full.out;
+  EXPECT_NE(full.out.find("Width = 640\n"), std::string::npos) << full.out;
+  const RunResult window = Run("--headless --dump-settings --window");
+  EXPECT_NE(window.out.find("DisplayMode = 0\n"), std::string::npos) << window.out;
+  EXPECT_EQ(Run("--headless --frames=1 --scale=huge").exit_code, 2);
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(PlayerTest, InfoDescribesWhatADescriptionHolds) {
+  const RunResult r = Run("--info");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* line : {"Title: \"MARIGOLD.BBS\"\n", "Display: full screen 640 x 480, frame rate 60",
+                           "  1    mirrored picture scroller\n", "  23   picture objects\n",
+                           "Layer1Image            picture", "PNG 640 x 460", "Timeline (loop length -1, tick 625 ms):",
+                           "    3      1  yes             0    0\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  // A packed showcase: its own title, and the packed pictures recognised.
+  const RunResult flat = Run("--info " + std::string(KALV_BINARY_DIR) + "/demos/flat/flat.kalv");
+  EXPECT_EQ(flat.exit_code, 0) << flat.err;
+  EXPECT_NE(flat.out.find("  0    colour-ramp backdrop\n"), std::string::npos) << flat.out;
+  EXPECT_EQ(flat.out.find("not a picture"), std::string::npos) << flat.out;
+}
+
+}  // namespace
+}  // namespace kalv

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "effects/common/shared_helpers.h"
+#include "effects/common/show_control.h"
+#include "effects/text/character_set_choice.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/scene3d.h"
 #include "platform/platform.h"
@@ -33,6 +35,8 @@ struct LayerContext {
   Scene3D scene3d;
   Trace trace;
   FrameClock clock;
+  CharacterSets charsets;  // shared by every layer that draws library text
+  ShowControl show;        // requests for other parts of the show
 };
 
 }  // namespace kalv

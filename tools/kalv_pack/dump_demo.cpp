@@ -254,7 +254,7 @@ void Dumper::DumpItems(const SlotInfo& slot, const SlotSchema& schema) {
       // empty item
     } else if (schema.item_form == SlotForm::Text) {
       const uint32_t lead = 4 * schema.item_leading_ints;
-      if (!AllZero(b.first(lead))) p = Words(slot.role, b, schema.item_leading_ints);
+      if (!AllZero(b.first(lead))) p = Words(schema.item_role, b, schema.item_leading_ints);
       for (const std::string& t : TextBody(TextPart(b.subspan(lead)), base)) p.push_back(t);
     } else {
       p = FileItem(b, base, std::nullopt, nullptr);

@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "Files named in the manifest are relative to the manifest's folder. The output is\n"
     "written to a temporary file and renamed, so a failed run leaves no OUT behind.\n"
     "Errors: one line \"kalv-pack: FILE:LINE: reason\" on stderr, exit code 1.\n"
-    "The manifest format is described in docs/manifest.md.\n";
+    "The manifest format is described in docs/manifest.md, the sequence script\n"
+    "language in docs/script.md.\n";
 
 struct Options {
   std::string manifest, output, player;

@@ -17,10 +17,7 @@ namespace {
 
 constexpr uint64_t kMaxManifestFile = 16u << 20;
 
-toml::table ParseManifest(const std::string& path) {
-  FileRead read = ReadFileBytes(path, kMaxManifestFile);
-  if (!read.ok) FailTool("cannot read " + path + ": " + read.error);
-  const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
+toml::table ParseManifest(std::string_view text, const std::string& path) {
   try {
     return toml::parse(text, path);
   } catch (const toml::parse_error& e) {
@@ -64,7 +61,14 @@ std::vector<uint8_t> ReadNamedFile(const PackContext& ctx, const toml::node& nam
 }
 
 std::vector<uint8_t> PackManifest(const std::string& manifest_path) {
-  const toml::table root = ParseManifest(manifest_path);
+  FileRead read = ReadFileBytes(manifest_path, kMaxManifestFile);
+  if (!read.ok) FailTool("cannot read " + manifest_path + ": " + read.error);
+  const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
+  return PackManifestText(text, manifest_path);
+}
+
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path) {
+  const toml::table root = ParseManifest(text, manifest_path);
 
   PackContext ctx;
   ctx.base_folder = std::filesystem::path(manifest_path).parent_path();

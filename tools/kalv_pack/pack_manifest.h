@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalv::pack {
@@ -12,5 +13,9 @@ namespace kalv::pack {
 // for a problem in the manifest or a file it names, ToolError when the
 // manifest itself cannot be read.
 std::vector<uint8_t> PackManifest(const std::string& manifest_path);
+
+// The same for manifest text already in memory; `manifest_path` names it in
+// errors and gives the folder that file names are relative to.
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path);
 
 }  // namespace kalv::pack

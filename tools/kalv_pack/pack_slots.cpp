@@ -250,7 +250,7 @@ void PackParams(PackContext& ctx, const Region& region, std::string_view role, c
 }
 
 // Sub-items at a fixed stride: images, or text pages with leading integers.
-void PackItems(PackContext& ctx, const Region& region, std::string_view role, const SlotSchema& schema,
+void PackItems(PackContext& ctx, const Region& region, const SlotSchema& schema,
                const toml::table& table) {
   const SlotKeys keys = CollectKeys(table, region, "", {"items"});
   const toml::node* items_node = keys.Get("items");
@@ -265,7 +265,7 @@ void PackItems(PackContext& ctx, const Region& region, std::string_view role, co
                       region.label + " item " + std::to_string(i)};
     const toml::table& t = ExpectTable(items[i], "item " + std::to_string(i) + " of " + region.label);
     if (schema.item_form == SlotForm::Text) {
-      PackText(ctx, item, role, schema.item_leading_ints, t);
+      PackText(ctx, item, schema.item_role, schema.item_leading_ints, t);
     } else {
       PackBlob(ctx, item, t, SlotForm::Image, true);
     }
@@ -350,7 +350,7 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
         PackName(ctx, region, SlotTable(*node, region, role));
         break;
       case SlotForm::Items:
-        PackItems(ctx, region, role, schema, SlotTable(*node, region, role));
+        PackItems(ctx, region, schema, SlotTable(*node, region, role));
         break;
       case SlotForm::Chain:
         PackChain(ctx, region, SlotTable(*node, region, role));

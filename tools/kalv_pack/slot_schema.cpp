@@ -8,9 +8,9 @@ namespace {
 
 // The named fields of every block, from the player's field table: plain
 // fields as they are, the fields of repeated records once per record
-// ("Object3X"), and the timeline entry's fields under "TimelineEntry" with
-// their offsets inside one entry (the [timeline] table gives entries as a
-// list).
+// ("Object3X"), and the fields of timeline entries and text pages under
+// "TimelineEntry" and "TextPage" with their offsets inside one entry or page
+// (the manifest gives both as lists of tables).
 const std::vector<ParamField>& ExpandedFields() {
   static const std::vector<ParamField> fields = [] {
     std::vector<ParamField> out;
@@ -19,6 +19,8 @@ const std::vector<ParamField>& ExpandedFields() {
         out.push_back({f.block->role, f.name, f.offset, f.type, f.meaning});
       } else if (f.record == &field::TimelineEntries::Entry::kRun) {
         out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning});
+      } else if (f.record == &field::TextPageTexts::Page::kRun) {
+        out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning});
       } else {
         for (uint32_t n = 0; n < f.record->count; ++n) {
           out.push_back({f.block->role, std::string(f.record->name) + std::to_string(n) + f.name, f.OffsetIn(n),
@@ -64,6 +66,7 @@ SlotSchema SchemaOf(const SlotInfo& slot) {
     s.item_stride = slot::kTextPageSize;
     s.item_form = SlotForm::Text;
     s.item_leading_ints = 7;
+    s.item_role = kTextPageRole;
   } else if (role == slot::ColourBarImages.role) {
     s.form = SlotForm::Items;
     s.item_count = slot::ColourBarImages.capacity / slot::kColourBarImageSize;

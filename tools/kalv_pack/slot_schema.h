@@ -40,6 +40,7 @@ struct SlotSchema {
   uint32_t item_stride = 0;    // Items
   SlotForm item_form = SlotForm::Image;  // Items: Image or Text
   uint32_t item_leading_ints = 0;        // Items of form Text
+  const char* item_role = "";            // Items of form Text: the role of their named fields
 };
 
 SlotSchema SchemaOf(const SlotInfo& slot);
@@ -54,6 +55,8 @@ struct ParamField {
   const char* meaning;
 };
 inline constexpr const char* kTimelineEntryRole = "TimelineEntry";
+// The fields of one text page (an item of TextPageTexts), offsets within it.
+inline constexpr const char* kTextPageRole = "TextPage";
 
 std::vector<ParamField> ParamFieldsOf(std::string_view role);
 const ParamField* FindParamField(std::string_view role, std::string_view name);

@@ -5,13 +5,16 @@
 //   layer1.png            the mirrored scroller's picture (Layer1Image)
 //   layer23_pictures.bin  the picture objects' area (Layer23Pictures)
 //   logo.png, star.png, ball.png, shadow.png   the area's pictures on their own
+//   charset8.png, charset16.png, charset32.png  character sets A, B and C
+//   bar8.png, bar16.png, bar32.png            the colour bars for them
 //
 // The area holds each picture at a fixed offset, picture k at k x 65536, so
 // the manifest can name the offsets as plain numbers. A picture that grows
 // past its place stops the build instead of shifting the others.
 //
-// Everything is computed, nothing is read: the same program writes the same
-// bytes on every run.
+// Everything is computed; the one file read is the font the character sets
+// are rendered from (the second argument, or the one the build found), so the same program and font
+// write the same bytes on every run.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -52,9 +55,33 @@ struct AreaPicture {
   Surface picture;
 };
 
-int Run(const fs::path& dir) {
+// Character sets and colour bars, each a PNG that must fit its slot.
+bool WriteTextPictures(const fs::path& dir, const char* font_file) {
+  for (int cell : {8, 16, 32}) {
+    const std::string charset = "charset" + std::to_string(cell) + ".png";
+    const std::vector<uint8_t> sheet = Png(kalv::assets::DrawCharset(font_file, cell), charset.c_str());
+    if (sheet.empty() || !WriteFile(dir / charset, sheet)) return false;
+    if (sheet.size() > kalv::slot::CharsetA.capacity) {
+      std::fprintf(stderr, "make_default_assets: %s is %zu bytes, a character-set slot holds %u\n", charset.c_str(),
+                   sheet.size(), kalv::slot::CharsetA.capacity);
+      return false;
+    }
+    const std::string bar = "bar" + std::to_string(cell) + ".png";
+    const std::vector<uint8_t> bar_png = Png(kalv::assets::DrawColourBar(cell), bar.c_str());
+    if (bar_png.empty() || !WriteFile(dir / bar, bar_png)) return false;
+    if (bar_png.size() > kalv::slot::kColourBarImageSize) {
+      std::fprintf(stderr, "make_default_assets: %s is %zu bytes, a colour-bar image holds %u\n", bar.c_str(),
+                   bar_png.size(), kalv::slot::kColourBarImageSize);
+      return false;
+    }
+  }
+  return true;
+}
+
+int Run(const fs::path& dir, const char* font_file) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  if (!WriteTextPictures(dir, font_file)) return 1;
 
   const std::vector<uint8_t> scenery = Png(kalv::assets::DrawScenery(), "layer1.png");
   if (scenery.empty() || !WriteFile(dir / "layer1.png", scenery)) return 1;
@@ -93,9 +120,10 @@ int Run(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_default_assets OUTPUT_FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_default_assets OUTPUT_FOLDER [FONT_FILE]\n");
     return 2;
   }
-  return Run(argv[1]);
+  // The build names the font it found (KALV_CHARSET_FONT).
+  return Run(argv[1], argc == 3 ? argv[2] : KALV_CHARSET_FONT);
 }

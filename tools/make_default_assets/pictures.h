@@ -16,6 +16,13 @@ Surface DrawStar();         // a five-pointed star
 Surface DrawBallSheet();    // 8 frames in one row of a spinning chequered ball
 Surface DrawBallShadow();   // the ball's shadow on the floor, as wide as one frame
 
+// Character sets of 8-, 16- or 32-pixel cells, 320 pixels wide, rendered
+// from the font file (codes 32-111, or 32-91 for 32-pixel cells); an empty
+// surface when the font cannot be read.
+Surface DrawCharset(const char* font_file, int cell);
+// The colour bar for text of that cell size.
+Surface DrawColourBar(int cell);
+
 // Sizes the manifest's object records rely on.
 constexpr int kBallFrames = 8;
 constexpr int kBallFrameSize = 80;

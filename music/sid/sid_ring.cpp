@@ -1,0 +1,16 @@
+#include "music/sid/sid_ring.h"
+
+namespace kalv {
+
+const int16_t* RenderChunk(SidMachine& m, SidRing& ring) {
+  PlayFrame(m);
+  int16_t mono[kChunkFrames];
+  Synthesise(m.synth, mono, kChunkFrames);
+  int16_t* chunk = ring.samples.data() + ring.next_chunk * kChunkFrames * 2;
+  for (int i = 0; i < kChunkFrames; ++i) chunk[2 * i] = chunk[2 * i + 1] = mono[i];
+  ring.next_chunk = (ring.next_chunk + 1) % kRingChunks;
+  ++ring.chunks_rendered;
+  return chunk;
+}
+
+}  // namespace kalv
