@@ -76,6 +76,7 @@ const std::array<LayerRow, 26>& Rows() {
     bars.make_state = MakeLayerState<RasterBarLayer>;
     bars.prepare[0] = {21, BindLayer<PrepareRasterBars>::Call};
     bars.render = BindLayer<DrawRasterBars>::Call;
+    bars.target = &kRasterBarsTarget;
 
     // Layer 3: the starfield.
     LayerRow& stars = t[3];
@@ -83,6 +84,7 @@ const std::array<LayerRow, 26>& Rows() {
     stars.make_state = MakeLayerState<StarfieldLayer>;
     stars.prepare[0] = {19, BindLayer<PrepareStarfield>::Call};
     stars.render = BindLayer<DrawStarfield>::Call;
+    stars.target = &kStarfieldTarget;
 
     // Layer 4: the border strips; their line positions come from the border
     // height before the first frame.
@@ -92,6 +94,7 @@ const std::array<LayerRow, 26>& Rows() {
     strips.prepare[0] = {22, BindLayer<PrepareBorderStrips>::Call};
     strips.render = BindLayer<DrawBorderStrips>::Call;
     strips.before_first_frame = BindLayer<PlaceBorderStrips>::Call;
+    strips.target = &kBorderStripsTarget;
 
     // Layer 1: the mirrored picture scroller.
     LayerRow& mirrored = t[1];
@@ -110,6 +113,7 @@ const std::array<LayerRow, 26>& Rows() {
     pages.prepare[0] = {27, BindLayer<PrepareTextPagesPart>::Call};
     pages.render = BindLayer<DrawTextPages>::Call;
     pages.round_reset = BindLayer<PrepareTextPagesPart>::Call;
+    pages.target = &kTextPagesTarget;
 
     LayerRow& scroller1 = t[11];
     scroller1.built = true;
@@ -120,6 +124,7 @@ const std::array<LayerRow, 26>& Rows() {
     scroller1.render = BindLayer<DrawWaveScroller1>::Call;
     scroller1.timeline_end = BindLayer<EndWaveScroller1>::Call;
     scroller1.round_reset = BindLayer<PrepareWaveScroller1Part>::Call;
+    scroller1.target = &kWaveScroller1Target;
 
     LayerRow& scroller2 = t[12];
     scroller2.built = true;
@@ -130,6 +135,7 @@ const std::array<LayerRow, 26>& Rows() {
     scroller2.render = BindLayer<DrawWaveScroller2>::Call;
     scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
     scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
+    scroller2.target = &kWaveScroller2Target;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

@@ -9,8 +9,12 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
+#include "effects/border_strips.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
+#include "effects/raster_bar_layer.h"
+#include "effects/starfield_layer.h"
+#include "effects/text/text_machinery.h"
 #include "shell/layer_registry.h"
 #include "tests/script_engine.h"
 
@@ -18,7 +22,7 @@ namespace kalv {
 namespace {
 
 TEST(ScriptTargetsTest, BuiltLayersWithScriptCommandsHandOutTheirTables) {
-  for (const int32_t id : {1, 23}) {
+  for (const int32_t id : {1, 2, 3, 4, 10, 11, 12, 23}) {
     const LayerRow* row = FindLayerRow(id);
     ASSERT_NE(row, nullptr);
     EXPECT_NE(row->target, nullptr) << id;
@@ -262,6 +266,129 @@ TEST(ScriptTargetsTest, CopyWithoutASourceOrAPlaceDoesNothing) {
           << c.item << " into " << c.to;
     }
   }
+}
+
+// --- Target 2: the raster bars ---------------------------------------------
+
+TEST(ScriptTargetsTest, RasterBarRowAmplitudeAndSpeedOfTheSelectedBar) {
+  // Item 3 is the library's bar 4.
+  StepEngine s({{op::Select, 2}, {op::SetItem, 3}, {op::SetY, 100}, {op::AddY, -4}, {op::SetZoom, 40},
+                {op::AddZoom, 3}, {op::SetRate, 5}, {op::AddRate, 3}, {op::End, 0}});
+  s.e->fxlib.RasterBars.resize(101);
+  s.Step();
+  const RasterBarLayer& bars = StateOf<RasterBarLayer>(*s.e);
+  EXPECT_EQ(bars.RestRows[3], 96);
+  EXPECT_EQ(bars.RestRows[4], 0);
+  EXPECT_EQ(bars.Amplitudes[3], 43.0f);
+  EXPECT_EQ(s.e->fxlib.RasterBars[4].Motion.Amplitude, 43);
+  EXPECT_EQ(bars.Speeds[3], 4);  // round(2.5) = 2, then round(2 + 1.5) = 4
+  EXPECT_EQ(s.e->fxlib.RasterBars[4].Motion.Speed, 4.0f);
+  EXPECT_EQ(s.e->fxlib.RasterBars[3].Motion.Speed, 0.0f);
+  EXPECT_EQ(s.e->script.readout_y[2], 96.0f);
+  EXPECT_EQ(s.e->script.readout_zoom[2], 43.0f);
+}
+
+// --- Target 3: the starfield -----------------------------------------------
+
+TEST(ScriptTargetsTest, StarfieldCommandsDependOnItsKind) {
+  const Script script = {{op::Select, 3},    {op::SetAngleY, 90}, {op::AddAngleY, 10}, {op::SetSpeed, 3},
+                         {op::AddSpeed, 2},  {op::SetAngleX, 60}, {op::AddAngleZ, 30}, {op::SetSpinZ, 10},
+                         {op::AddSpinZ, 10}, {op::QuadFlags, 3},  {op::End, 0}};
+  // Flat: the direction (half-degrees) and the speed factor.
+  StepEngine flat(script);
+  StateOf<StarfieldLayer>(*flat.e).Params.Kind = 1;
+  flat.Step();
+  const StarfieldLayer& f = StateOf<StarfieldLayer>(*flat.e);
+  EXPECT_EQ(f.Params.Direction, 100.0f);
+  EXPECT_EQ(flat.e->fxlib.Stars.Direction, 100.0f);
+  EXPECT_EQ(f.Params.Speed, 5.0f);
+  EXPECT_EQ(f.AngleX, 0.0f);
+  EXPECT_EQ(f.Params.SpinZ, 0.0f);
+  EXPECT_EQ(f.QuadFlags, 0);
+
+  // 3D: angles (1/60 radian in the library), spins a / pi, quad flags.
+  StepEngine field(script);
+  StateOf<StarfieldLayer>(*field.e).Params.Kind = 2;
+  field.Step();
+  const StarfieldLayer& d = StateOf<StarfieldLayer>(*field.e);
+  EXPECT_EQ(d.Params.Direction, 100.0f);
+  EXPECT_FLOAT_EQ(field.e->fxlib.Stars.AngleY, 100.0f / 60.0f);
+  EXPECT_FLOAT_EQ(field.e->fxlib.Stars.AngleX, 1.0f);
+  EXPECT_FLOAT_EQ(field.e->fxlib.Stars.AngleZ, 0.5f);
+  EXPECT_EQ(d.Params.Speed, 0.0f);
+  EXPECT_FLOAT_EQ(d.Params.SpinZ, 20 * 0.31830984f);
+  EXPECT_FLOAT_EQ(field.e->fxlib.Stars.SpinZ, 20 * 0.31830984f / 100.0f);
+  EXPECT_EQ(d.QuadFlags, 3);
+}
+
+// --- Target 4: the border strips -------------------------------------------
+
+TEST(ScriptTargetsTest, BorderStripLinesAndSpeed) {
+  StepEngine s({{op::Select, 4}, {op::SetItem, 1}, {op::SetY, 400}, {op::AddY, 5}, {op::SetRate, 3},
+                {op::AddRate, -7}, {op::SetItem, 2}, {op::SetY, 1}, {op::End, 0}});
+  s.Step();
+  const BorderStrips& b = StateOf<BorderStrips>(*s.e);
+  EXPECT_EQ(b.Lines[0], 0);
+  EXPECT_EQ(b.Lines[1], 405);
+  EXPECT_EQ(b.Params.Speed, -4);
+  EXPECT_EQ(s.e->script.readout_y[4], 405.0f);  // item 2 read nothing
+  EXPECT_EQ(s.e->script.readout_speed[4], -4.0f);
+}
+
+// --- Targets 10-12: the text pages and the wave scrollers --------------------
+
+TEST(ScriptTargetsTest, TextPagePositionAndVelocity) {
+  StepEngine s({{op::Select, 10}, {op::SetItem, 7}, {op::SetX, 30}, {op::AddX, 5}, {op::SetY, 99},
+                {op::SetSpeed, -3}, {op::AddSpeed, 1}, {op::SetItem, 8}, {op::SetX, 1}, {op::End, 0}});
+  s.Step();
+  const TextMachinery& m = StateOf<TextMachinery>(*s.e);
+  EXPECT_EQ(m.Pages[7].X, 35);
+  EXPECT_EQ(m.Pages[7].Top, 99);
+  EXPECT_EQ(m.Pages[7].Velocity, -2);
+  EXPECT_EQ(m.Pages[0].X, 0);
+  EXPECT_EQ(s.e->script.readout_x[10], 35.0f);
+  EXPECT_EQ(s.e->script.readout_speed[10], -2.0f);
+}
+
+TEST(ScriptTargetsTest, WaveScrollerZoomDoublesItsQuadAndTurnsIt) {
+  StepEngine s({{op::Select, 11}, {op::SetZoom, 100}, {op::Wait, 0}, {op::SetAngleZ, 90}, {op::Wait, 0},
+                {op::SetZoom, 0}, {op::SetAngleZ, 0}, {op::AddX, -12}, {op::SetY, 50}, {op::SetSpeed, 6},
+                {op::AddSpeed, -1}, {op::SetRate, 2}, {op::AddRate, 1}, {op::AddWidth, 6}, {op::End, 0}});
+  TextMachinery& m = StateOf<TextMachinery>(*s.e);
+  WaveScroller& w = m.Scrollers[0];
+  w.OutputSprite = 77;
+  ASSERT_TRUE(CreateSprite(s.e->platform, 77, 64, 20, kSpriteTexture));
+  MakeQuad(s.e->platform, 77, 77, 0);
+  w.StripHeight = 20;
+  w.QuadWidth = 64;
+  w.QuadHeight = 20;
+  w.CentreX = 32;
+  auto corners = [&] { return FindQuad(s.e->platform, 77)->corners; };
+
+  s.Step();  // twice the screen width and the strip height
+  EXPECT_EQ(w.QuadWidth, 128);
+  EXPECT_EQ(w.QuadHeight, 40);
+  EXPECT_NEAR(corners().x[0], -64.0f, 1e-3);
+  EXPECT_NEAR(corners().y[0], -20.0f, 1e-3);
+  EXPECT_NEAR(corners().x[2], 64.0f, 1e-3);
+  EXPECT_NEAR(corners().y[2], 20.0f, 1e-3);
+  EXPECT_EQ(s.e->script.readout_zoom[11], 100.0f);
+
+  s.Step();  // turned a quarter clockwise: the top-left corner goes top-right
+  EXPECT_NEAR(corners().x[0], 20.0f, 1e-3);
+  EXPECT_NEAR(corners().y[0], -64.0f, 1e-3);
+
+  s.Step();  // zoom 0 brings back the prepared size; then 6 pixels wider
+  EXPECT_EQ(w.QuadWidth, 64 + 6);
+  EXPECT_EQ(w.QuadHeight, 20);
+  EXPECT_EQ(w.CentreX, 20);
+  EXPECT_EQ(w.Top, 50);
+  EXPECT_EQ(w.ScrollSpeed, 5);
+  EXPECT_EQ(w.BarSpeed, 3);
+  EXPECT_EQ(s.e->script.readout_x[11], 20.0f);
+  EXPECT_EQ(s.e->script.readout_y[11], 50.0f);
+  EXPECT_EQ(s.e->script.readout_speed[11], 5.0f);
+  EXPECT_EQ(m.Scrollers[1].Top, 0);  // scroller 2 is target 12
 }
 
 }  // namespace
