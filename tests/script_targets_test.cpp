@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "effects/common/object_numbers.h"
@@ -389,6 +390,29 @@ TEST(ScriptTargetsTest, WaveScrollerZoomDoublesItsQuadAndTurnsIt) {
   EXPECT_EQ(s.e->script.readout_y[11], 50.0f);
   EXPECT_EQ(s.e->script.readout_speed[11], 5.0f);
   EXPECT_EQ(m.Scrollers[1].Top, 0);  // scroller 2 is target 12
+}
+
+// --- RANDOM_STYLE ------------------------------------------------------------
+
+TEST(ScriptTargetsTest, RandomOtherStyleAlwaysEnds) {
+  Engine e;
+  ASSERT_TRUE(OpenTestScreen(e, 8, 8));
+  struct Case {
+    int32_t low, high, current, excluded;
+    std::set<int32_t> expected;  // the styles that may come out
+  };
+  const Case cases[] = {
+      {0, 0, 0, -1, {0}},          // the equalizer's RANDOM_STYLE 0 at style 0: unchanged
+      {1, 1, 1, 9, {1}},           // layer 9's RANDOM_STYLE 1 at style 1: unchanged
+      {1, 9, 1, 9, {2, 3, 4, 5, 6, 7, 8}},
+      {0, 5, 3, -1, {0, 1, 2, 4, 5}},
+      {4, 2, 7, -1, {7}},          // an empty range
+  };
+  for (const Case& c : cases) {
+    std::set<int32_t> seen;
+    for (int i = 0; i < 400; ++i) seen.insert(RandomOtherStyle(e.platform, c.low, c.high, c.current, c.excluded));
+    EXPECT_EQ(seen, c.expected) << c.low << ".." << c.high << " from " << c.current;
+  }
 }
 
 }  // namespace

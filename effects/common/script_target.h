@@ -64,4 +64,10 @@ struct ScriptTarget {
   ScriptItemOutcome (*item_action)(const ScriptTargetCall&) = nullptr;
 };
 
+// RANDOM_STYLE: a style from low .. high drawn at random among those that
+// differ from `current` and from `excluded` (pass a value outside the range
+// when nothing else is excluded). Every such style is equally likely. When
+// there is none, the style stays `current`: the draw always ends.
+int32_t RandomOtherStyle(Platform& p, int32_t low, int32_t high, int32_t current, int32_t excluded);
+
 }  // namespace kalv
