@@ -30,7 +30,14 @@ void SwapLayersOp(void* engine, int32_t a, int32_t b) {
   TraceEvent(e.trace, "layers", LayerTraceName(a) + " and " + LayerTraceName(b) + " swap places by the script");
 }
 
-void SwitchFadeOp(void* engine, int32_t mode) { Of(engine).fade.fader.Speed = mode != 0 ? -5 : 5; }
+// Once the show is ending, the fade belongs to the ending: a fade-in now
+// would keep the fade-out from ever reaching full cover, and the show from
+// ending.
+void SwitchFadeOp(void* engine, int32_t mode) {
+  ScreenFade& fade = Of(engine).fade;
+  if (fade.state != kFadeRunning) return;
+  fade.fader.Speed = mode != 0 ? -5 : 5;
+}
 
 void SetFadeColourOp(void* engine, uint32_t colour) { Of(engine).fade.colour = colour; }
 

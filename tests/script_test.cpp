@@ -428,6 +428,16 @@ TEST(ScriptShowTest, QuitFadesOutAndEnds) {
   EXPECT_LE(RunFramesUntilEnd(*plain, 100), 3);
 }
 
+TEST(ScriptShowTest, ExitKeyEndsTheShowEvenWhileTheScriptFadesIn) {
+  // The script keeps switching the fade in; once the exit key has started
+  // the fade-out, that no longer holds the show.
+  auto e = StartScriptShow({{op::Label, 1}, {op::On, 26}, {op::Wait, 0}, {op::Goto, 1}});
+  for (int i = 0; i < 60; ++i) RunFrame(*e);
+  RequestShowEnd(*e);
+  EXPECT_LE(RunFramesUntilEnd(*e, 200), 52);
+  EXPECT_EQ(e->fade.state, kFadeEnd);
+}
+
 TEST(ScriptShowTest, ExitKeyFadesToTheScriptsFadeColour) {
   auto e = StartScriptShow({{op::FadeColour, 0x0F0}, {op::End, 0}});
   for (int i = 0; i < 60; ++i) RunFrame(*e);
