@@ -227,6 +227,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
       {"wav", "--wav=FILE", &RunOptions::wav_file},
       {"export", "--export=FILE", &RunOptions::export_file},
       {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
+      {"desktop-image", "--desktop-image=FILE|#RRGGBB", &RunOptions::desktop_image},
   };
   for (const TextOption& t : kTextOptions) {
     if (name != t.name) continue;
@@ -284,6 +285,8 @@ std::string HelpText() {
          "                      FIRST-LAST:CODE, comma separated (e.g. 300:1)\n"
          "  --seed=N            seed for anything random\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
+         "  --desktop-image=FILE|#RRGGBB  what lies on the pretended desktop (a PNG,\n"
+         "                      JPEG or BMP picture from its top-left corner, or a colour)\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
          "                      files, text, script (comma separated), or all\n"
          "  --dump-settings     print the engine settings\n"

@@ -18,7 +18,9 @@ void RequestShowEnd(Engine& e) {
   ScreenFade& fade = e.fade;
   if (fade.state != kFadeRunning) return;  // already ending: nothing changes
   if (fade.has_quad) {
-    FillFadeSprite(e, fade.colour);
+    // A fade made of the desktop picture fades out to the desktop; filling
+    // its sprite would black out the picture the backdrop shows.
+    if (!fade.shows_desktop) FillFadeSprite(e, fade.colour);
     fade.state = kFadeEnding;
     fade.fader.Speed = 5;
     TraceEvent(e.trace, "keys", "exit key: fading out");

@@ -45,7 +45,10 @@ void FlashOp(void* engine, int32_t speed) {
   Engine& e = Of(engine);
   ScreenFade& fade = e.fade;
   if (!fade.has_quad || fade.state != kFadeRunning) return;
-  FillFadeSprite(e, fade.colour);
+  // A fade made of the desktop picture flashes the desktop: filling its
+  // sprite would black out the picture the backdrop shows (as the exit key
+  // leaves it alone).
+  if (!fade.shows_desktop) FillFadeSprite(e, fade.colour);
   fade.fader.Level = 255;
   fade.fader.Speed = speed;
 }
