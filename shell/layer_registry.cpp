@@ -149,6 +149,7 @@ const std::array<LayerRow, 26>& Rows() {
     walkers.make_state = MakeLayerState<WalkersState>;
     walkers.prepare[0] = {3, BindLayer<PrepareWalkers>::Call};
     walkers.render = BindLayer<DrawWalkers>::Call;
+    walkers.target = &kWalkersTarget;
     walkers.timeline_end = BindLayer<EndWalkers>::Call;
     walkers.round_reset = BindLayer<RestartWalkers>::Call;
     walkers.set_layer = BindLayer<SwitchWalkers>::Call;
@@ -159,6 +160,7 @@ const std::array<LayerRow, 26>& Rows() {
     backdrop.make_state = MakeLayerState<BackdropState>;
     backdrop.prepare[0] = {8, BindLayer<PrepareBackdrop>::Call};
     backdrop.render = BindLayer<DrawBackdrop>::Call;
+    backdrop.target = &kBackdropTarget;
     backdrop.timeline_end = BindLayer<EndBackdrop>::Call;
     backdrop.round_reset = BindLayer<RestartBackdrop>::Call;
     backdrop.set_layer = BindLayer<SwitchBackdrop>::Call;
@@ -171,6 +173,7 @@ const std::array<LayerRow, 26>& Rows() {
     shape.make_state = MakeLayerState<ShapeState>;
     shape.prepare[0] = {28, BindLayer<PrepareShape>::Call};
     shape.render = BindLayer<DrawShape>::Call;
+    shape.target = &kShapeTarget;
     shape.release = BindLayer<ReleaseShape>::Call;
 
     // Layer 17: the mirror band.
@@ -179,6 +182,7 @@ const std::array<LayerRow, 26>& Rows() {
     band.make_state = MakeLayerState<MirrorBandState>;
     band.prepare[0] = {10, BindLayer<PrepareMirrorBand>::Call};
     band.render = BindLayer<DrawMirrorBand>::Call;
+    band.target = &kMirrorBandTarget;
 
     // Layer 19: the bouncing lens.
     LayerRow& lens = t[19];
@@ -186,6 +190,7 @@ const std::array<LayerRow, 26>& Rows() {
     lens.make_state = MakeLayerState<LensState>;
     lens.prepare[0] = {4, BindLayer<PrepareLens>::Call};
     lens.render = BindLayer<DrawLens>::Call;
+    lens.target = &kLensTarget;
 
     // Layer 20: the picture band; fades like the walkers.
     LayerRow& picture_band = t[20];

@@ -10,12 +10,17 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
+#include "effects/backdrop.h"
 #include "effects/border_strips.h"
+#include "effects/bouncing_lens.h"
+#include "effects/mirror_band.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
 #include "effects/raster_bar_layer.h"
 #include "effects/starfield_layer.h"
 #include "effects/text/text_machinery.h"
+#include "effects/textured_shape.h"
+#include "effects/walking_sprites.h"
 #include "shell/layer_registry.h"
 #include "tests/script_engine.h"
 
@@ -23,7 +28,7 @@ namespace kalv {
 namespace {
 
 TEST(ScriptTargetsTest, BuiltLayersWithScriptCommandsHandOutTheirTables) {
-  for (const int32_t id : {1, 2, 3, 4, 10, 11, 12, 23}) {
+  for (const int32_t id : {1, 2, 3, 4, 7, 10, 11, 12, 14, 16, 17, 19, 23}) {
     const LayerRow* row = FindLayerRow(id);
     ASSERT_NE(row, nullptr);
     EXPECT_NE(row->target, nullptr) << id;
@@ -413,6 +418,94 @@ TEST(ScriptTargetsTest, RandomOtherStyleAlwaysEnds) {
     for (int i = 0; i < 400; ++i) seen.insert(RandomOtherStyle(e.platform, c.low, c.high, c.current, c.excluded));
     EXPECT_EQ(seen, c.expected) << c.low << ".." << c.high << " from " << c.current;
   }
+}
+
+// --- Targets 7, 14, 16, 17, 19: the picture layers ---------------------------
+
+TEST(ScriptTargetsTest, WalkerCommandsActOnWalkerKOnlyWithTheLayerOn) {
+  const Script script = {{op::Select, 7},     {op::SetItem, 1},      {op::SetZoom, 50}, {op::SetX, 20},  {op::AddX, 5},
+                         {op::SetY, 40},       {op::AddY, -2},        {op::SetSpeed, 3}, {op::AddSpeed, 2},
+                         {op::SetAlpha, 999},  {op::AddAlpha, -55},   {op::SetFirstFrame, 9}, {op::SetLastFrame, 2},
+                         {op::MirrorY, 0},     {op::QuadFlags, 2},    {op::SetItem, 2},
+                         {op::SetX, 1},        {op::End, 0}};
+  for (const int32_t on : {1, 0}) {
+    StepEngine s(script);
+    s.e->settings.Layer7On = on;
+    WalkersState& crowd = StateOf<WalkersState>(*s.e);
+    crowd.Walkers.resize(2);
+    crowd.PictureWidth = 20;
+    crowd.PictureHeight = 10;
+    crowd.Walkers[1].FrameCount = 4;
+    s.Step();
+    const Walker& w = crowd.Walkers[1];
+    if (on == 0) {
+      EXPECT_EQ(w.X, 0.0f);
+      EXPECT_EQ(crowd.fader.Level, 0);
+      EXPECT_EQ(s.e->script.readout_x[7], 0.0f);
+      continue;
+    }
+    EXPECT_EQ(w.X, 25.0f);
+    EXPECT_EQ(w.Vx, 2.5f);
+    EXPECT_EQ(crowd.fader.Level, 200);
+    EXPECT_EQ(w.FirstFrame, 3);
+    EXPECT_EQ(w.CurrentFrame, 3);
+    EXPECT_EQ(w.EndFrame, 2);
+    EXPECT_EQ(w.MirrorRequest, 2);
+    EXPECT_EQ(crowd.QuadFlags, 2);
+    // The scale set the size and the bounds; the landing height was set
+    // after it.
+    EXPECT_EQ(w.Scale, 50.0f);
+    EXPECT_FLOAT_EQ(w.W, 10.0f);
+    EXPECT_EQ(w.XMax, 59);  // 64 - 10 x 0.5
+    EXPECT_EQ(w.YMax, 38);
+    EXPECT_EQ(crowd.Walkers[0].X, 0.0f);
+    EXPECT_EQ(s.e->script.readout_x[7], 25.0f);
+    EXPECT_EQ(s.e->script.readout_zoom[7], 50.0f);
+    EXPECT_EQ(s.e->script.readout_speed[7], 2.5f);
+    EXPECT_EQ(s.e->script.readout_alpha[7], 200);
+  }
+}
+
+TEST(ScriptTargetsTest, BackdropMirrorBandAndLens) {
+  StepEngine s({{op::Select, 14}, {op::SetX, 12}, {op::AddY, -3}, {op::SetAlpha, 100}, {op::AddAlpha, 200},
+                {op::QuadFlags, 1},  {op::Select, 17}, {op::SetY, 300}, {op::AddY, 10}, {op::SetAlpha, -9},
+                {op::AddAlpha, 60},  {op::Select, 19}, {op::SetX, 50}, {op::AddY, 7}, {op::SetZoom, 64},
+                {op::AddZoom, -4},   {op::End, 0}});
+  s.Step();
+  const BackdropState& b = StateOf<BackdropState>(*s.e);
+  EXPECT_EQ(b.X, 12.0f);
+  EXPECT_EQ(b.Y, -3.0f);
+  EXPECT_EQ(b.fader.Level, 255);
+  EXPECT_EQ(b.QuadFlags, 1);
+  EXPECT_EQ(s.e->script.readout_alpha[14], 255);
+  const MirrorBandState& m = StateOf<MirrorBandState>(*s.e);
+  EXPECT_EQ(m.ReflectionTop, 310);
+  EXPECT_EQ(m.Alpha, 60);
+  EXPECT_EQ(s.e->script.readout_y[17], 310.0f);
+  EXPECT_EQ(s.e->script.readout_alpha[17], 60);
+  const LensState& l = StateOf<LensState>(*s.e);
+  EXPECT_EQ(l.X, 50.0f);
+  EXPECT_EQ(l.Y, 7.0f);
+  EXPECT_EQ(l.Size, 60);
+  EXPECT_EQ(s.e->script.readout_zoom[19], 60.0f);
+}
+
+TEST(ScriptTargetsTest, ShapePlaceIsScaledAndOnlyMovingTexturesTakeTheRate) {
+  StepEngine s({{op::Select, 16}, {op::SetX, 150}, {op::AddX, -50}, {op::SetZoom, 100}, {op::AddZoom, 50},
+                {op::SetRate, 20}, {op::QuadFlags, 3}, {op::End, 0}});
+  ShapeState& shape = StateOf<ShapeState>(*s.e);
+  shape.ScrollU = 0.5f;       // moving
+  shape.V = 2.0f;             // has moved, stopped now
+  shape.Turn = 0.0f;          // never moved
+  s.Step();
+  EXPECT_FLOAT_EQ(shape.X, 1.0f);
+  EXPECT_FLOAT_EQ(shape.Z, 3.0f);
+  EXPECT_FLOAT_EQ(shape.ScrollU, 0.02f);
+  EXPECT_FLOAT_EQ(shape.ScrollV, 0.02f);
+  EXPECT_EQ(shape.Turn, 0.0f);
+  EXPECT_EQ(shape.QuadFlags, 3);
+  EXPECT_FLOAT_EQ(s.e->script.readout_x[16], 1.0f);
+  EXPECT_FLOAT_EQ(s.e->script.readout_zoom[16], 3.0f);
 }
 
 }  // namespace

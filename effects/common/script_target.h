@@ -62,6 +62,10 @@ struct ScriptTarget {
   // Run by the item commands after the item (or the layer order) changed;
   // nullptr: no action.
   ScriptItemOutcome (*item_action)(const ScriptTargetCall&) = nullptr;
+  // For a layer whose items are counted at run time (walkers, say): their
+  // number now, in place of item_count; 0 makes every property command and
+  // readout of the target do nothing.
+  int32_t (*items_now)(const ScriptTargetCall&) = nullptr;
 };
 
 // RANDOM_STYLE: a style from low .. high drawn at random among those that

@@ -62,8 +62,10 @@ void ApplyPropertyCommand(LayerContext& c, ScriptState& s, const ScriptHost& hos
   const ScriptTarget* t = FindTarget(host, target, music_state, &state);
   if (t == nullptr) return;
   int32_t& item = s.item[static_cast<size_t>(target)];
-  if (t->item_count > 0 && (item < 0 || item >= t->item_count)) return;
   const ScriptTargetCall call{c, *state, item, a};
+  const bool has_items = t->item_count > 0 || t->items_now != nullptr;
+  const int32_t items = t->items_now != nullptr ? t->items_now(call) : t->item_count;
+  if (has_items && (item < 0 || item >= items)) return;
   for (const ScriptPropertyRow& row : t->properties) {
     if (row.opcode == opcode) {
       row.apply(call);
