@@ -127,6 +127,7 @@ const std::array<LayerRow, 26>& Rows() {
     vector.make_state = MakeLayerState<VectorObjectLayer>;
     vector.prepare[0] = {25, BindLayer<PrepareVectorObject>::Call};
     vector.render = BindLayer<DrawVectorObjectLayer>::Call;
+    vector.target = &kVectorObjectTarget;
 
     // Layer 8: the bob object; the tail empties its list.
     LayerRow& bobs = t[8];
@@ -134,6 +135,7 @@ const std::array<LayerRow, 26>& Rows() {
     bobs.make_state = MakeLayerState<BobObjectLayer>;
     bobs.prepare[0] = {26, BindLayer<PrepareBobObject>::Call};
     bobs.render = BindLayer<DrawBobObjectLayer>::Call;
+    bobs.target = &kBobObjectTarget;
     bobs.release = BindLayer<ReleaseBobObject>::Call;
     // Layers 10, 11 and 12: the text machinery. The three rows share one
     // record; each prepares its own part in step 27 (which checks the

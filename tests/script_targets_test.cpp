@@ -11,6 +11,7 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/backdrop.h"
+#include "effects/bob_object_layer.h"
 #include "effects/border_strips.h"
 #include "effects/bouncing_lens.h"
 #include "effects/mirror_band.h"
@@ -20,6 +21,7 @@
 #include "effects/starfield_layer.h"
 #include "effects/text/text_machinery.h"
 #include "effects/textured_shape.h"
+#include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
 #include "shell/layer_registry.h"
 #include "tests/script_engine.h"
@@ -28,7 +30,7 @@ namespace kalv {
 namespace {
 
 TEST(ScriptTargetsTest, BuiltLayersWithScriptCommandsHandOutTheirTables) {
-  for (const int32_t id : {1, 2, 3, 4, 7, 10, 11, 12, 14, 16, 17, 19, 23}) {
+  for (const int32_t id : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 16, 17, 19, 23}) {
     const LayerRow* row = FindLayerRow(id);
     ASSERT_NE(row, nullptr);
     EXPECT_NE(row->target, nullptr) << id;
@@ -506,6 +508,73 @@ TEST(ScriptTargetsTest, ShapePlaceIsScaledAndOnlyMovingTexturesTakeTheRate) {
   EXPECT_EQ(shape.QuadFlags, 3);
   EXPECT_FLOAT_EQ(s.e->script.readout_x[16], 1.0f);
   EXPECT_FLOAT_EQ(s.e->script.readout_zoom[16], 3.0f);
+}
+
+// --- Targets 6 and 8: the vector and the bob object --------------------------
+
+// A chain of object texts in a definition slot: each a 32-bit length and
+// its bytes.
+void WriteChain(DemoDescription& d, const SlotInfo& slot, const std::vector<std::string>& texts) {
+  std::span<uint8_t> b = d.SlotBytes(slot);
+  size_t at = 0;
+  for (const std::string& t : texts) {
+    const auto n = static_cast<uint32_t>(t.size());
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));
+    std::copy(t.begin(), t.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    at += 4 + t.size();
+  }
+}
+
+TEST(ScriptTargetsTest, VectorObjectBlockValuesGoStraightToTheLibrary) {
+  StepEngine s({{op::Select, 6},     {op::SetX, 40},    {op::AddX, 3},     {op::SetZoom, -7},
+                {op::SetSpinY, 25},  {op::AddSpinY, 5}, {op::SetAngleZ, 30}, {op::AddAngleZ, 30},
+                {op::GridColumns, 2}, {op::GridRows, 1}, {op::GridDx, 50},  {op::GridDy, -40},
+                {op::QuadFlags, 8},  {op::End, 0}});
+  s.Step();
+  const VectorObjectLayer& v = StateOf<VectorObjectLayer>(*s.e);
+  EXPECT_EQ(v.Params.X, 43.0f);
+  EXPECT_EQ(s.e->fxlib.Vector.VectorOffsetX, 43.0f);
+  EXPECT_EQ(v.Params.Z, -7.0f);
+  EXPECT_EQ(s.e->fxlib.Vector.VectorOffsetZ, -7.0f);
+  EXPECT_FLOAT_EQ(v.Params.SpinY, 3.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Vector.VectorSpinY, 0.03f);
+  EXPECT_EQ(v.Params.AngleZ, 60.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Vector.VectorAngleZ, 1.0f);
+  EXPECT_EQ(v.Grid.Columns, 2);
+  EXPECT_EQ(v.Grid.RowSpacing, -40);
+  EXPECT_EQ(v.QuadFlags, 8);
+  EXPECT_EQ(s.e->fxlib.Vector.VectorWireframe, 1);  // bit 3
+  EXPECT_EQ(s.e->script.readout_x[6], 43.0f);
+  EXPECT_EQ(s.e->script.readout_zoom[6], -7.0f);
+}
+
+TEST(ScriptTargetsTest, VectorObjectItemLoadsThatDefinitionOfTheChain) {
+  StepEngine s({{op::Select, 6}, {op::SetItem, 1}, {op::Wait, 0}, {op::SetItem, 0}, {op::Wait, 0},
+                {op::SetItem, 500}, {op::Wait, 0}, {op::SetItem, -1}, {op::End, 0}});
+  WriteChain(s.e->demo, slot::Layer6Objects, {"Points = 3\n", "Points = 5\n"});
+  for (const int32_t count : {5, 3, 3, 3}) {  // past the chain: an empty text keeps the tables
+    s.Step();
+    EXPECT_EQ(s.e->fxlib.Vector.VectorPointCount, count);
+  }
+}
+
+TEST(ScriptTargetsTest, BobObjectSpinsAreStoredZYX) {
+  StepEngine s({{op::Select, 8},   {op::SetSpinX, 10}, {op::SetSpinZ, 30}, {op::AddSpinY, 20}, {op::SetY, -12},
+                {op::AddY, 2},     {op::SetAngleX, 6}, {op::GridColumns, 4}, {op::QuadFlags, 1}, {op::End, 0}});
+  s.Step();
+  const BobObjectLayer& b = StateOf<BobObjectLayer>(*s.e);
+  // Command 29 changes the block's word at 0x0C, the spin about z.
+  EXPECT_FLOAT_EQ(b.Params.SpinZ, 1.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.BobSpinZ, 0.01f);
+  EXPECT_FLOAT_EQ(b.Params.SpinX, 3.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.BobSpinX, 0.03f);
+  EXPECT_FLOAT_EQ(b.Params.SpinY, 2.0f);
+  EXPECT_EQ(b.Params.Y, -10.0f);
+  EXPECT_EQ(s.e->fxlib.Bob.BobOffsetY, -10.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.BobAngleX, 0.1f);
+  EXPECT_EQ(b.Grid.Columns, 4);
+  EXPECT_EQ(b.QuadFlags, 1);
+  EXPECT_EQ(s.e->script.readout_y[8], -10.0f);
 }
 
 }  // namespace
