@@ -177,7 +177,7 @@ void BuildObject(Engine& e, PictureObjects& layer, int i) {
     o.On = 0;
     return;
   }
-  const LoadedResource image = LoadResource(e.helpers, area.subspan(static_cast<size_t>(offset)), 0);
+  const LoadedResource image = LoadResource(e.helpers, area.subspan(static_cast<size_t>(offset)), 0, kMaxPictureFileBytes);
   const int32_t number = NewObjectNumber(e.helpers, p);
   const auto sprite = static_cast<uint32_t>(number);
   if (image.Empty() || !CreateSpriteFromImageBytes(p, sprite, image.bytes, kSpriteTexture)) {

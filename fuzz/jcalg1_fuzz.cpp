@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  const kalv::Jcalg1Result decoded = kalv::Jcalg1Decode(bytes);
+  // A bound of 1 MiB keeps every run short; larger sizes take the same paths.
+  const kalv::Jcalg1Result decoded = kalv::Jcalg1Decode(bytes, 1u << 20);
   if (decoded.ok && decoded.data.size() > kalv::Jcalg1UnpackedSize(bytes)) std::abort();
 
   const std::vector<uint8_t> packed = kalv::Jcalg1Encode(bytes, 1024);

@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/device3d.h"
+#include "platform/input_limits.h"
 #include "platform/quad_raster.h"
 #include "platform/surface.h"
 
@@ -61,6 +62,8 @@ struct Platform {
   std::mt19937 random{0};
   bool display_open = false;
   bool windowed = false;
+  // Pixels that sprites, quads and images may hold together (tests lower it).
+  int64_t pixel_budget = kMaxShowPixels;
 };
 
 // --- Lifecycle -----------------------------------------------------------

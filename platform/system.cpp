@@ -151,14 +151,14 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data) {
   return ok;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size) {
   // Non-blocking open so a FIFO in the way cannot stall us; it is refused
   // below with everything else that is not a regular file.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::optional<std::vector<uint8_t>> result;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size) {
     try {
       std::vector<uint8_t> bytes;
       bytes.reserve(static_cast<size_t>(st.st_size));
@@ -169,6 +169,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
+        if (static_cast<uint64_t>(n) > max_size - bytes.size()) {  // the file grew while being read
+          ok = false;
+          break;
+        }
         bytes.insert(bytes.end(), chunk, chunk + n);
       }
       if (ok) result = std::move(bytes);

@@ -21,7 +21,9 @@ bool CreateFolders(const std::string& path, bool private_mode = false);
 // Writes a whole file: a temporary sibling first, then renamed over `path`,
 // so a failed write leaves nothing half-written.
 bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data);
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// Reads a whole regular file of at most max_size bytes; nullopt for anything
+// else (a missing file, a folder, a FIFO, a device, a larger file).
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size = UINT64_MAX);
 // Deletes a folder and everything in it, read-only files included. Symbolic
 // links are removed as links, never followed. False if anything remained.
 bool DeleteFolderTree(const std::string& path);

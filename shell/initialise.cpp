@@ -17,7 +17,7 @@ std::vector<uint8_t> PluginImage(const DemoDescription& demo) {
   if (size <= 0 || slot.empty()) return {};
   std::span<const uint8_t> bytes = slot.first(std::min<size_t>(slot.size(), static_cast<size_t>(size)));
   if (Jcalg1IsPacked(bytes)) {
-    Jcalg1Result unpacked = Jcalg1Decode(bytes);
+    Jcalg1Result unpacked = Jcalg1Decode(bytes, kMaxLibraryImageBytes);
     return unpacked.ok ? std::move(unpacked.data) : std::vector<uint8_t>{};
   }
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -81,7 +81,7 @@ void ShowSplash(Engine& e) {
   std::span<const uint8_t> bytes = e.demo.SlotBytes(slot::SplashImage);
   std::vector<uint8_t> unpacked;
   if (Jcalg1IsPacked(bytes)) {
-    Jcalg1Result r = Jcalg1Decode(bytes);
+    Jcalg1Result r = Jcalg1Decode(bytes, kMaxPictureFileBytes);
     if (!r.ok) return;
     unpacked = std::move(r.data);
     bytes = unpacked;

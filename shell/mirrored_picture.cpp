@@ -97,7 +97,7 @@ void PrepareMirroredPicture(Engine& e) {
   m.Placement = e.demo.ReadInt(slot::Layer1Params, 20);
 
   if (e.demo.SlotEmpty(slot::Layer1Image)) return;
-  const LoadedResource image = LoadResource(e.helpers, e.demo.SlotBytes(slot::Layer1Image), 0);
+  const LoadedResource image = LoadResource(e.helpers, e.demo.SlotBytes(slot::Layer1Image), 0, kMaxPictureFileBytes);
   if (image.Empty()) return;
   const int32_t sprite = NewObjectNumber(e.helpers, p);
   if (!CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sprite), image.bytes, kSpriteTexture)) return;

@@ -374,12 +374,39 @@ TEST(Jcalg1Decode, RefusesCorruptStreams) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Jcalg1Result r = Jcalg1Decode(c.block);
+    // No bound: the stream itself must be refused whatever its header says.
+    Jcalg1Result r = Jcalg1Decode(c.block, UINT32_MAX);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
     EXPECT_TRUE(r.data.empty());
   }
+}
+
+// A header size above what the caller can use is refused before decoding, so
+// a few bytes claiming gigabytes (and really producing them: a long run of one
+// byte) cost nothing; a size within the bound decodes as before.
+TEST(Jcalg1Decode, RefusesASizeAboveTheCallersBound) {
+  const Bytes run(200000, 'x');
+  const Bytes packed = Jcalg1Encode(run);
+  ASSERT_LT(packed.size(), 200u);
+  struct Case {
+    uint32_t bound;
+    bool ok;
+  };
+  for (const Case c : {Case{199999, false}, Case{200000, true}, Case{0, false}, Case{UINT32_MAX, true}}) {
+    SCOPED_TRACE(c.bound);
+    const Jcalg1Result r = Jcalg1Decode(packed, c.bound);
+    EXPECT_EQ(r.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_NE(r.error.find("above the bound"), std::string::npos) << r.error;
+    }
+  }
+  // The default bound is the resource bound: a header claiming 2 GiB is refused.
+  Bytes forged = packed;
+  PutLe32(forged, 2, 0x80000000u);
+  PutLe32(forged, 6, 0);
+  EXPECT_NE(Jcalg1Decode(forged).error.find("above the bound"), std::string::npos);
 }
 
 TEST(Jcalg1Decode, RefusesEveryTruncation) {

@@ -109,10 +109,10 @@ TEST_F(MirroredPictureTest, PlacementModesGiveRectangleAndStretch) {
     // Exact edges: the corners inside, the pixels next to them outside.
     EXPECT_EQ(At(c.x0, c.y0), TexelColour(0, 0));
     EXPECT_EQ(At(c.x0 + c.w - 1, c.y0 + c.h - 1), TexelColour(3, 3));
-    if (c.x0 > 0) EXPECT_EQ(At(c.x0 - 1, c.y0), kBackground);
-    if (c.x0 + c.w < 640) EXPECT_EQ(At(c.x0 + c.w, c.y0), kBackground);
-    if (c.y0 > 0) EXPECT_EQ(At(c.x0, c.y0 - 1), kBackground);
-    if (c.y0 + c.h < 480) EXPECT_EQ(At(c.x0, c.y0 + c.h), kBackground);
+    if (c.x0 > 0) { EXPECT_EQ(At(c.x0 - 1, c.y0), kBackground); }
+    if (c.x0 + c.w < 640) { EXPECT_EQ(At(c.x0 + c.w, c.y0), kBackground); }
+    if (c.y0 > 0) { EXPECT_EQ(At(c.x0, c.y0 - 1), kBackground); }
+    if (c.y0 + c.h < 480) { EXPECT_EQ(At(c.x0, c.y0 + c.h), kBackground); }
   }
 }
 
@@ -332,7 +332,9 @@ TEST(MirroredPictureRandom, RandomParametersNeverFail) {
     for (int frame = 0; frame < 30; ++frame) {
       DrawMirroredPicture(e);
       // Moving pictures stay inside their wrapping bounds.
-      if (m.XSpeed != 0) ASSERT_LE(std::abs(int64_t{m.X0}), m.Width) << "iteration " << iteration;
+      if (m.XSpeed != 0) {
+        ASSERT_LE(std::abs(int64_t{m.X0}), m.Width) << "iteration " << iteration;
+      }
       if (m.YSpeed != 0 && m.Height >= 0) {
         ASSERT_GE(m.Y0, -m.Height) << "iteration " << iteration;
         ASSERT_LE(m.Y0, 480) << "iteration " << iteration;

@@ -195,6 +195,30 @@ TEST_F(SharedHelpersTest, LoadResourceCorruptPackedDataGivesNothing) {
   }
 }
 
+// The caller's bound: packed data claiming more is refused like corrupt data,
+// from a slot or a named file, and a named file larger than the bound is not
+// read at all.
+TEST_F(SharedHelpersTest, LoadResourceKeepsToTheCallersBound) {
+  const std::vector<uint8_t> original = Pattern(3000);
+  const std::vector<uint8_t> packed = Jcalg1Encode(original);
+  const std::string packed_path = TempPath("bound_packed.bin");
+  const std::string plain_path = TempPath("bound_plain.bin");
+  ASSERT_TRUE(WriteWholeFile(packed_path, packed));
+  ASSERT_TRUE(WriteWholeFile(plain_path, original));
+  struct Case {
+    uint32_t bound;
+    bool unpacked;  // the packed slot and the packed file
+    bool plain_file;
+  };
+  for (const Case c : {Case{2999, false, false}, Case{3000, true, true}, Case{0, false, false}}) {
+    SCOPED_TRACE(c.bound);
+    EXPECT_EQ(LoadResource(h, packed, 0, c.bound).Owned(), c.unpacked);
+    EXPECT_EQ(h.ResourceSize, c.unpacked ? 3000 : 0);
+    EXPECT_EQ(LoadResource(h, packed_path, c.bound).Owned(), c.unpacked && packed.size() <= c.bound);
+    EXPECT_EQ(LoadResource(h, plain_path, c.bound).Owned(), c.plain_file);
+  }
+}
+
 TEST_F(SharedHelpersTest, LoadResourceReadsANamedFile) {
   const std::vector<uint8_t> plain = Pattern(700);
   const std::string plain_path = TempPath("plain.bin");
