@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kalv_pack/file_io.h"
+
 namespace kalv::pack {
 
 struct PackContext {
@@ -21,6 +23,9 @@ struct PackContext {
   // filled in unless the manifest sets the length slot itself.
   std::optional<int32_t> plugin_module_size;
   std::optional<int32_t> music_data_length;
+  // Every file read while packing, when the caller wants to know (it must
+  // not write its output over one of them).
+  std::vector<FileId>* files_read = nullptr;
 };
 
 // Largest file kalv-pack reads as a resource.

@@ -6,16 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/kalv_pack/file_io.h"
+
 namespace kalv::pack {
 
 // Reads the manifest at `manifest_path` and the files it names (relative to
 // the manifest's folder) and returns the whole block. Throws ManifestError
 // for a problem in the manifest or a file it names, ToolError when the
 // manifest itself cannot be read.
-std::vector<uint8_t> PackManifest(const std::string& manifest_path);
+// When `files_read` is given, every file read (the manifest included) is
+// added to it.
+std::vector<uint8_t> PackManifest(const std::string& manifest_path, std::vector<FileId>* files_read = nullptr);
 
 // The same for manifest text already in memory; `manifest_path` names it in
 // errors and gives the folder that file names are relative to.
-std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path);
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path,
+                                      std::vector<FileId>* files_read = nullptr);
 
 }  // namespace kalv::pack
