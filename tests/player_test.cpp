@@ -1,6 +1,7 @@
 // The player as a user runs it: options, switches, demo files, headless
 // frames and sound, exit codes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,6 +61,32 @@ TEST_F(PlayerTest, DumpSettingsAppliesSwitchesLeftToRight) {
                            "ScreenWidth = 640\n", "BorderHeight = 10\n", "Title = \"MARIGOLD.BBS\"\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
+}
+
+// Neither program holds the 8-byte magic in its own bytes, so each, given as
+// a file without an appended block, is reported as holding no description
+// instead of being played or dumped as garbage.
+TEST_F(PlayerTest, OurExecutablesHoldNoMagic) {
+  const std::string magic("KALVDAT\0", 8);
+  const std::string player = std::string(KALV_BINARY_DIR) + "/kalv";
+  const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack";
+  for (const std::string& program : {player, pack}) {
+    const std::string bytes = ReadText(program);
+    ASSERT_GT(bytes.size(), 10000u) << program;
+    EXPECT_EQ(bytes.find(magic), std::string::npos) << program;
+  }
+  const RunResult played = Run(player + " --headless --frames=1");
+  EXPECT_EQ(played.exit_code, 2);
+  EXPECT_NE(played.err.find("no demo description found"), std::string::npos) << played.err;
+  const std::string dump = pack + " --dump " + player + " " + (dir / "dump").string() + " 2>&1";
+  FILE* pipe = ::popen(dump.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 1);
+  EXPECT_NE(said.find("holds no demo description"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(dir / "dump"));
 }
 
 TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {

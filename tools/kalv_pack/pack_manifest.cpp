@@ -77,7 +77,7 @@ std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& 
   ctx.files_read = files_read;
   ctx.base_folder = std::filesystem::path(manifest_path).parent_path();
   ctx.block.assign(kDemoBlockSize, 0);
-  PutBytes(ctx.block, 0, std::span(reinterpret_cast<const uint8_t*>(kDemoMagic), kDemoMagicSize));
+  PutBytes(ctx.block, 0, DemoMagic());
   PackDefaultSettings(ctx);
 
   const toml::table* timeline = nullptr;
