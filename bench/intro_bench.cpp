@@ -1,13 +1,18 @@
-// Frames per second of the default intro rendered headless (no files
-// written), and the peak memory of such a run.
+// Frames per second of the default intro and of every showcase rendered
+// headless (no files written), the peak memory of such a run, and the frame
+// time as a multiple (ratio=) of copying one frame of the same size,
+// measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "demos/default_demo.h"
+#include "demos/showcases.h"
 #include "platform/jcalg1.h"
+#include "platform/system.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
@@ -29,18 +34,22 @@ long PeakResidentKb() {
 // Starts the peak record afresh so that it measures the next run only.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::unique_ptr<Engine> StartIntro(int width, int height) {
+// The default intro and every showcase the build packed.
+DemoDescription LoadIntro(const std::string& name) {
+  if (name == "default") return DemoDescription::FromBytes(Jcalg1Decode(DefaultDemoPacked()).data);
+  const auto bytes = ReadWholeFile(ShowcaseBlockPath(name));
+  return DemoDescription::FromBytes(bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>());
+}
+
+std::unique_ptr<Engine> StartIntro(const std::string& name, int width, int height) {
   auto e = std::make_unique<Engine>();
-  const Jcalg1Result block = Jcalg1Decode(DefaultDemoPacked());
-  e->demo = DemoDescription::FromBytes(block.data);
-  if (width != 640 || height != 480) {
-    // A window of that size whose drawing screen follows it.
-    e->demo.WriteInt(setting::DisplayMode, 0);
-    e->demo.WriteInt(setting::Width, width);
-    e->demo.WriteInt(setting::Height, height);
-    e->demo.WriteInt(setting::ScreenFollowsWindow, 4);
-    e->demo.WriteInt(setting::IdleDelay, 0);
-  }
+  e->demo = LoadIntro(name);
+  // A window of that size whose drawing screen follows it.
+  e->demo.WriteInt(setting::DisplayMode, 0);
+  e->demo.WriteInt(setting::Width, width);
+  e->demo.WriteInt(setting::Height, height);
+  e->demo.WriteInt(setting::ScreenFollowsWindow, 4);
+  e->demo.WriteInt(setting::IdleDelay, 0);
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
   InitialiseEngine(*e);
   PrepareEffects(*e);
@@ -48,17 +57,44 @@ std::unique_ptr<Engine> StartIntro(int width, int height) {
   return e;
 }
 
-void BM_DefaultIntroFrames(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+// One frame of the show, after the opening interlude and the fade-in.
+void IntroFrames(benchmark::State& state, const std::string& name, int w, int h) {
   ResetPeakResident();
-  auto e = StartIntro(w, h);
-  // Skip the opening second of interference and the fade-in, then measure.
+  auto e = StartIntro(name, w, h);
   for (int i = 0; i < 120; ++i) RunFrame(*e);
   for (auto _ : state) RunFrame(*e);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
+  ShutdownPlatform(e->platform);
 }
-BENCHMARK(BM_DefaultIntroFrames)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// The reference: copying one frame of the same size.
+void FrameCopy(benchmark::State& state, int w, int h) {
+  Surface from(w, h), to(w, h);
+  for (size_t i = 0; i < from.pixels.size(); ++i) from.pixels[i] = static_cast<Pixel>(i * 2654435761u);
+  for (auto _ : state) {
+    std::memcpy(to.pixels.data(), from.pixels.data(), from.pixels.size() * sizeof(Pixel));
+    benchmark::DoNotOptimize(to.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+const bool kRegistered = [] {
+  std::vector<std::string> intros = {"default"};
+  for (const std::string& s : ShowcaseNames()) intros.push_back(s);
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    for (const std::string& name : intros) {
+      benchmark::RegisterBenchmark(("ours/intro/" + name + "/" + size).c_str(),
+                                   [=](benchmark::State& st) { IntroFrames(st, name, w, h); })
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("ref/intro/" + name + "/" + size).c_str(),
+                                   [=](benchmark::State& st) { FrameCopy(st, w, h); })
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace kalv

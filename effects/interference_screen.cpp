@@ -7,7 +7,6 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "shell/engine.h"
 
 namespace kalv {
 namespace {
@@ -21,14 +20,14 @@ constexpr uint32_t kBlack = 0;
 
 // Television interference: stripes of random height (0-12 lines) and random
 // colour, each channel between 0 and that channel of the colour limit.
-void DrawStripes(Engine& e, InterferenceScreen& s) {
-  Platform& p = e.platform;
+void DrawStripes(LayerContext& c, InterferenceScreen& s) {
+  Platform& p = c.platform;
   const auto limit = static_cast<uint32_t>(s.Colour);
   const auto red_max = static_cast<int32_t>(limit & 0xFF);
   const auto green_max = static_cast<int32_t>((limit >> 8) & 0xFF);
   const auto blue_max = static_cast<int32_t>((limit >> 16) & 0xFF);
-  const int32_t screen_w = e.settings.ScreenWidth;
-  const int32_t screen_h = e.settings.ScreenHeight;
+  const int32_t screen_w = c.settings.ScreenWidth;
+  const int32_t screen_h = c.settings.ScreenHeight;
   if (StartDrawing(p, DrawOutputKind::BackBuffer)) {
     // Stripe heights are drawn at random until the screen is full; a height
     // of 0 draws nothing and the next stripe starts at the same line.
@@ -53,16 +52,16 @@ void DrawStripes(Engine& e, InterferenceScreen& s) {
 
 // A bar of three fifths of the screen width in the middle of the screen,
 // filling by a random 0-2.8 pixels per frame and full for the last second.
-void DrawProgressBar(Engine& e, InterferenceScreen& s) {
-  Platform& p = e.platform;
-  const int32_t w5 = e.settings.ScreenWidth / 5;
+void DrawProgressBar(LayerContext& c, InterferenceScreen& s) {
+  Platform& p = c.platform;
+  const int32_t w5 = c.settings.ScreenWidth / 5;
   const int32_t wb = SaturateToInt32(3 * int64_t{w5});
-  const int32_t y = RoundToInt32(e.settings.ScreenHeight * 0.5 - 15.0);
+  const int32_t y = RoundToInt32(c.settings.ScreenHeight * 0.5 - 15.0);
   const auto full = static_cast<float>(int64_t{wb} - 12);
   s.Fill = s.Fill + static_cast<float>(RandomInt(p, 4)) * 0.7f;
   if (s.Fill > full) {
     s.Fill = full;
-  } else if (s.RemainingFrames < e.settings.EffectiveFrameRate) {
+  } else if (s.RemainingFrames < c.settings.EffectiveFrameRate) {
     s.Fill = full;
   }
   const auto colour = static_cast<uint32_t>(s.Colour);
@@ -76,44 +75,42 @@ void DrawProgressBar(Engine& e, InterferenceScreen& s) {
 
 }  // namespace
 
-int32_t LateEffectStartTick(const Engine& e) { return e.demo.ReadInt(slot::LateEffectParams, 0); }
+int32_t LateEffectStartTick(const DemoDescription& demo) { return demo.ReadInt(field::LateEffectParams::StartTick); }
 
-void PrepareInterference(Engine& e) {
-  InterferenceScreen& s = e.interference;
+void PrepareInterference(LayerContext& c, InterferenceScreen& s) {
   if (s.Started != 0) return;
   s = InterferenceScreen{};
   s.Started = 1;
-  s.StartTick = e.demo.ReadInt(slot::LateEffectParams, 0x00);
-  s.Seconds = e.demo.ReadInt(slot::LateEffectParams, 0x04);
-  s.KeyColour = e.demo.ReadInt(slot::LateEffectParams, 0x08);
-  s.Colour = e.demo.ReadInt(slot::LateEffectParams, 0x0C);
-  s.Mode = e.demo.ReadInt(slot::LateEffectParams, 0x10);
-  s.RemainingFrames = SaturateToInt32(int64_t{s.Seconds} * int64_t{e.settings.EffectiveFrameRate});
+  s.StartTick = c.demo.ReadInt(field::LateEffectParams::StartTick);
+  s.Seconds = c.demo.ReadInt(field::LateEffectParams::Seconds);
+  s.KeyColour = c.demo.ReadInt(field::LateEffectParams::KeyColour);
+  s.Colour = c.demo.ReadInt(field::LateEffectParams::Colour);
+  s.Mode = c.demo.ReadInt(field::LateEffectParams::Mode);
+  s.RemainingFrames = SaturateToInt32(int64_t{s.Seconds} * int64_t{c.settings.EffectiveFrameRate});
 
-  Platform& p = e.platform;
-  s.Sprite = NewObjectNumber(e.helpers, p);
+  Platform& p = c.platform;
+  s.Sprite = NewObjectNumber(c.helpers, p);
   // An interlude that starts later freezes the picture it interrupts.
   if (s.StartTick > 0) {
     SelectTarget(p, kBackBuffer);
     const auto n = static_cast<uint32_t>(s.Sprite);
-    if (GrabSprite(p, n, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, kSpritePlain)) {
+    if (GrabSprite(p, n, 0, 0, c.settings.ScreenWidth, c.settings.ScreenHeight, kSpritePlain)) {
       SetKeyColour(p, s.Sprite, static_cast<uint32_t>(s.KeyColour));
       s.HasFrozenPicture = 1;
     }
   }
 }
 
-void DrawInterference(Engine& e) {
-  InterferenceScreen& s = e.interference;
-  if (s.Started == 0 || e.settings.LateEffectOn == 0) return;
+void DrawInterference(LayerContext& c, InterferenceScreen& s) {
+  if (s.Started == 0 || c.settings.LateEffectOn == 0) return;
   if (s.Mode == kModeStripes) {
-    DrawStripes(e, s);
+    DrawStripes(c, s);
   } else if (s.Mode == kModeProgressBar) {
-    DrawProgressBar(e, s);
+    DrawProgressBar(c, s);
   }
   // Every mode counts the frames down; the interlude runs once per show.
   s.RemainingFrames = SaturateToInt32(int64_t{s.RemainingFrames} - 1);
-  if (s.RemainingFrames <= 0) e.settings.LateEffectOn = 0;
+  if (s.RemainingFrames <= 0) c.settings.LateEffectOn = 0;
 }
 
 }  // namespace kalv

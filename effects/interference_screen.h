@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace kalv {
+#include "effects/common/layer_context.h"
 
-struct Engine;
+namespace kalv {
 
 struct InterferenceScreen {
   int32_t Started = 0;  // 1 once PrepareInterference has run
@@ -25,15 +25,15 @@ struct InterferenceScreen {
 };
 
 // The tick at which the interlude begins: the parameter block's first integer.
-int32_t LateEffectStartTick(const Engine& e);
+int32_t LateEffectStartTick(const DemoDescription& demo);
 
 // Runs once: later calls do nothing. Copies the parameters, converts the
 // seconds to frames and, when the start tick is above 0, freezes the back
 // buffer into a sprite.
-void PrepareInterference(Engine& e);
+void PrepareInterference(LayerContext& c, InterferenceScreen& s);
 
 // One frame of the interlude; switches LateEffectOn off when the frames run
 // out. Does nothing before PrepareInterference or once LateEffectOn is off.
-void DrawInterference(Engine& e);
+void DrawInterference(LayerContext& c, InterferenceScreen& s);
 
 }  // namespace kalv

@@ -9,7 +9,6 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "shell/engine.h"
 
 namespace kalv {
 namespace {
@@ -137,21 +136,21 @@ void FreeObjects(Platform& p, PictureObjects& layer) {
 }
 
 void ReadRecord(const DemoDescription& demo, int i, PictureObject& o) {
-  const uint32_t base = kPictureRecordSize * static_cast<uint32_t>(i);
-  const SlotInfo& rec = slot::Layer23ParamsMore;
-  o.On = demo.ReadInt(rec, base + 0x00);
-  o.X = demo.ReadFloat(rec, base + 0x04);
-  o.Y = demo.ReadFloat(rec, base + 0x08);
-  o.Animated = demo.ReadInt(rec, base + 0x0C);
-  o.FrameCount = demo.ReadInt(rec, base + 0x10);
-  o.FrameTime = demo.ReadInt(rec, base + 0x14);
-  o.FirstFrame = demo.ReadInt(rec, base + 0x18);
-  o.EndFrame = demo.ReadInt(rec, base + 0x1C);
-  o.Alpha = demo.ReadInt(rec, base + 0x20);
-  o.Scale = demo.ReadFloat(rec, base + 0x24);
-  o.Angle = demo.ReadFloat(rec, base + 0x28);
-  o.Motion = demo.ReadInt(rec, base + 0x2C);
-  o.Speed = demo.ReadFloat(rec, base + 0x30);
+  namespace f = field::Layer23ParamsMore::Object;
+  const auto n = static_cast<uint32_t>(i);
+  o.On = demo.ReadInt(f::On, n);
+  o.X = demo.ReadFloat(f::X, n);
+  o.Y = demo.ReadFloat(f::Y, n);
+  o.Animated = demo.ReadInt(f::Animated, n);
+  o.FrameCount = demo.ReadInt(f::FrameCount, n);
+  o.FrameTime = demo.ReadInt(f::FrameTime, n);
+  o.FirstFrame = demo.ReadInt(f::FirstFrame, n);
+  o.EndFrame = demo.ReadInt(f::EndFrame, n);
+  o.Alpha = demo.ReadInt(f::Alpha, n);
+  o.Scale = demo.ReadFloat(f::Scale, n);
+  o.Angle = demo.ReadFloat(f::Angle, n);
+  o.Motion = demo.ReadInt(f::Motion, n);
+  o.Speed = demo.ReadFloat(f::Speed, n);
   if (o.EndFrame <= 0 || o.EndFrame > o.FrameCount) o.EndFrame = o.FrameCount;
   // One before the first frame: the first frame change shows the first frame.
   o.CurrentFrame = o.FirstFrame != 0 ? static_cast<int32_t>(std::max<int64_t>(
@@ -161,8 +160,8 @@ void ReadRecord(const DemoDescription& demo, int i, PictureObject& o) {
 
 // Decodes object i's image from the picture area and makes its quad or its
 // frames. Any failure switches only this object off.
-void BuildObject(Engine& e, PictureObjects& layer, int i) {
-  Platform& p = e.platform;
+void BuildObject(LayerContext& c, PictureObjects& layer, int i) {
+  Platform& p = c.platform;
   PictureObject& o = layer.Objects[static_cast<size_t>(i)];
   // The frame table holds 129 frames per object; other counts cannot be
   // shown as a sheet.
@@ -171,14 +170,14 @@ void BuildObject(Engine& e, PictureObjects& layer, int i) {
     return;
   }
   // An offset outside the area names no image.
-  const std::span<const uint8_t> area = e.demo.SlotBytes(slot::Layer23Pictures);
-  const int32_t offset = e.demo.ReadInt(slot::Layer23Params, 4 * static_cast<uint32_t>(i));
+  const std::span<const uint8_t> area = c.demo.SlotBytes(slot::Layer23Pictures);
+  const int32_t offset = c.demo.ReadInt(field::Layer23Params::Picture::Offset, static_cast<uint32_t>(i));
   if (offset < 0 || static_cast<size_t>(offset) >= area.size()) {
     o.On = 0;
     return;
   }
-  const LoadedResource image = LoadResource(e.helpers, area.subspan(static_cast<size_t>(offset)), 0, kMaxPictureFileBytes);
-  const int32_t number = NewObjectNumber(e.helpers, p);
+  const LoadedResource image = LoadResource(c.helpers, area.subspan(static_cast<size_t>(offset)), 0, kMaxPictureFileBytes);
+  const int32_t number = NewObjectNumber(c.helpers, p);
   const auto sprite = static_cast<uint32_t>(number);
   if (image.Empty() || !CreateSpriteFromImageBytes(p, sprite, image.bytes, kSpriteTexture)) {
     // The number stays free and the next object will get it: keeping it
@@ -190,7 +189,7 @@ void BuildObject(Engine& e, PictureObjects& layer, int i) {
   if (o.Animated != 0) {
     for (int32_t f = 0; f < o.FrameCount; ++f) {
       layer.FrameTable[static_cast<size_t>(kFramesPerObject * i + f)] =
-          GrabFrame(e.helpers, p, o.Sprite, f, o.FrameCount, kSpriteTexture);
+          GrabFrame(c.helpers, p, o.Sprite, f, o.FrameCount, kSpriteTexture);
     }
     const auto first = static_cast<uint32_t>(FrameEntry(layer, i, 0));
     o.Width = SpriteWidth(p, first);
@@ -206,21 +205,19 @@ void BuildObject(Engine& e, PictureObjects& layer, int i) {
 
 }  // namespace
 
-void PreparePictureObjects(Engine& e) {
-  PictureObjects& layer = e.layer23;
-  FreeObjects(e.platform, layer);
+void PreparePictureObjects(LayerContext& c, PictureObjects& layer) {
+  FreeObjects(c.platform, layer);
   layer = PictureObjects{};
   for (int i = 0; i < kPictureObjectsFromSlots; ++i) {
-    ReadRecord(e.demo, i, layer.Objects[static_cast<size_t>(i)]);
-    if (layer.Objects[static_cast<size_t>(i)].On != 0) BuildObject(e, layer, i);
+    ReadRecord(c.demo, i, layer.Objects[static_cast<size_t>(i)]);
+    if (layer.Objects[static_cast<size_t>(i)].On != 0) BuildObject(c, layer, i);
   }
 }
 
-void DrawPictureObjects(Engine& e) {
-  Platform& p = e.platform;
-  PictureObjects& layer = e.layer23;
-  const int32_t screen_w = e.settings.ScreenWidth;
-  const int32_t screen_h = e.settings.ScreenHeight;
+void DrawPictureObjects(LayerContext& c, PictureObjects& layer) {
+  Platform& p = c.platform;
+  const int32_t screen_w = c.settings.ScreenWidth;
+  const int32_t screen_h = c.settings.ScreenHeight;
   const float W = static_cast<float>(screen_w);
   const float H = static_cast<float>(screen_h);
 

@@ -7,16 +7,15 @@
 #include <array>
 #include <cstdint>
 
-namespace kalv {
+#include "effects/common/layer_context.h"
 
-struct Engine;
+namespace kalv {
 
 constexpr int kPictureObjectCount = 16;
 constexpr int kPictureObjectsFromSlots = 8;
 // The frame table has a row for objects 0-16 and 129 frames per row.
 constexpr int kFrameTableRows = 17;
 constexpr int kFramesPerObject = 129;
-constexpr uint32_t kPictureRecordSize = 52;
 
 struct PictureObject {
   int32_t Sprite = 0;  // the image's sprite (and quad when not animated), 0 = none
@@ -56,9 +55,9 @@ struct PictureObjects {
 };
 
 // Builds objects 0-7 from the layer's slots.
-void PreparePictureObjects(Engine& e);
+void PreparePictureObjects(LayerContext& c, PictureObjects& layer);
 
 // Animates, moves and draws objects 0-15 in order.
-void DrawPictureObjects(Engine& e);
+void DrawPictureObjects(LayerContext& c, PictureObjects& layer);
 
 }  // namespace kalv

@@ -27,17 +27,64 @@ constexpr int32_t kVectorTableEntriesEmpty = 2;  // points and surfaces before a
 struct ScrollerRecord {
   int32_t Placeholder = 0;
 };
+// A raster bar (fxlib/raster_bars.h): its image and its bounce. The
+// oscillator's on flag is the bar's "moving" field: 1 moves, 0 is plain.
 struct RasterBarRecord {
-  int32_t Placeholder = 0;
+  int32_t Sprite = 0;  // the bar's image, 0 = none
+  SineOscillator Motion;
+  int32_t Half = 0;  // half the bar's height (integer division)
 };
+// A flat star's sprite strip (fxlib/starfield.h): square frames side by side.
 struct StarSpriteRecord {
-  int32_t Placeholder = 0;
+  int32_t Sprite = 0;
+  int32_t FrameSize = 0;  // the strip's height
+  int32_t FrameCount = 0;  // width / height
 };
+// A flat star: its position and its depth layer (a float: layer 0 is
+// replaced by the speed factor when the field is made).
 struct StarRecord {
-  float Placeholder = 0.0f;
+  float X = 0.0f;
+  float Y = 0.0f;
+  float Layer = 0.0f;
 };
+// A 3D star: its place in the cube, the rotation's intermediate results
+// and its depth after the last draw.
 struct Star3DRecord {
-  float Placeholder = 0.0f;
+  float X = 0.0f;
+  float Y = 0.0f;
+  float Z = 0.0f;
+  float T1 = 0.0f;
+  float T2 = 0.0f;
+  float T3 = 0.0f;
+  float Depth = 0.0f;
+};
+// The starfields' settings besides their lists (fxlib/starfield.h).
+struct StarfieldState {
+  // Flat: the rectangle the stars wrap in, the speed factor and the
+  // direction in half-degrees (0 right, 180 down, 360 left).
+  int32_t RectX = 0, RectY = 0, RectWidth = 0, RectHeight = 0;
+  float Factor = 0.0f;
+  float Direction = 0.0f;
+  // 3D: the window stars are drawn in, the flying speed, the angles and
+  // spins about X, Y and Z (radians) and the colour-channel flags.
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  float Speed = 0.0f;
+  float AngleX = 0.0f, AngleY = 0.0f, AngleZ = 0.0f;
+  float SpinX = 0.0f, SpinY = 0.0f, SpinZ = 0.0f;
+  int32_t Red = 0, Green = 0, Blue = 0;
+};
+// The colour-ramp backdrop's images and waves (fxlib/colour_ramp.h).
+struct ColourRampState {
+  int32_t Strip = 0;        // 1 x 1512 sprite: the ramp laid out as a strip
+  int32_t WorkImage = 0;    // 256 x 256 sprite: columns shifted by the vertical wave
+  int32_t WaveTexture = 0;  // 256 x 256 texture sprite and its quad: rows shifted
+  int32_t BandTarget = 0;   // band-sized render target the quad is drawn into
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;  // the band
+  float Position = 0.0f;    // scroll position in ramp entries
+  int32_t VerticalAmplitude = 0, VerticalStep = 0, VerticalPhase = 0;
+  int32_t HorizontalAmplitude = 0, HorizontalStep = 0, HorizontalPhase = 0;
+  float ScrollSpeed = 0.0f;
+  int32_t QuadWidth = 0;
 };
 struct VectorColourRecord {
   int32_t Placeholder = 0;
@@ -65,10 +112,12 @@ struct EffectsLibrary {
   std::vector<ScrollerRecord> ScrollerTable16, ScrollerTable32;
   std::vector<RasterBarRecord> RasterBars;
   std::vector<uint32_t> ColourRamp;        // engine colours
+  ColourRampState Ramp;
   std::vector<uint32_t> StarLayerColours;  // engine colours
   std::vector<StarSpriteRecord> StarSprites;
   LibraryList<StarRecord> StarList;
   LibraryList<Star3DRecord> StarList3D;
+  StarfieldState Stars;
   std::vector<VectorColourRecord> VectorColours;
   std::vector<VectorPointRecord> VectorPoints;
   std::vector<VectorSurfaceRecord> VectorSurfaces;

@@ -124,16 +124,8 @@ void End3DMode(Scene3D&, Platform& p) {
   p.device.lighting = true;
 }
 
-void Clear3D(Scene3D&, Platform& p, uint32_t colour) {
-  // The device clears its viewport when given no rectangles.
-  Surface& target = *RenderTargetSurface(p);
-  const Rect r = EffectiveViewport(p.device, target.width, target.height);
-  const Pixel pixel = PixelFromColour(colour);
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    Pixel* row = target.Row(y);
-    for (int x = r.x; x < r.x + r.w; ++x) row[x] = pixel;
-  }
-}
+// The device clears its viewport when given no rectangles.
+void Clear3D(Scene3D&, Platform& p, uint32_t colour) { ClearViewport3D(p, colour); }
 
 void SetViewport3D(Scene3D& scene, Platform& p, int32_t x, int32_t y, int32_t width, int32_t height) {
   scene.ViewportRect = Viewport3D{x, y, width, height, 0.0f, 1.0f};

@@ -75,6 +75,13 @@ class Backend {
 
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;
+
+  // Finishes the files the backend writes (a video export); false with one
+  // line when one could not be finished. Called once the sound has closed.
+  virtual bool FinishOutputs(std::string& error) {
+    (void)error;
+    return true;
+  }
 };
 
 struct HeadlessOptions {
@@ -82,6 +89,13 @@ struct HeadlessOptions {
   std::string png_dir;      // write frames as PNG here when not empty
   int png_every = 1;        // every K-th frame
   std::string wav_path;     // write the audio here when not empty
+  std::string export_path;  // write frames and sound as a video file here
+  // A progress line on stderr while exporting (the player asks for it when
+  // stderr is a terminal); the show's length in seconds when known, else 0.
+  bool progress = false;
+  double progress_total_seconds = 0;
+  // Ctrl+C (SIGINT) and SIGTERM ask the show to end like the close box.
+  bool end_on_interrupt = false;
   std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
   // Told the path of every frame file written (for tracing).
   std::function<void(const std::string&)> on_file_written;

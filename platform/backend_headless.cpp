@@ -16,8 +16,17 @@
 //   nothing is played and no silence is inserted, so the WAV file holds
 //   exactly the queued sample stream up to the played position, whatever the
 //   timing of the Queue calls; samples still queued at Close are dropped.
+// - Video export: each presented frame is shown from the clock time of its
+//   Present; the played sound follows from the time the device opened.
+// - Interrupts: with end_on_interrupt, SIGINT and SIGTERM make
+//   CloseRequested true, so the show ends as through a close box and every
+//   file is finished.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -26,6 +35,7 @@
 #include "platform/backend.h"
 #include "platform/image_codec.h"
 #include "platform/system.h"
+#include "platform/video_export.h"
 #include "platform/wav_writer.h"
 
 namespace kalv {
@@ -47,11 +57,24 @@ constexpr DisplayModeInfo kCommonModes[] = {
 
 uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uint64_t>(fps) + 1); }
 
+// Set by the signal handler; a signal can only reach process-wide state.
+std::atomic<bool> g_interrupted{false};
+extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+
+void EndOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 class HeadlessAudio final : public AudioDevice {
  public:
-  HeadlessAudio(const std::atomic<uint64_t>& clock, const std::string& wav_path)
-      : clock_(clock), open_time_(clock.load()) {
+  HeadlessAudio(const std::atomic<uint64_t>& clock, const std::string& wav_path, VideoExport* video)
+      : clock_(clock), open_time_(clock.load()), video_(video) {
     if (!wav_path.empty()) wav_.Open(wav_path);
+    if (video_ != nullptr) video_->StartSound(open_time_);
   }
   ~HeadlessAudio() override { Close(); }
 
@@ -103,6 +126,7 @@ class HeadlessAudio final : public AudioDevice {
     if (target <= played_) return;
     const size_t frames = static_cast<size_t>(target - played_);
     wav_.Write(buffer_.data() + read_, frames);
+    if (video_ != nullptr) video_->AddSound(buffer_.data() + read_, frames);
     read_ += frames * 2;
     played_ = target;
     // Drops the played part once it outweighs what is left.
@@ -121,6 +145,7 @@ class HeadlessAudio final : public AudioDevice {
   uint64_t played_ = 0;
   bool closed_ = false;
   WavWriter wav_;
+  VideoExport* video_;  // owned by the backend, which outlives its devices
 };
 
 class HeadlessBackend final : public Backend {
@@ -130,9 +155,32 @@ class HeadlessBackend final : public Backend {
     // A bad script holds no keys; the player checks scripts before it gets here.
     std::string error;
     if (!ParseKeyScript(options_.key_script, keys_, error)) keys_.clear();
+    if (!options_.export_path.empty()) video_ = std::make_unique<VideoExport>(options_.export_path);
+    if (options_.end_on_interrupt) {
+      g_interrupted.store(false);
+      EndOnInterrupt();
+    }
+    started_ = std::chrono::steady_clock::now();
   }
   ~HeadlessBackend() override {
     for (auto& device : audio_) device->Close();
+    if (progress_shown_) std::fputc('\n', stderr);
+  }
+
+  bool CloseRequested() override { return options_.end_on_interrupt && g_interrupted.load(); }
+
+  bool FinishOutputs(std::string& error) override {
+    for (auto& device : audio_) device->Close();
+    if (!video_) return true;
+    if (progress_shown_) {
+      ShowProgress(true);
+      std::fputc('\n', stderr);
+      progress_shown_ = false;
+    }
+    const bool ok = video_->Finish(error);
+    if (!ok) error = options_.export_path + ": " + error;
+    video_.reset();
+    return ok;
   }
 
   const char* Name() const override { return "headless"; }
@@ -152,8 +200,10 @@ class HeadlessBackend final : public Backend {
 
   void Present(const Surface& back_buffer) override {
     if (!options_.png_dir.empty() && frame_ % static_cast<uint64_t>(options_.png_every) == 0) WriteFrame(back_buffer);
+    if (video_) video_->AddFrame(back_buffer, clock_.load(), FramePeriodMicros(fps_));
     ++frame_;
     AdvanceClock(FramePeriodMicros(fps_));
+    if (options_.progress) ShowProgress(false);
   }
   void SetFrameRate(int fps) override {
     fps_ = fps <= 0 ? kDefaultFrameRate : std::min(fps, kMaxFrameRate);
@@ -200,7 +250,7 @@ class HeadlessBackend final : public Backend {
     }
     // Devices stay alive until the backend goes, so a pointer handed out
     // earlier never dangles.
-    audio_.push_back(std::make_unique<HeadlessAudio>(clock_, options_.wav_path));
+    audio_.push_back(std::make_unique<HeadlessAudio>(clock_, options_.wav_path, video_.get()));
     return audio_.back().get();
   }
 
@@ -208,6 +258,26 @@ class HeadlessBackend final : public Backend {
   void AdvanceClock(uint64_t micros) {
     clock_.fetch_add(micros);
     for (auto& device : audio_) device->Advance();
+  }
+
+  // "frame 1200  show 19.7 s  speed 31.2x  left 0:01", redrawn in place at
+  // most four times a second.
+  void ShowProgress(bool last) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - last_progress_ < std::chrono::milliseconds(250)) return;
+    last_progress_ = now;
+    const double show = static_cast<double>(clock_.load()) / kMicrosPerSecond;
+    const double wall = std::chrono::duration<double>(now - started_).count();
+    const double speed = wall > 0 ? show / wall : 0;
+    char left[32] = "";
+    if (options_.progress_total_seconds > show && speed > 0) {
+      const int s = static_cast<int>((options_.progress_total_seconds - show) / speed + 0.5);
+      std::snprintf(left, sizeof left, "  left %d:%02d", s / 60, s % 60);
+    }
+    std::fprintf(stderr, "\rframe %llu  show %.1f s  speed %.1fx%s   ", static_cast<unsigned long long>(frame_), show,
+                 speed, left);
+    std::fflush(stderr);
+    progress_shown_ = true;
   }
 
   void WriteFrame(const Surface& back_buffer) {
@@ -226,7 +296,10 @@ class HeadlessBackend final : public Backend {
   uint64_t frame_ = 0;
   int fps_ = kDefaultFrameRate;
   int width_ = 0, height_ = 0;
+  std::unique_ptr<VideoExport> video_;  // declared before the devices that feed it
   std::vector<std::unique_ptr<HeadlessAudio>> audio_;
+  std::chrono::steady_clock::time_point started_, last_progress_;
+  bool progress_shown_ = false;
 };
 
 }  // namespace

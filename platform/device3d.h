@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/surface.h"
+#include "platform/texture.h"
 
 namespace kalv {
 
@@ -31,13 +32,6 @@ struct Viewport3D {
   float min_z = 0.0f, max_z = 1.0f;
 };
 
-// A texture as the device samples it: the surface of a texture-capable sprite
-// and its key colour (key-coloured texels are transparent).
-struct Texture {
-  Surface surface;
-  bool has_key = false;
-  Pixel key = 0;
-};
 
 struct Device3D {
   bool exists = false;    // created by the first scene begun

@@ -3,6 +3,8 @@
 // sprite is a plain sprite.
 #include "platform/platform.h"
 
+#include "platform/raster2d.h"
+
 namespace kalv {
 
 Surface* RenderTargetSurface(Platform& p) {
@@ -26,6 +28,11 @@ void SetRenderTarget3D(Platform& p, int32_t sprite) {
   const bool known = sprite >= 0 && FindSprite(p, static_cast<uint32_t>(sprite)) != nullptr;
   p.render_target_3d = known ? sprite : kBackBuffer;
   if (was_in_scene) Begin3DScene(p);
+}
+
+void ClearViewport3D(Platform& p, uint32_t colour) {
+  Surface& target = *RenderTargetSurface(p);
+  FillRect(target, EffectiveViewport(p.device, target.width, target.height), PixelFromColour(colour));
 }
 
 }  // namespace kalv

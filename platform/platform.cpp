@@ -70,6 +70,8 @@ void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed) 
   SeedRandom(p, seed);
 }
 
+bool FinishOutputs(Platform& p, std::string& error) { return !p.backend || p.backend->FinishOutputs(error); }
+
 void ShutdownPlatform(Platform& p) {
   CloseDisplay(p);
   p.sprites.clear();
@@ -224,6 +226,10 @@ void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b) {
     s->texture->has_key = true;
     s->texture->key = PixelRGB(static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b));
   }
+}
+
+void SetSpriteKeyOff(Platform& p, uint32_t n) {
+  if (Sprite* s = FindSprite(p, n)) s->texture->has_key = false;
 }
 
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h) {

@@ -69,6 +69,9 @@ struct Platform {
 // --- Lifecycle -----------------------------------------------------------
 void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed);
 void ShutdownPlatform(Platform& p);
+// Finishes the files the backend writes (a video export) once the sound has
+// closed; false with one line when one could not be finished.
+bool FinishOutputs(Platform& p, std::string& error);
 
 // --- Display -------------------------------------------------------------
 bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
@@ -113,6 +116,8 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
 bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
+// Removes the key colour: keyed blits and quads then draw every pixel.
+void SetSpriteKeyOff(Platform& p, uint32_t n);
 void SetSpriteSource(Platform& p, uint32_t n, int x, int y, int w, int h);
 void DrawSprite(Platform& p, uint32_t n, int x, int y);
 void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
@@ -161,6 +166,9 @@ bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h);
 Surface* RenderTargetSurface(Platform& p);
 bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
 void SetRenderTarget3D(Platform& p, int32_t sprite);
+// Fills the device's viewport on the current render target with `colour`
+// (an engine colour), as a clear without rectangles does.
+void ClearViewport3D(Platform& p, uint32_t colour);
 
 // --- Input, time ----------------------------------------------------------
 void TakeKeyboardSnapshot(Platform& p);

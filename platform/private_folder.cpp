@@ -32,4 +32,6 @@ bool EnsurePrivateFolder(const std::string& trusted_root, const std::string& pat
 
 std::time_t CurrentTime() { return std::time(nullptr); }
 
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
 }  // namespace kalv

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/raster2d.h"
+#include "platform/raster_math.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -40,7 +41,7 @@ constexpr int64_t kHalfSub = kSub / 2;
 // product inside 64 bits (coordinates < 2^29, differences < 2^30).
 constexpr double kMaxCoordinate = 2097152.0;  // 2^21 pixels
 
-struct Texture {
+struct QuadTexture {
   const Pixel* pixels = nullptr;
   int w = 0, h = 0;
   const Pixel* Row(int y) const { return pixels + static_cast<size_t>(y) * static_cast<size_t>(w); }
@@ -54,14 +55,7 @@ int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > 
 inline uint32_t Step(int32_t v) { return static_cast<uint32_t>(v); }
 inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
 
-// Blends a and b per channel with weight w (0..256) for b, rounding to
-// nearest. Two channels share each multiply; the top byte is dropped.
-inline Pixel Lerp(Pixel a, Pixel b, uint32_t w) {
-  const uint32_t iw = 256 - w;
-  const uint32_t rb = (((a & 0xFF00FFu) * iw + (b & 0xFF00FFu) * w + 0x800080u) >> 8) & 0xFF00FFu;
-  const uint32_t g = (((a & 0xFF00u) * iw + (b & 0xFF00u) * w + 0x8000u) >> 8) & 0xFF00u;
-  return rb | g;
-}
+using raster::Lerp;
 
 // floor((x + 127) / 255) for x in 0..65025, i.e. x / 255 rounded to nearest.
 inline uint32_t Div255(uint32_t x) {
@@ -89,11 +83,11 @@ inline Pixel BlendAddPixel(Pixel s, Pixel d, uint32_t a) {
 }
 
 // --- Bilinear sampling -------------------------------------------------------
-// Texture coordinates are 16.16 fixed point in texels; (u, v) is the sample
+// QuadTexture coordinates are 16.16 fixed point in texels; (u, v) is the sample
 // point of the first pixel and (du, dv) the step to the next one.
 
 struct FetchArgs {
-  Texture tex;
+  QuadTexture tex;
   int32_t u = 0, v = 0, du = 0, dv = 0;
   int n = 0;
   Pixel key = 0;  // low 24 bits only
@@ -107,7 +101,7 @@ struct FetchArgs {
 // no weights need renormalising. Transparent pixels are marked (kMark).
 template <bool kKey>
 void FetchBilinearGeneric(const FetchArgs& a, Pixel* out) {
-  const Texture& t = a.tex;
+  const QuadTexture& t = a.tex;
   const int32_t wmax = t.w - 1, hmax = t.h - 1;
   uint32_t u = Step(a.u), v = Step(a.v);
   const uint32_t du = Step(a.du), dv = Step(a.dv);
@@ -155,7 +149,7 @@ struct RowSetup {
 
 RowSetup SetUpRow(const FetchArgs& a) {
   RowSetup r;
-  const Texture& t = a.tex;
+  const QuadTexture& t = a.tex;
   const int32_t sv = a.v - 32768;
   r.fy = static_cast<uint32_t>(sv >> 8) & 0xFFu;
   r.r0 = t.Row(ClampInt(sv >> 16, 0, t.h - 1));
@@ -221,7 +215,7 @@ inline void StoreEntries(__m128i left, __m128i right, CacheEntry* out, int strid
 
 // Both builders fill whole groups of four, so the arrays need room for
 // (kmax - kmin) rounded up to 4 columns.
-void BuildPlainEntries(const Texture& t, const RowSetup& r, CacheEntry* entries) {
+void BuildPlainEntries(const QuadTexture& t, const RowSetup& r, CacheEntry* entries) {
   const VerticalWeights vw(r.fy);
   const int32_t count = r.kmax - r.kmin;
   // Each group of four columns is blended once; the right neighbours are the
@@ -235,7 +229,7 @@ void BuildPlainEntries(const Texture& t, const RowSetup& r, CacheEntry* entries)
   }
 }
 
-void BuildKeyedEntries(const Texture& t, const RowSetup& r, Pixel key, CacheEntry* entries) {
+void BuildKeyedEntries(const QuadTexture& t, const RowSetup& r, Pixel key, CacheEntry* entries) {
   const VerticalWeights vw(r.fy);
   const bool near_bottom = r.fy >= 128;
   const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
@@ -304,14 +298,14 @@ struct CacheEntry {
 // Texel of virtual column k, top byte cleared.
 inline Pixel ColumnTexel(const Pixel* row, int32_t k, int32_t w) { return row[ClampInt(k, 0, w - 1)] & kRgbMask; }
 
-void BuildPlainEntries(const Texture& t, const RowSetup& r, CacheEntry* entries) {
+void BuildPlainEntries(const QuadTexture& t, const RowSetup& r, CacheEntry* entries) {
   for (int32_t k = r.kmin; k < r.kmax; ++k) {
     entries[k - r.kmin].left = Lerp(ColumnTexel(r.r0, k, t.w), ColumnTexel(r.r1, k, t.w), r.fy);
     entries[k - r.kmin].right = Lerp(ColumnTexel(r.r0, k + 1, t.w), ColumnTexel(r.r1, k + 1, t.w), r.fy);
   }
 }
 
-void BuildKeyedEntries(const Texture& t, const RowSetup& r, Pixel key, CacheEntry* entries) {
+void BuildKeyedEntries(const QuadTexture& t, const RowSetup& r, Pixel key, CacheEntry* entries) {
   const Pixel* near_row = r.fy >= 128 ? r.r1 : r.r0;
   // Column k blended with its key texels replaced by `sub`.
   auto with = [&](int32_t k, Pixel sub) {
@@ -404,7 +398,7 @@ struct BufferSource {
 // constant (dv = 0); kClamp: u may leave the texture.
 template <bool kRow, bool kClamp>
 struct PointSource {
-  Texture tex;
+  QuadTexture tex;
   const Pixel* row;
   uint32_t u, v, du, dv;
   Pixel Texel() {
@@ -501,7 +495,7 @@ using RunFn = void (*)(const Shader&, Pixel* dst, int n, int32_t u, int32_t v, i
 using DrawFn = void (*)(Surface&, const Vertex*, int, const TextureMap&, const Rect&, const Shader&);
 
 struct Shader {
-  Texture tex;
+  QuadTexture tex;
   Pixel key = 0;
   uint32_t alpha = 0;
   DrawFn draw = nullptr;  // DrawConvex with the run for this texture and state
@@ -510,7 +504,7 @@ struct Shader {
 template <Blend kBlend, KeyTest kTest>
 [[gnu::always_inline]] inline void RunPoint(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du,
                                             int32_t dv) {
-  const Texture& t = sh.tex;
+  const QuadTexture& t = sh.tex;
   if (dv == 0) {
     const Pixel* row = t.Row(ClampInt(v >> 16, 0, t.h - 1));
     const int64_t u_last = int64_t{u} + int64_t{du} * (n - 1);
@@ -586,11 +580,8 @@ struct Vertex {
   bool valid = false;
 };
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  const int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+using raster::CeilDiv;
+using raster::FloorDiv;
 
 // Rounds to nearest, ties to even (the default rounding mode).
 inline int64_t RoundToInt(double x) {
@@ -775,7 +766,7 @@ void RectRows(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64
 template <Blend kBlend, KeyTest kTest>
 void RectRowsPoint(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
                    int32_t du, const TextureMap& map, double px) {
-  const Texture& t = sh.tex;
+  const QuadTexture& t = sh.tex;
   const int64_t u_last = int64_t{us} + int64_t{du} * (n - 1);
   const int64_t lo = std::min<int64_t>(us, u_last), hi = std::max<int64_t>(us, u_last);
   const bool inside = lo >= 0 && (hi >> 16) < t.w;
@@ -949,7 +940,7 @@ void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, co
   if (clip.w <= 0 || clip.h <= 0) return;
 
   Shader sh;
-  sh.tex = Texture{texture.pixels.data(), texture.width, texture.height};
+  sh.tex = QuadTexture{texture.pixels.data(), texture.width, texture.height};
   sh.key = state.key & kRgbMask;
   sh.alpha = static_cast<uint32_t>(alpha);
   if (!state.has_key) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,49 @@ extern char** environ;
 
 namespace kalv {
 namespace {
+
+// The temporary file being written with remove_on_signal, for the signal
+// handler: a fixed buffer, since a handler may only make async-signal-safe
+// calls.
+char g_temp_path[4096] = "";
+volatile std::sig_atomic_t g_temp_pending = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void RemoveTempAndDie(int signal) {
+  if (g_temp_pending) unlink(g_temp_path);
+  // The default action again, then the same signal: the exit status shows it.
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// While it lives, the cleanup signals remove the temporary file it names.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(bool on) : on_(on) {
+    if (!on_) return;
+    struct sigaction action {};
+    action.sa_handler = RemoveTempAndDie;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) sigaction(kCleanupSignals[i], &action, &saved_[i]);
+  }
+  // Called once the file exists.
+  void Watch(const std::string& temp) {
+    if (!on_ || temp.size() >= sizeof g_temp_path) return;
+    std::memcpy(g_temp_path, temp.c_str(), temp.size() + 1);
+    g_temp_pending = 1;
+  }
+  ~TempFileGuard() {
+    if (!on_) return;
+    g_temp_pending = 0;
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) sigaction(kCleanupSignals[i], &saved_[i], nullptr);
+  }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+ private:
+  bool on_;
+  struct sigaction saved_[std::size(kCleanupSignals)] {};
+};
 
 // Writes all of `data`, retrying short writes and interruptions.
 bool WriteAll(int fd, std::span<const uint8_t> data) {
@@ -127,28 +171,45 @@ bool CreateFolders(const std::string& path, bool private_mode) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data) {
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, const WriteFileOptions& options,
+                    int* error) {
+  int ignored = 0;
+  int& err = error != nullptr ? *error : ignored;
+  err = 0;
   std::string folder, name;
   SplitPath(path, folder, name);
-  if (name.empty() || name == "." || name == ".." || path.back() == '/') return false;
+  if (name.empty() || name == "." || name == ".." || path.back() == '/') {
+    err = EISDIR;
+    return false;
+  }
 
   // A hidden sibling with a name no one else uses (the process id and a
   // counter, the name shortened to stay within the length limit), created
   // exclusively so an existing file is never reused.
   static std::atomic<uint32_t> counter{0};
+  TempFileGuard guard(options.remove_on_signal);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = folder + "/." + name.substr(0, 200) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      err = errno;
+      return false;
+    }
   }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data);
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (fd < 0) {
+    err = EEXIST;
+    return false;
+  }
+  guard.Watch(temp);
+  if (!WriteAll(fd, data)) err = errno != 0 ? errno : EIO;
+  if (err == 0 && options.mode && fchmod(fd, static_cast<mode_t>(*options.mode)) != 0) err = errno;
+  if (err == 0 && options.sync && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) unlink(temp.c_str());
+  return err == 0;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size) {

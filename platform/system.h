@@ -18,9 +18,21 @@ std::string EngineFolder();
 // Creates every missing folder of a path (owner-only permissions when
 // private_mode); false when a part exists and is not a folder.
 bool CreateFolders(const std::string& path, bool private_mode = false);
+// How WriteWholeFile makes the file: its permission bits (nullopt: 0666 less
+// the umask) and whether the data reaches the disk before the rename.
+struct WriteFileOptions {
+  std::optional<uint32_t> mode;
+  bool sync = false;
+  // SIGINT, SIGTERM, SIGHUP or SIGPIPE during the write remove the temporary
+  // file and then end the process as the signal would (for tools without
+  // handlers of their own; the player's headless run has its own).
+  bool remove_on_signal = false;
+};
 // Writes a whole file: a temporary sibling first, then renamed over `path`,
-// so a failed write leaves nothing half-written.
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data);
+// so a failed write leaves nothing half-written. On failure `error` (when
+// given) receives the errno of the step that failed.
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, const WriteFileOptions& options = {},
+                    int* error = nullptr);
 // Reads a whole regular file of at most max_size bytes; nullopt for anything
 // else (a missing file, a folder, a FIFO, a device, a larger file).
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size = UINT64_MAX);
@@ -50,4 +62,6 @@ namespace kalv {
 bool EnsurePrivateFolder(const std::string& trusted_root, const std::string& path);
 // The current wall-clock time.
 std::time_t CurrentTime();
+// True when standard error is a terminal (progress lines are shown there).
+bool StderrIsTerminal();
 }  // namespace kalv

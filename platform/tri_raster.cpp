@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/raster_math.h"
+
 namespace kalv {
 namespace {
 
@@ -19,19 +21,10 @@ constexpr int64_t kHalfSub = kSub / 2;
 constexpr Pixel kRgbMask = 0x00FFFFFFu;
 constexpr Pixel kWhite = 0x00FFFFFFu;
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  const int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+using raster::CeilDiv;
+using raster::FloorDiv;
 
-// Blends a and b per channel with weight w (0..256) for b, rounding to nearest.
-inline Pixel Lerp(Pixel a, Pixel b, uint32_t w) {
-  const uint32_t iw = 256 - w;
-  const uint32_t rb = (((a & 0xFF00FFu) * iw + (b & 0xFF00FFu) * w + 0x800080u) >> 8) & 0xFF00FFu;
-  const uint32_t g = (((a & 0xFF00u) * iw + (b & 0xFF00u) * w + 0x8000u) >> 8) & 0xFF00u;
-  return rb | g;
-}
+using raster::Lerp;
 
 inline Pixel AddSaturated(Pixel s, Pixel d) {
   Pixel out = 0;

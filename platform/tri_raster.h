@@ -4,8 +4,8 @@
 // pixel and written opaque or additively. Internal to the 3D device.
 #pragma once
 
-#include "platform/device3d.h"
 #include "platform/surface.h"
+#include "platform/texture.h"
 
 namespace kalv {
 

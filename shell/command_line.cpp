@@ -216,6 +216,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   static constexpr TextOption kTextOptions[] = {
       {"png", "--png=DIR", &RunOptions::png_dir},
       {"wav", "--wav=FILE", &RunOptions::wav_file},
+      {"export", "--export=FILE", &RunOptions::export_file},
       {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
   };
   for (const TextOption& t : kTextOptions) {
@@ -263,6 +264,9 @@ std::string HelpText() {
          "  --png=DIR           write frames as PNG files into DIR\n"
          "  --png-every=K       write only every K-th frame (default 1)\n"
          "  --wav=FILE          write the sound to a WAV file\n"
+         "  --export=FILE       render headless into a video with sound (.mp4, .mkv,\n"
+         "                      .webm); needs --seconds or --frames unless the show\n"
+         "                      ends by itself (a script, or the exit key in --keys)\n"
          "  --keys=SCRIPT       hold keys on frames, by scan code: FRAME:CODE or\n"
          "                      FIRST-LAST:CODE, comma separated (e.g. 300:1)\n"
          "  --seed=N            seed for anything random\n"
@@ -272,6 +276,19 @@ std::string HelpText() {
          "  --dump-settings     print the engine settings\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
+}
+
+std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const std::string& p = params[i];
+    if (IsNumberSwitch(p)) {
+      ++i;  // the number, whatever it looks like
+      continue;
+    }
+    if (p.empty() || IsPlainSwitch(p) || IsRunOption(p)) continue;
+    return p;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kalv

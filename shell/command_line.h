@@ -28,6 +28,10 @@ bool IsRunOption(std::string_view p);
 // first non-digit; no digits read as 0. Values beyond 32 bits are clamped.
 int32_t ParseSwitchNumber(std::string_view text);
 
+// The demo file named on the command line: the first parameter that is neither a switch,
+// nor the number that follows a number switch, nor an option ("--..."), nor empty.
+std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params);
+
 // Applies the switches left to right, as long as the parameter last read (for a number
 // switch, its number) is not empty; running out of parameters reads as an empty one.
 // Anything that is not a switch, compared exactly and case-sensitively, is ignored.
@@ -48,6 +52,7 @@ struct RunOptions {
   std::string png_dir;                  // --png=DIR: write frames as PNG files there
   int64_t png_every = 1;                // --png-every=K: every K-th frame
   std::string wav_file;                 // --wav=FILE: write the sound to a WAV file
+  std::string export_file;              // --export=FILE: render into a video file (headless)
   std::string keys_script;              // --keys=SCRIPT: scripted key presses
   std::optional<uint64_t> seed;         // --seed=N
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend

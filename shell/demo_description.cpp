@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 
-#include "shell/command_line.h"
 
 namespace kalv {
 
@@ -136,24 +135,11 @@ DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::strin
   return r;
 }
 
-std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params) {
-  for (size_t i = 0; i < params.size(); ++i) {
-    const std::string& p = params[i];
-    if (IsNumberSwitch(p)) {
-      ++i;  // the number, whatever it looks like
-      continue;
-    }
-    if (p.empty() || IsPlainSwitch(p) || IsRunOption(p)) continue;
-    return p;
-  }
-  return std::nullopt;
-}
-
-DemoLoadResult LoadDemoDescription(const std::vector<std::string>& params,
+DemoLoadResult LoadDemoDescription(const std::optional<std::string>& demo_file,
                                    const std::string& own_executable_path,
                                    std::span<const uint8_t> builtin,
                                    const ReadFileFunction& read_file) {
-  if (const std::optional<std::string> file = DemoFileParameter(params)) {
+  if (const std::optional<std::string>& file = demo_file) {
     const std::optional<std::vector<uint8_t>> data = read_file(*file);
     if (!data) {
       DemoLoadResult r;

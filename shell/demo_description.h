@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/demo_layout.h"
+#include "shell/param_fields.h"
 
 namespace kalv {
 
@@ -44,6 +45,23 @@ struct DemoDescription {
   // or when the slot itself does not lie inside the block.
   int32_t ReadInt(const SlotInfo& slot, uint32_t byte_offset) const;
   float ReadFloat(const SlotInfo& slot, uint32_t byte_offset) const;
+  // The one integer of a slot that holds a single number (PluginSize,
+  // MusicFirstTune, DeleteTempFolder, ...).
+  int32_t SlotNumber(const SlotInfo& slot) const { return ReadInt(slot, 0); }
+  // A named field of a parameter block; for a field of a repeated record,
+  // that of record `record`. 0 for a record index past the run.
+  int32_t ReadInt(const ParamField& f, uint32_t record = 0) const {
+    if (f.record != nullptr && record >= f.record->count) return 0;
+    return ReadInt(*f.block, f.OffsetIn(record));
+  }
+  float ReadFloat(const ParamField& f, uint32_t record = 0) const {
+    if (f.record != nullptr && record >= f.record->count) return 0.0f;
+    return ReadFloat(*f.block, f.OffsetIn(record));
+  }
+  bool WriteInt(const ParamField& f, int32_t value, uint32_t record = 0) {
+    if (f.record != nullptr && record >= f.record->count) return false;
+    return WriteInt(f.block->offset + f.OffsetIn(record), value);
+  }
   // The slot's text, bounded by its capacity.
   std::string SlotText(const SlotInfo& slot) const;
 };
@@ -75,13 +93,9 @@ using ReadFileFunction = std::function<std::optional<std::vector<uint8_t>>(const
 // cut off.
 DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file);
 
-// The demo file named on the command line: the first parameter that is neither a switch,
-// nor the number that follows a number switch, nor an option ("--..."), nor empty.
-std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params);
-
-// Finds the block, in this order: (a) the file named on the command line (an error if it
-// cannot be used); (b) a block appended to our own executable; (c) the built-in block.
-DemoLoadResult LoadDemoDescription(const std::vector<std::string>& params,
+// Finds the block, in this order: (a) the demo file named on the command line (an error if
+// it cannot be used); (b) a block appended to our own executable; (c) the built-in block.
+DemoLoadResult LoadDemoDescription(const std::optional<std::string>& demo_file,
                                    const std::string& own_executable_path,
                                    std::span<const uint8_t> builtin,
                                    const ReadFileFunction& read_file);

@@ -217,9 +217,6 @@ inline constexpr SlotInfo MusicData{"MusicData", 0x372BE4, 270615, SlotKind::Mus
 inline constexpr SlotInfo DeleteTempFolder{"DeleteTempFolder", 0x472BEC, 4, SlotKind::Params};
 }  // namespace slot
 
-// Offset of the 3D letterbox flag (first integer of the second textured-shape block).
-constexpr uint32_t kLetterboxFlagOffset = slot::Layer16ParamsMore.offset;
-
 inline constexpr SlotInfo kSlots[] = {
     slot::SplashImage,      slot::FunctionKeyParams, slot::PluginStartupExport,
     slot::PluginShutdownExport, slot::FunctionKeyTable, slot::FunctionKeyFont,

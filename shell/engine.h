@@ -5,22 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "effects/common/shared_helpers.h"
-#include "effects/interference_screen.h"
-#include "effects/picture_objects.h"
-#include "fxlib/effects_library.h"
-#include "fxlib/scene3d.h"
+#include "effects/common/layer_context.h"
 #include "platform/library.h"
-#include "platform/platform.h"
 #include "shell/command_line.h"
-#include "shell/demo_description.h"
-#include "shell/engine_settings.h"
-#include "shell/keys.h"
-#include "shell/layer_table.h"
-#include "shell/mirrored_picture.h"
+#include "shell/layer_registry.h"
 #include "shell/screen_fade.h"
-#include "shell/timeline.h"
-#include "shell/trace.h"
+#include "shell/shell_state.h"
 
 namespace kalv {
 
@@ -46,17 +36,13 @@ struct ScriptState {
   bool halted = false;
 };
 
-struct Engine {
-  Platform platform;
-  DemoDescription demo;
-  EngineSettings settings;
-  SharedHelpers helpers;
-  EffectsLibrary fxlib;
-  Scene3D scene3d;
+// The layers' context (platform, description, settings, helpers, library,
+// 3D scene, trace, clock) is the engine's first part, so an Engine is handed
+// to a layer as its LayerContext.
+struct Engine : LayerContext {
   PluginModule plugin;
   RunOptions options;
   RunLimits limits;
-  Trace trace;
   uint64_t frame_count = 0;  // frames presented by the frame loop
   LayerTable layers{};
   TimelineState timeline;
@@ -66,9 +52,7 @@ struct Engine {
   bool splash_shown = false;
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
-  MirroredPicture layer1;
-  PictureObjects layer23;
-  InterferenceScreen interference;
+  LayerStates layer_states;  // every layer's own record
 };
 
 }  // namespace kalv

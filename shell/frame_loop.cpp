@@ -4,10 +4,11 @@
 #include <climits>
 
 #include "effects/common/object_numbers.h"
-#include "effects/interference_screen.h"
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
+#include "shell/layer_table.h"
+#include "shell/timeline.h"
 #include "shell/sound_output.h"
 
 namespace kalv {
@@ -31,10 +32,11 @@ void SetUpScreenFade(Engine& e) {
 
 // Set-up before the first frame.
 void SetUpFrameLoop(Engine& e) {
+  SetUpLayersBeforeFirstFrame(e);
   SetUpScreenFade(e);
   OpenSoundOutput(e);
   FeedSoundOutput(e);
-  e.late_effect_start_tick = LateEffectStartTick(e);
+  e.late_effect_start_tick = e.demo.ReadInt(field::LateEffectParams::StartTick);
   if (e.platform.windowed) ShowDisplayWindow(e.platform);
   e.keys.last_tune_key = -1;
   SetUp3DBeforeFirstFrame(e);
@@ -87,7 +89,9 @@ void PollWindow(Engine& e) {
 void RunFrame(Engine& e) {
   Platform& p = e.platform;
   AdvanceClock(e);
+  e.clock = FrameClock{e.frame_count, e.timeline.tick};
   BeginFrame3D(e);
+  PreRenderLayers(e);
   SelectTarget(p, kBackBuffer);
   ClearTarget(p, static_cast<uint32_t>(e.settings.BackgroundColour));
   for (int k = 0; k < kLayerCount; ++k) {
@@ -96,10 +100,7 @@ void RunFrame(Engine& e) {
   }
   DrawScreenFade(e);
   EndFrame3D(e);
-  if (e.settings.LateEffectOn && e.timeline.tick >= e.late_effect_start_tick) {
-    PrepareInterference(e);
-    DrawInterference(e);
-  }
+  RunLateEffect(e);
   Present(p);
   FeedSoundOutput(e);
   ++e.frame_count;

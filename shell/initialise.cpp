@@ -13,7 +13,7 @@ namespace {
 // how many bytes are the image; packed images are unpacked first.
 std::vector<uint8_t> PluginImage(const DemoDescription& demo) {
   std::span<const uint8_t> slot = demo.SlotBytes(slot::PluginModule);
-  const int32_t size = demo.ReadInt(slot::PluginSize, 0);
+  const int32_t size = demo.SlotNumber(slot::PluginSize);
   if (size <= 0 || slot.empty()) return {};
   std::span<const uint8_t> bytes = slot.first(std::min<size_t>(slot.size(), static_cast<size_t>(size)));
   if (Jcalg1IsPacked(bytes)) {

@@ -2,18 +2,14 @@
 // screenshot key, and the function keys.
 #pragma once
 
+#include "shell/shell_state.h"
+
 #include <cstdint>
 
 namespace kalv {
 
 constexpr int kScanBackspace = 14;
 
-struct KeyState {
-  int32_t last_tune_key = -1;     // function key last used to select a tune
-  uint32_t last_function_ms = 0;  // time of the last function-key action
-  bool function_key_used = false;
-  bool tune_keys_on = false;      // tune selection by function key
-};
 
 struct Engine;
 

@@ -1,47 +1,87 @@
 #include "shell/layer_dispatch.h"
 
-#include "effects/picture_objects.h"
+#include <span>
+
 #include "shell/engine.h"
-#include "shell/mirrored_picture.h"
 #include "shell/frame_3d.h"
 #include "shell/timeline.h"
 
 namespace kalv {
+namespace {
 
-// Steps whose effects this player does not have yet stay empty; they keep
-// their place so that the order of the others never changes.
-void PrepareEffects(Engine& e) {
-  const EngineSettings& s = e.settings;
-  // 1: the 3D scene, with the library taking part in creating the device.
-  BeginPrepare3D(e);
-  // 2: confine 3D drawing to the band between the borders.
-  if (e.demo.ReadInt(kLetterboxFlagOffset) != 0) SetLetterboxViewport(e);
-  // 3-10: layers 7, 19, 20, 18, 21, 14, 22, 17.
-  // 11: picture objects.
-  if (s.Layer23On) PreparePictureObjects(e);
-  // 12-23: text pager, dot shape, character sets, text objects, function-key
-  // display, starfield, colour-ramp backdrop, raster bars, border strips, logo.
-  // 24: mirrored picture scroller.
-  if (s.Layer1On) PrepareMirroredPicture(e);
-  // 25-28: vector object, bob object, text machinery, textured shape.
-  // 29: end the scene; load the timeline.
+// The prepare steps that belong to no layer: the 3D scene around the pass,
+// the letterbox viewport, and the timeline at the end. Steps of the layers
+// come from their rows.
+struct ShellStep {
+  int32_t step;
+  bool (*condition)(const Engine&);
+  void (*run)(Engine&);
+};
+
+bool Always(const Engine&) { return true; }
+bool LetterboxOn(const Engine& e) { return e.demo.ReadInt(field::Layer16ParamsMore::Letterbox) != 0; }
+void EndPrepare(Engine& e) {
   EndPrepare3D(e);
   LoadTimeline(e);
+}
+
+constexpr ShellStep kShellSteps[] = {
+    {1, Always, BeginPrepare3D},        // begin the 3D scene; the library takes part in the device
+    {2, LetterboxOn, SetLetterboxViewport},  // confine 3D drawing to the band between the borders
+    {29, Always, EndPrepare},           // end the scene; load the timeline
+};
+constexpr int32_t kPrepareSteps = 29;
+
+}  // namespace
+
+bool LayerEnabled(const Engine& e, const LayerRow& row) {
+  return row.flag == nullptr || e.settings.*row.flag != 0;
+}
+
+void PrepareEffects(Engine& e) {
+  for (int32_t step = 1; step <= kPrepareSteps; ++step) {
+    for (const ShellStep& s : kShellSteps) {
+      if (s.step == step && s.condition(e)) s.run(e);
+    }
+    for (const LayerRow& row : LayerRegistry()) {
+      for (const PrepareHook& hook : row.prepare) {
+        if (hook.step == step && hook.run != nullptr && LayerEnabled(e, row)) hook.run(e, e.layer_states);
+      }
+    }
+  }
+}
+
+void PreRenderLayers(Engine& e) {
+  for (const LayerRow& row : LayerRegistry()) {
+    if (row.pre_render == nullptr || !ValidLayerId(row.id)) continue;
+    if (e.layers[static_cast<size_t>(row.id)].visible && LayerEnabled(e, row)) row.pre_render(e, e.layer_states);
+  }
 }
 
 void RenderLayer(Engine& e, int32_t id) {
   // A layer whose prepare flag is off was never prepared and is not drawn,
   // whatever the layer table says.
-  const EngineSettings& s = e.settings;
-  switch (id) {
-    case 1:
-      if (s.Layer1On) DrawMirroredPicture(e);
-      break;
-    case 23:
-      if (s.Layer23On) DrawPictureObjects(e);
-      break;
-    default:
-      break;
+  const LayerRow* row = FindLayerRow(id);
+  if (row == nullptr || row->render == nullptr || !ValidLayerId(id) || !LayerEnabled(e, *row)) return;
+  row->render(e, e.layer_states);
+}
+
+void SetUpLayersBeforeFirstFrame(Engine& e) {
+  for (const LayerRow& row : LayerRegistry()) {
+    if (row.before_first_frame != nullptr && LayerEnabled(e, row)) row.before_first_frame(e, e.layer_states);
+  }
+}
+
+void RunLateEffect(Engine& e) {
+  const LayerRow* row = FindLayerRow(kLateEffectRowId);
+  if (row == nullptr || !LayerEnabled(e, *row) || e.timeline.tick < e.late_effect_start_tick) return;
+  if (row->prepare[0].run != nullptr) row->prepare[0].run(e, e.layer_states);
+  if (row->render != nullptr) row->render(e, e.layer_states);
+}
+
+void ReleaseLayers(Engine& e) {
+  for (const LayerRow& row : LayerRegistry()) {
+    if (row.release != nullptr) row.release(e, e.layer_states);
   }
 }
 

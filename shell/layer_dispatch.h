@@ -1,4 +1,6 @@
-// The layers' prepare and render steps, found by layer id.
+// The layers' steps, run from the registry's rows: the prepare pass in its
+// fixed order, the pre-render steps, one layer's render step, the late
+// effect and the tail's release.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +8,28 @@
 namespace kalv {
 
 struct Engine;
+struct LayerRow;
 
 // Every enabled effect's prepare step in the fixed order, then the timeline.
 void PrepareEffects(Engine& e);
 
+// Frame-loop step 3: the pre-render steps of the visible layers that have
+// one, in id order.
+void PreRenderLayers(Engine& e);
+
 // The render step of layer `id` (0-24); ids without an effect draw nothing.
 void RenderLayer(Engine& e, int32_t id);
+
+// Before the first frame: every prepared layer's set-up step.
+void SetUpLayersBeforeFirstFrame(Engine& e);
+
+// The late effect: prepared once its start tick has come, then drawn.
+void RunLateEffect(Engine& e);
+
+// The tail: what the library holds for the layers is released.
+void ReleaseLayers(Engine& e);
+
+// True when the row's prepare flag is on (or it has none).
+bool LayerEnabled(const Engine& e, const LayerRow& row);
 
 }  // namespace kalv

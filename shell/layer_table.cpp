@@ -1,7 +1,6 @@
 #include "shell/layer_table.h"
 
 #include "shell/engine.h"
-#include "shell/layer_actions.h"
 
 namespace kalv {
 namespace {
@@ -11,12 +10,19 @@ void SetOneLayer(Engine& e, int32_t id, int32_t mode) {
   if (mode == 2) mode = 1 - layer.visible;
   const int32_t direction = mode > 0 ? 1 : -1;
   if (!layer.allowed) return;
-  const int32_t special = SetLayerSpecial(e, id, mode, direction);
+  const LayerRow* row = FindLayerRow(id);
+  const int32_t special =
+      row != nullptr && row->set_layer != nullptr ? row->set_layer(e, e.layer_states, mode, direction) : -1;
   layer.visible = special >= 0 ? special : mode;
-  TraceEvent(e.trace, "layers", "layer " + std::to_string(id) + (layer.visible ? " shown" : " hidden") + " by SetLayer");
+  TraceEvent(e.trace, "layers", LayerTraceName(id) + (layer.visible ? " shown" : " hidden") + " by SetLayer");
 }
 
 }  // namespace
+
+std::string LayerTraceName(int32_t id) {
+  const LayerRow* row = FindLayerRow(id);
+  return "layer " + std::to_string(id) + (row != nullptr ? std::string(" (") + row->name + ")" : std::string());
+}
 
 void SetLayer(Engine& e, int32_t id, int32_t mode) {
   if (id == kAllLayers) {

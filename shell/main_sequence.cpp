@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/system.h"
+#include "platform/video_export.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
@@ -16,7 +17,7 @@ namespace kalv {
 namespace {
 
 std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
-  if (!o.headless) {
+  if (!o.headless && o.export_file.empty()) {
     if (std::unique_ptr<Backend> sdl = MakeSdlBackend()) return sdl;
     std::fprintf(err, "kalv: no display available, running headless\n");
   }
@@ -25,6 +26,16 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
   h.png_dir = o.png_dir;
   h.png_every = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(o.png_every, 1 << 30)));
   h.wav_path = o.wav_file;
+  h.export_path = o.export_file;
+  h.end_on_interrupt = true;
+  if (!o.export_file.empty()) {
+    if (std::string why = VideoExport::CheckTarget(o.export_file); !why.empty()) {
+      error = "--export: " + why;
+      return nullptr;
+    }
+    h.progress = StderrIsTerminal();
+    if (o.seconds) h.progress_total_seconds = *o.seconds;
+  }
   h.key_script = o.keys_script;
   if (TraceOn(trace, "files")) {
     // The trace outlives the backend: both belong to the same engine.
@@ -43,6 +54,21 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
   return MakeHeadlessBackend(h);
 }
 
+// A show ends by itself when it is limited, when its sequence script may
+// quit, or when the key script holds the exit key at some frame.
+bool ShowEndsByItself(const Engine& e) {
+  const RunOptions& o = e.options;
+  if (o.frames || o.seconds || !e.demo.SlotEmpty(slot::SequenceScript)) return true;
+  std::vector<KeyScriptEntry> keys;
+  std::string error;
+  if (!ParseKeyScript(o.keys_script, keys, error)) return false;
+  const int32_t exit_key = e.demo.ReadInt(setting::ExitKey) != 0 ? e.demo.ReadInt(setting::ExitKey) : 1;
+  for (const KeyScriptEntry& k : keys) {
+    if (k.scan_code == exit_key) return true;
+  }
+  return false;
+}
+
 void SetLimits(Engine& e) {
   const RunOptions& o = e.options;
   if (o.frames) e.limits.max_frames = std::max<int64_t>(0, *o.frames);
@@ -55,6 +81,7 @@ void SetLimits(Engine& e) {
 void RunTail(Engine& e) {
   Platform& p = e.platform;
   CloseSoundOutput(e);
+  ReleaseLayers(e);
   FreeAllSprites(p);
   p.quads.clear();
   p.images.clear();
@@ -89,7 +116,7 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     return 0;
   }
   DemoLoadResult loaded =
-      LoadDemoDescription(params, EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
+      LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
   if (!loaded.ok()) {
     std::fprintf(err, "kalv: %s\n", loaded.error.c_str());
     return 2;
@@ -109,9 +136,13 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     std::fprintf(err, "kalv: %s\n", error.c_str());
     return 2;
   }
-  // Start-up: platform, switches, initialisation, the show.
-  InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
   ApplySwitches(e->demo, params);
+  if (!e->options.export_file.empty() && !e->options.dump_settings && !ShowEndsByItself(*e)) {
+    std::fprintf(err, "kalv: --export: the show never ends by itself; give --seconds=S or --frames=N\n");
+    return 2;
+  }
+  // Start-up: platform, initialisation, the show.
+  InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
   if (!InitialiseEngine(*e)) {
     // The full screen could not be opened: the show ends at once.
     SleepMs(e->platform, 250);
@@ -126,10 +157,15 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     RunFrameLoop(*e);
   }
   RunTail(*e);
-  if (e->demo.ReadInt(slot::DeleteTempFolder, 0) != 0) DeleteTempFolder(e->trace);
+  if (e->demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e->trace);
   ShutDownPlugin(*e);
   SleepMs(e->platform, 250);
+  const bool finished = FinishOutputs(e->platform, error);
   ShutdownPlatform(e->platform);
+  if (!finished) {
+    std::fprintf(err, "kalv: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -5,15 +5,31 @@
 #include <string>
 
 #include "shell/engine.h"
-#include "shell/layer_actions.h"
+#include "shell/layer_registry.h"
+#include "shell/layer_table.h"
 
 namespace kalv {
 namespace {
 
-constexpr uint32_t kEntrySize = 16;
-
 void TraceLayer(const Engine& e, int32_t id, const char* what) {
-  TraceEvent(e.trace, "layers", "layer " + std::to_string(id) + " " + what + " at tick " + std::to_string(e.timeline.tick));
+  TraceEvent(e.trace, "layers", LayerTraceName(id) + " " + what + " at tick " + std::to_string(e.timeline.tick));
+}
+
+// The timeline ended layer `id`: true when the layer keeps fading out.
+bool EndLayerByTimeline(Engine& e, int32_t id) {
+  const LayerRow* row = FindLayerRow(id);
+  return row != nullptr && row->timeline_end != nullptr && row->timeline_end(e, e.layer_states);
+}
+
+void ResetLayerForRound(Engine& e, int32_t id) {
+  const LayerRow* row = FindLayerRow(id);
+  if (row != nullptr && row->round_reset != nullptr) row->round_reset(e, e.layer_states);
+}
+
+void RestartLayersAfterRound(Engine& e) {
+  for (const LayerRow& row : LayerRegistry()) {
+    if (row.after_round != nullptr) row.after_round(e, e.layer_states);
+  }
 }
 
 void StartLayers(Engine& e) {
@@ -93,21 +109,22 @@ void LoopIfDue(Engine& e) {
 void LoadTimeline(Engine& e) {
   const DemoDescription& d = e.demo;
   TimelineState& t = e.timeline;
-  t.loop_length = d.ReadInt(slot::TimelineHeader, 0);
-  const int32_t tick_field = d.ReadInt(slot::TimelineHeader, 4);
-  t.fade_between_rounds = d.ReadInt(slot::TimelineHeader, 12);
+  t.loop_length = d.ReadInt(field::TimelineHeader::LoopLength);
+  const int32_t tick_field = d.ReadInt(field::TimelineHeader::TickLength);
+  t.fade_between_rounds = d.ReadInt(field::TimelineHeader::FadeBetweenRounds);
   if (!e.settings.FadeOn) t.fade_between_rounds = 0;
   for (int k = 0; k < kLayerCount; ++k) {
-    const uint32_t base = static_cast<uint32_t>(k) * kEntrySize;
-    const int32_t id = d.ReadInt(slot::TimelineEntries, base);
+    namespace entry = field::TimelineEntries::Entry;
+    const auto n = static_cast<uint32_t>(k);
+    const int32_t id = d.ReadInt(entry::Layer, n);
     e.layers[static_cast<size_t>(k)].order = id;
     if (!ValidLayerId(id)) continue;
-    const int32_t takes_part = d.ReadInt(slot::TimelineEntries, base + 4);
+    const int32_t takes_part = d.ReadInt(entry::TakesPart, n);
     LayerRecord& layer = e.layers[static_cast<size_t>(id)];
     layer.visible = takes_part;
     layer.allowed = takes_part;
-    layer.start_tick = d.ReadInt(slot::TimelineEntries, base + 8);
-    layer.end_tick = d.ReadInt(slot::TimelineEntries, base + 12);
+    layer.start_tick = d.ReadInt(entry::StartTick, n);
+    layer.end_tick = d.ReadInt(entry::EndTick, n);
     if (takes_part && layer.start_tick != 0) {
       ++t.waiting;
       layer.visible = 0;

@@ -2,19 +2,12 @@
 // may start the whole show over, with a fade between rounds.
 #pragma once
 
+#include "shell/shell_state.h"
+
 #include <cstdint>
 
 namespace kalv {
 
-struct TimelineState {
-  int32_t tick = 0;           // tick counter
-  int32_t tick_ms = 0;        // tick length in milliseconds
-  uint32_t next_tick_ms = 0;  // clock time at which the next tick is due
-  int32_t loop_length = 0;    // above 0: start over once the counter exceeds it
-  int32_t fade_between_rounds = 0;
-  int32_t waiting = 0;        // layers waiting for their start tick
-  int32_t started = 0;        // layers started by the timeline
-};
 
 struct Engine;
 

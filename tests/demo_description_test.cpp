@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/builtin_demo.h"
+#include "shell/command_line.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
 
@@ -308,7 +309,7 @@ TEST(DemoDescriptionLoad, SourceOrderFileThenAppendedThenBuiltin) {
       {{"nomagic.bin"}, "/bin/kalv+", DemoSource::File, 0, "nomagic.bin: no demo description"},
   };
   for (const Case& c : cases) {
-    const DemoLoadResult r = LoadDemoDescription(c.params, c.self, builtin, read);
+    const DemoLoadResult r = LoadDemoDescription(DemoFileParameter(c.params), c.self, builtin, read);
     const std::string what = (c.params.empty() ? std::string("(none)") : c.params.back()) + " self " + c.self;
     EXPECT_EQ(r.source, c.source) << what;
     if (c.error_part) {

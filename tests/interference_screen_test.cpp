@@ -34,7 +34,7 @@ struct InterferenceTest : ::testing::Test {
   void Prepare(const Params& a) {
     const int32_t values[5] = {a.start_tick, a.seconds, a.key_colour, a.colour, a.mode};
     for (uint32_t i = 0; i < 5; ++i) e.demo.WriteInt(slot::LateEffectParams.offset + 4 * i, values[i]);
-    PrepareInterference(e);
+    PrepareInterference(e, StateOf<InterferenceScreen>(e));
   }
 
   void Clear(uint32_t colour = kBackground) {
@@ -44,7 +44,7 @@ struct InterferenceTest : ::testing::Test {
 
   void Frame() {
     Clear();
-    DrawInterference(e);
+    DrawInterference(e, StateOf<InterferenceScreen>(e));
   }
 
   uint32_t At(int x, int y) const { return ColourFromPixel(e.platform.back_buffer.At(x, y)); }
@@ -109,7 +109,7 @@ TEST_F(InterferenceTest, FrozenPictureShowsStripesThroughKeyColour) {
     StopDrawing(e.platform);
   }
   Prepare(Params{5, 1, 0x00FF00, 0, 1});
-  ASSERT_EQ(e.interference.HasFrozenPicture, 1);
+  ASSERT_EQ(StateOf<InterferenceScreen>(e).HasFrozenPicture, 1);
   for (int frame = 0; frame < 2; ++frame) {
     Frame();
     for (int y = 0; y < 480; y += 3) {
@@ -128,7 +128,7 @@ TEST_F(InterferenceTest, FrozenPictureKeyColourZeroKeepsBlackTransparent) {
     StopDrawing(e.platform);
   }
   Prepare(Params{1, 1, 0, 0x0000FF, 1});
-  ASSERT_EQ(e.interference.HasFrozenPicture, 1);
+  ASSERT_EQ(StateOf<InterferenceScreen>(e).HasFrozenPicture, 1);
   Frame();
   uint32_t red_rows = 0;
   for (int y = 0; y < 480; ++y) {
@@ -145,8 +145,8 @@ TEST_F(InterferenceTest, FrozenPictureKeyColourZeroKeepsBlackTransparent) {
 TEST_F(InterferenceTest, StartTickZeroFreezesNothing) {
   Clear(0x00FF00);
   Prepare(Params{0, 1, 0x00FF00, 0, 1});
-  EXPECT_EQ(e.interference.HasFrozenPicture, 0);
-  EXPECT_FALSE(SpriteExists(e.platform, static_cast<uint32_t>(e.interference.Sprite)));
+  EXPECT_EQ(StateOf<InterferenceScreen>(e).HasFrozenPicture, 0);
+  EXPECT_FALSE(SpriteExists(e.platform, static_cast<uint32_t>(StateOf<InterferenceScreen>(e).Sprite)));
   Frame();
   EXPECT_EQ(At(600, 200), 0u);
 }
@@ -158,12 +158,12 @@ TEST_F(InterferenceTest, StartTickZeroFreezesNothing) {
 TEST_F(InterferenceTest, ProgressBarGeometry) {
   const uint32_t bar = 0x30C0F0;
   Prepare(Params{0, 2, 0, static_cast<int32_t>(bar), 2});
-  ASSERT_EQ(e.interference.RemainingFrames, 120);
+  ASSERT_EQ(StateOf<InterferenceScreen>(e).RemainingFrames, 120);
   float last_fill = 0;
   for (int frame = 1; frame <= 62; ++frame) {
-    const int32_t remaining_before = e.interference.RemainingFrames;
+    const int32_t remaining_before = StateOf<InterferenceScreen>(e).RemainingFrames;
     Frame();
-    const float fill = e.interference.Fill;
+    const float fill = StateOf<InterferenceScreen>(e).Fill;
     ASSERT_GE(fill, last_fill);
     last_fill = fill;
     const int fill_w = static_cast<int>(std::nearbyint(fill));
@@ -202,9 +202,9 @@ TEST_F(InterferenceTest, ProgressBarGeometry) {
 
 TEST_F(InterferenceTest, ProgressBarStopsAtFullWidth) {
   Prepare(Params{0, 1000, 0, 0xFFFFFF, 2});
-  e.interference.Fill = 371.5f;
+  StateOf<InterferenceScreen>(e).Fill = 371.5f;
   for (int i = 0; i < 20; ++i) Frame();
-  EXPECT_EQ(e.interference.Fill, 372.0f);
+  EXPECT_EQ(StateOf<InterferenceScreen>(e).Fill, 372.0f);
   EXPECT_EQ(At(505, 240), 0xFFFFFFu);
   EXPECT_EQ(At(506, 240), 0u);
 }
@@ -249,15 +249,15 @@ TEST_F(InterferenceTest, PreparesOnceAndNeedsPreparing) {
   EXPECT_EQ(e.settings.LateEffectOn, 1);
   Prepare(Params{0, 1, 0, 0, 1});
   Frame();
-  EXPECT_EQ(e.interference.RemainingFrames, 59);
+  EXPECT_EQ(StateOf<InterferenceScreen>(e).RemainingFrames, 59);
   Prepare(Params{0, 9, 0, 0, 2});  // later calls change nothing
-  EXPECT_EQ(e.interference.RemainingFrames, 59);
-  EXPECT_EQ(e.interference.Mode, 1);
+  EXPECT_EQ(StateOf<InterferenceScreen>(e).RemainingFrames, 59);
+  EXPECT_EQ(StateOf<InterferenceScreen>(e).Mode, 1);
 }
 
 TEST_F(InterferenceTest, StartTickIsFirstInteger) {
   e.demo.WriteInt(slot::LateEffectParams.offset, 42);
-  EXPECT_EQ(LateEffectStartTick(e), 42);
+  EXPECT_EQ(LateEffectStartTick(e.demo), 42);
 }
 
 // --- Robustness -------------------------------------------------------------------------
@@ -272,15 +272,15 @@ TEST(InterferenceRandom, RandomParametersNeverFail) {
     for (uint8_t& b : e.demo.SlotBytes(slot::LateEffectParams)) b = static_cast<uint8_t>(rng());
     if (rng() % 2) e.demo.WriteInt(slot::LateEffectParams.offset + 0x10, static_cast<int32_t>(1 + rng() % 2));
     if (rng() % 2) e.demo.WriteInt(slot::LateEffectParams.offset + 0x04, static_cast<int32_t>(rng() % 3) - 1);
-    PrepareInterference(e);
+    PrepareInterference(e, StateOf<InterferenceScreen>(e));
     int drawn = 0;
     for (int frame = 0; frame < 30; ++frame) {
       if (e.settings.LateEffectOn == 0) break;
-      DrawInterference(e);
+      DrawInterference(e, StateOf<InterferenceScreen>(e));
       ++drawn;
     }
     // It runs for its frames and then stays off.
-    const int64_t frames = std::clamp<int64_t>(int64_t{e.interference.Seconds} * e.settings.EffectiveFrameRate,
+    const int64_t frames = std::clamp<int64_t>(int64_t{StateOf<InterferenceScreen>(e).Seconds} * e.settings.EffectiveFrameRate,
                                                INT32_MIN, INT32_MAX);
     EXPECT_EQ(drawn, std::clamp<int64_t>(frames, 1, 30)) << "iteration " << iteration;
   }

@@ -13,7 +13,7 @@
 #include "platform/image_codec.h"
 #include "platform/platform.h"
 #include "shell/engine.h"
-#include "shell/mirrored_picture.h"
+#include "effects/mirrored_picture.h"
 
 namespace kalv {
 namespace {
@@ -61,14 +61,14 @@ struct MirroredPictureTest : ::testing::Test {
   void Prepare(const Params& a, int w = 4, int h = 4) {
     SetParams(a);
     SetImage(Picture(w, h));
-    PrepareMirroredPicture(e);
+    PrepareMirroredPicture(e, StateOf<MirroredPicture>(e));
   }
 
   // One frame: a cleared back buffer, then the layer.
   void Frame() {
     SelectTarget(e.platform, kBackBuffer);
     ClearTarget(e.platform, kBackground);
-    DrawMirroredPicture(e);
+    DrawMirroredPicture(e, StateOf<MirroredPicture>(e));
   }
 
   uint32_t At(int x, int y) const { return ColourFromPixel(e.platform.back_buffer.At(x, y)); }
@@ -92,11 +92,11 @@ TEST_F(MirroredPictureTest, PlacementModesGiveRectangleAndStretch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.placement);
     Prepare(Params{0, 0, 0, 0, 0, c.placement});
-    ASSERT_EQ(e.layer1.Prepared, 1);
-    EXPECT_EQ(e.layer1.X0, c.x0);
-    EXPECT_EQ(e.layer1.Y0, c.y0);
-    EXPECT_EQ(e.layer1.Width, c.w);
-    EXPECT_EQ(e.layer1.Height, c.h);
+    ASSERT_EQ(StateOf<MirroredPicture>(e).Prepared, 1);
+    EXPECT_EQ(StateOf<MirroredPicture>(e).X0, c.x0);
+    EXPECT_EQ(StateOf<MirroredPicture>(e).Y0, c.y0);
+    EXPECT_EQ(StateOf<MirroredPicture>(e).Width, c.w);
+    EXPECT_EQ(StateOf<MirroredPicture>(e).Height, c.h);
     Frame();
     // The centre of every texel's cell shows that texel.
     for (int ty = 0; ty < 4; ++ty) {
@@ -109,10 +109,18 @@ TEST_F(MirroredPictureTest, PlacementModesGiveRectangleAndStretch) {
     // Exact edges: the corners inside, the pixels next to them outside.
     EXPECT_EQ(At(c.x0, c.y0), TexelColour(0, 0));
     EXPECT_EQ(At(c.x0 + c.w - 1, c.y0 + c.h - 1), TexelColour(3, 3));
-    if (c.x0 > 0) { EXPECT_EQ(At(c.x0 - 1, c.y0), kBackground); }
-    if (c.x0 + c.w < 640) { EXPECT_EQ(At(c.x0 + c.w, c.y0), kBackground); }
-    if (c.y0 > 0) { EXPECT_EQ(At(c.x0, c.y0 - 1), kBackground); }
-    if (c.y0 + c.h < 480) { EXPECT_EQ(At(c.x0, c.y0 + c.h), kBackground); }
+    if (c.x0 > 0) {
+      EXPECT_EQ(At(c.x0 - 1, c.y0), kBackground);
+    }
+    if (c.x0 + c.w < 640) {
+      EXPECT_EQ(At(c.x0 + c.w, c.y0), kBackground);
+    }
+    if (c.y0 > 0) {
+      EXPECT_EQ(At(c.x0, c.y0 - 1), kBackground);
+    }
+    if (c.y0 + c.h < 480) {
+      EXPECT_EQ(At(c.x0, c.y0 + c.h), kBackground);
+    }
   }
 }
 
@@ -126,12 +134,12 @@ TEST_F(MirroredPictureTest, KeyColourMakesThatColourTransparent) {
 
 TEST_F(MirroredPictureTest, EmptyOrBrokenImageLeavesLayerUnprepared) {
   SetParams(Params{4, 1, 0, 0, 1, 2});
-  PrepareMirroredPicture(e);
-  EXPECT_EQ(e.layer1.Prepared, 0);
+  PrepareMirroredPicture(e, StateOf<MirroredPicture>(e));
+  EXPECT_EQ(StateOf<MirroredPicture>(e).Prepared, 0);
   std::span<uint8_t> slot = e.demo.SlotBytes(slot::Layer1Image);
   std::memcpy(slot.data(), "\x89PNG\r\n\x1a\nbroken", 14);
-  PrepareMirroredPicture(e);
-  EXPECT_EQ(e.layer1.Prepared, 0);
+  PrepareMirroredPicture(e, StateOf<MirroredPicture>(e));
+  EXPECT_EQ(StateOf<MirroredPicture>(e).Prepared, 0);
   Frame();
   EXPECT_EQ(At(320, 240), kBackground);
 }
@@ -145,16 +153,16 @@ TEST_F(MirroredPictureTest, CopyFillsBandWithMirrorImage) {
   for (int32_t mirror : {1, 0}) {
     SCOPED_TRACE(mirror);
     Prepare(Params{4, 1, 0, 0, mirror, 2});
-    ASSERT_NE(e.layer1.Quads[kMirrorQuadHorizontal], 0);
-    EXPECT_EQ(e.layer1.Quads[kMirrorQuadVertical], 0);
-    EXPECT_EQ(e.layer1.Quads[kMirrorQuadDiagonal], 0);
+    ASSERT_NE(StateOf<MirroredPicture>(e).Quads[kMirrorQuadHorizontal], 0);
+    EXPECT_EQ(StateOf<MirroredPicture>(e).Quads[kMirrorQuadVertical], 0);
+    EXPECT_EQ(StateOf<MirroredPicture>(e).Quads[kMirrorQuadDiagonal], 0);
     bool wrapped = false;
     for (int frame = 1; frame <= 200; ++frame) {
       Frame();
-      const int x0 = e.layer1.X0;
+      const int x0 = StateOf<MirroredPicture>(e).X0;
       if (x0 < 0) wrapped = true;
       const int copy_x = x0 > 0 ? x0 - 640 : x0 + 640;
-      ASSERT_EQ(e.layer1.CopyX[kMirrorQuadHorizontal], copy_x);
+      ASSERT_EQ(StateOf<MirroredPicture>(e).CopyX[kMirrorQuadHorizontal], copy_x);
       for (int x = 0; x < 640; x += 3) {
         // The band rows are covered and the borders are not.
         ASSERT_EQ(At(x, 9), kBackground) << "frame " << frame << " x " << x;
@@ -175,13 +183,13 @@ TEST_F(MirroredPictureTest, CopyFillsBandWithMirrorImage) {
 
 TEST_F(MirroredPictureTest, VerticalOnlyMovesVerticallyWithMirroredCopy) {
   Prepare(Params{0, 0, 5, 1, 1, 1});
-  EXPECT_EQ(e.layer1.Quads[kMirrorQuadHorizontal], 0);
-  EXPECT_NE(e.layer1.Quads[kMirrorQuadVertical], 0);
-  EXPECT_EQ(e.layer1.Quads[kMirrorQuadDiagonal], 0);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).Quads[kMirrorQuadHorizontal], 0);
+  EXPECT_NE(StateOf<MirroredPicture>(e).Quads[kMirrorQuadVertical], 0);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).Quads[kMirrorQuadDiagonal], 0);
   Frame();
-  EXPECT_EQ(e.layer1.X0, 0);
-  EXPECT_EQ(e.layer1.Y0, 5);
-  EXPECT_EQ(e.layer1.CopyY[kMirrorQuadVertical], 5 - 480);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).X0, 0);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).Y0, 5);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).CopyY[kMirrorQuadVertical], 5 - 480);
   // Rows 0-4 are the bottom of the top-bottom mirrored copy: texel row 0,
   // meeting the picture's own row 0 at y 5.
   for (int x : {10, 170, 330, 630}) {
@@ -191,13 +199,13 @@ TEST_F(MirroredPictureTest, VerticalOnlyMovesVerticallyWithMirroredCopy) {
     EXPECT_EQ(At(x, 5 + 120 + 60), TexelColour(x / 160, 1));
   }
   for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_EQ(e.layer1.X0, 0);
-  EXPECT_EQ(e.layer1.Y0, 55);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).X0, 0);
+  EXPECT_EQ(StateOf<MirroredPicture>(e).Y0, 55);
 }
 
 TEST_F(MirroredPictureTest, BothAxesMakeDiagonalCopyTurnedHalfRound) {
   Prepare(Params{10, 1, 10, 1, 1, 1});
-  ASSERT_NE(e.layer1.Quads[kMirrorQuadDiagonal], 0);
+  ASSERT_NE(StateOf<MirroredPicture>(e).Quads[kMirrorQuadDiagonal], 0);
   Frame();  // picture at (10, 10); diagonal copy at (-630, -470)
   // The copy's bottom-right corner touches the picture's top-left: turned
   // by 180 degrees it shows texel (0, 0) there.
@@ -238,8 +246,8 @@ TEST_F(MirroredPictureTest, WrappingBounds) {
     Prepare(c.params);
     for (size_t i = 0; i < c.xs.size(); ++i) {
       Frame();
-      EXPECT_EQ(e.layer1.X0, c.xs[i]) << "frame " << i + 1;
-      EXPECT_EQ(e.layer1.Y0, c.ys[i]) << "frame " << i + 1;
+      EXPECT_EQ(StateOf<MirroredPicture>(e).X0, c.xs[i]) << "frame " << i + 1;
+      EXPECT_EQ(StateOf<MirroredPicture>(e).Y0, c.ys[i]) << "frame " << i + 1;
     }
   }
 }
@@ -278,12 +286,12 @@ TEST_F(MirroredPictureTest, SwingModeSteps) {
     Prepare(params);
     std::vector<int> steps(361, 99);
     for (int frame = 1; frame <= 360; ++frame) {
-      const int before = c.along_x ? e.layer1.X0 : e.layer1.Y0;
-      DrawMirroredPicture(e);
-      steps[static_cast<size_t>(frame)] = (c.along_x ? e.layer1.X0 : e.layer1.Y0) - before;
-      EXPECT_EQ(c.along_x ? e.layer1.Y0 : e.layer1.X0, 0);
+      const int before = c.along_x ? StateOf<MirroredPicture>(e).X0 : StateOf<MirroredPicture>(e).Y0;
+      DrawMirroredPicture(e, StateOf<MirroredPicture>(e));
+      steps[static_cast<size_t>(frame)] = (c.along_x ? StateOf<MirroredPicture>(e).X0 : StateOf<MirroredPicture>(e).Y0) - before;
+      EXPECT_EQ(c.along_x ? StateOf<MirroredPicture>(e).Y0 : StateOf<MirroredPicture>(e).X0, 0);
     }
-    EXPECT_EQ(c.along_x ? e.layer1.XAngle : e.layer1.YAngle, 0);  // 360 frames: back to 0
+    EXPECT_EQ(c.along_x ? StateOf<MirroredPicture>(e).XAngle : StateOf<MirroredPicture>(e).YAngle, 0);  // 360 frames: back to 0
     for (const Range& r : c.ranges)
       for (int f = r.first; f <= r.last; ++f) EXPECT_EQ(steps[static_cast<size_t>(f)], r.step) << "frame " << f;
   }
@@ -291,10 +299,10 @@ TEST_F(MirroredPictureTest, SwingModeSteps) {
 
 TEST_F(MirroredPictureTest, QuadFlagsApplyWhileDrawingOnly) {
   Prepare(Params{0, 0, 0, 0, 0, 0});
-  e.layer1.QuadFlags = 1;  // additive, as the script sets it
+  StateOf<MirroredPicture>(e).QuadFlags = 1;  // additive, as the script sets it
   SelectTarget(e.platform, kBackBuffer);
   ClearTarget(e.platform, 0x101010);
-  DrawMirroredPicture(e);
+  DrawMirroredPicture(e, StateOf<MirroredPicture>(e));
   const uint32_t t = TexelColour(0, 0);
   const uint32_t want = ((t & 0xFF) + 0x10) | ((((t >> 8) & 0xFF) + 0x10) << 8) | ((((t >> 16) & 0xFF) + 0x10) << 16);
   EXPECT_EQ(At(318, 238), want);
@@ -326,11 +334,11 @@ TEST(MirroredPictureRandom, RandomParametersNeverFail) {
     }
     const std::vector<uint8_t>& png = pngs[rng() % pngs.size()];
     std::copy(png.begin(), png.end(), e.demo.SlotBytes(slot::Layer1Image).begin());
-    PrepareMirroredPicture(e);
-    if (rng() % 4 == 0) e.layer1.QuadFlags = static_cast<int32_t>(rng());
-    const MirroredPicture& m = e.layer1;
+    PrepareMirroredPicture(e, StateOf<MirroredPicture>(e));
+    if (rng() % 4 == 0) StateOf<MirroredPicture>(e).QuadFlags = static_cast<int32_t>(rng());
+    const MirroredPicture& m = StateOf<MirroredPicture>(e);
     for (int frame = 0; frame < 30; ++frame) {
-      DrawMirroredPicture(e);
+      DrawMirroredPicture(e, StateOf<MirroredPicture>(e));
       // Moving pictures stay inside their wrapping bounds.
       if (m.XSpeed != 0) {
         ASSERT_LE(std::abs(int64_t{m.X0}), m.Width) << "iteration " << iteration;

@@ -77,7 +77,7 @@ struct PictureObjectsTest : ::testing::Test {
 
   void SetObject(int i, int32_t offset, const Record& r) {
     e.demo.WriteInt(slot::Layer23Params.offset + 4 * static_cast<uint32_t>(i), offset);
-    uint8_t bytes[kPictureRecordSize];
+    uint8_t bytes[field::Layer23ParamsMore::Object::kRun.stride];
     const int32_t ints[] = {r.on, 0, 0, r.animated, r.frame_count, r.frame_time, r.first_frame, r.end_frame, r.alpha,
                             0,    0, r.motion, 0};
     std::memcpy(bytes, ints, sizeof bytes);
@@ -87,16 +87,16 @@ struct PictureObjectsTest : ::testing::Test {
     std::memcpy(bytes + 0x28, &r.angle, 4);
     std::memcpy(bytes + 0x30, &r.speed, 4);
     std::span<uint8_t> recs = e.demo.SlotBytes(slot::Layer23ParamsMore);
-    std::copy(bytes, bytes + kPictureRecordSize, recs.begin() + kPictureRecordSize * static_cast<uint32_t>(i));
+    std::copy(bytes, bytes + field::Layer23ParamsMore::Object::kRun.stride, recs.begin() + field::Layer23ParamsMore::Object::kRun.stride * static_cast<uint32_t>(i));
   }
 
   void Frame() {
     SelectTarget(e.platform, kBackBuffer);
     ClearTarget(e.platform, kBackground);
-    DrawPictureObjects(e);
+    DrawPictureObjects(e, StateOf<PictureObjects>(e));
   }
 
-  PictureObject& Object(int i) { return e.layer23.Objects[static_cast<size_t>(i)]; }
+  PictureObject& Object(int i) { return StateOf<PictureObjects>(e).Objects[static_cast<size_t>(i)]; }
   uint32_t At(int x, int y) const { return ColourFromPixel(e.platform.back_buffer.At(x, y)); }
 };
 
@@ -104,7 +104,7 @@ struct PictureObjectsTest : ::testing::Test {
 
 TEST_F(PictureObjectsTest, PictureIsCentredOnItsPointUnturned) {
   SetObject(0, AddImage(Picture(584, 432)), Record{});
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   ASSERT_EQ(Object(0).On, 1);
   EXPECT_EQ(Object(0).Width, 584);
   EXPECT_EQ(Object(0).Height, 432);
@@ -131,7 +131,7 @@ TEST_F(PictureObjectsTest, ScaleAndClockwiseTurn) {
   r.y = 240;
   r.angle = 90;
   SetObject(1, AddImage(Picture(40, 20)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   EXPECT_NEAR(Object(0).ScaledWidth, 80.0f, 1e-4f);
   EXPECT_NEAR(Object(0).ScaledHeight, 40.0f, 1e-4f);
   Frame();
@@ -158,7 +158,7 @@ TEST_F(PictureObjectsTest, TurningWrapsBelowMinus360To360) {
   r.speed = -0.3f;
   r.angle = 180;
   SetObject(0, AddImage(Picture(8, 8)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   float previous = Object(0).Angle;
   int frames = 0;
   for (; frames < 2000; ++frames) {
@@ -183,7 +183,7 @@ TEST_F(PictureObjectsTest, SlideSidewaysReentersFromLeft) {
   r.speed = 2;
   r.x = 680;
   SetObject(0, AddImage(Picture(100, 10)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   ASSERT_EQ(Object(0).ScaledWidth, 100.0f);
   const float expected[] = {682, 684, 686, 688, -50, -48};
   for (float x : expected) {
@@ -202,7 +202,7 @@ TEST_F(PictureObjectsTest, SlideVerticallyWithNegativeSpeedReentersFromBottom) {
   r.speed = -4;
   r.y = -2;
   SetObject(0, AddImage(Picture(10, 20)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   Frame();
   EXPECT_EQ(Object(0).Y, -6);
   Frame();
@@ -218,7 +218,7 @@ TEST_F(PictureObjectsTest, SidewaysBandJumpsThreeWidthsAndCoversRow) {
   r.speed = -2;
   r.x = -94;
   SetObject(0, AddImage(Picture(100, 10)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   const float expected[] = {-96, -98, 200, 198, 196};
   for (float x : expected) {
     Frame();
@@ -240,7 +240,7 @@ TEST_F(PictureObjectsTest, VerticalBandCoversColumn) {
   r.speed = 3;
   r.y = 100;
   SetObject(0, AddImage(Picture(100, 10)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   Frame();
   ASSERT_EQ(Object(0).Y, 103);
   for (int sy = 0; sy < 480; ++sy) {
@@ -275,7 +275,7 @@ TEST_F(PictureObjectsTest, BandsWithoutUsableWidthEnd) {
     r.x = cases[i].x;
     SetObject(i, image, r);
   }
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   for (int i = 0; i < 3; ++i) Frame();
   for (int y = 0; y < 480; y += 5)
     for (int x = 0; x < 640; x += 5) ASSERT_EQ(At(x, y), kBackground) << x << "," << y;
@@ -285,7 +285,7 @@ TEST_F(PictureObjectsTest, BandsWithoutUsableWidthEnd) {
 
 TEST_F(PictureObjectsTest, GridDrawsColumnsAndRowsInclusive) {
   SetObject(0, AddImage(Picture(10, 10)), Record{});
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   PictureObject& o = Object(0);
   o.X = 100;
   o.Y = 100;
@@ -303,7 +303,7 @@ TEST_F(PictureObjectsTest, GridDrawsColumnsAndRowsInclusive) {
 
 TEST_F(PictureObjectsTest, HugeGridShowsItsVisibleCopies) {
   SetObject(0, AddImage(Picture(10, 10)), Record{});
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   PictureObject& o = Object(0);
   // Copies from a million pixels left: only those near the screen are drawn,
   // and they tile the row.
@@ -326,7 +326,7 @@ TEST_F(PictureObjectsTest, AnimatedSheetCyclesFromFrameOne) {
   r.frame_count = 10;
   r.frame_time = 100;
   SetObject(0, AddImage(Sheet(10)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   ASSERT_EQ(Object(0).On, 1);
   EXPECT_EQ(Object(0).EndFrame, 10);
   EXPECT_EQ(Object(0).CurrentFrame, 0);
@@ -358,7 +358,7 @@ TEST_F(PictureObjectsTest, CycleRunsFirstFrameToBeforeEndFrame) {
   r.first_frame = 3;
   r.end_frame = 6;
   SetObject(0, AddImage(Sheet(10)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   EXPECT_EQ(Object(0).CurrentFrame, 2);
   for (int expected : {3, 4, 5, 3, 4, 5, 3}) {
     SleepMs(e.platform, 1);
@@ -379,7 +379,7 @@ TEST_F(PictureObjectsTest, EndFrameOutsideCountMeansCount) {
     r.end_frame = ends[i];
     SetObject(i, sheet, r);
   }
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Object(i).EndFrame, expected[i]) << ends[i];
 }
 
@@ -393,7 +393,7 @@ TEST_F(PictureObjectsTest, AlphaZeroStandsStillAndDrawsNothing) {
   r.animated = 1;
   r.frame_count = 10;
   SetObject(0, AddImage(Sheet(10)), r);
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   for (int i = 0; i < 3; ++i) {
     SleepMs(e.platform, 10);
     Frame();
@@ -423,7 +423,7 @@ TEST_F(PictureObjectsTest, BadImagesSwitchOnlyTheirObjectOff) {
     r.frame_count = cases[i].frame_count;
     SetObject(i, cases[i].offset, r);
   }
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   Frame();
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(Object(i).On != 0, cases[i].on) << "object " << i;
@@ -435,18 +435,18 @@ TEST_F(PictureObjectsTest, BadImagesSwitchOnlyTheirObjectOff) {
 
 TEST_F(PictureObjectsTest, QuadFlagsHoldOnlyForTheirObject) {
   SetObject(0, AddImage(Picture(10, 10)), Record{});
-  PreparePictureObjects(e);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
   Object(0).QuadFlags = 3;  // additive and bilinear
   SelectTarget(e.platform, kBackBuffer);
   ClearTarget(e.platform, 0x010101);
-  DrawPictureObjects(e);
+  DrawPictureObjects(e, StateOf<PictureObjects>(e));
   EXPECT_EQ(At(320, 240), TexelColour(5, 5) + 0x010101);
   EXPECT_FALSE(e.platform.quad_additive);
   EXPECT_FALSE(e.platform.quad_bilinear);
 }
 
 TEST_F(PictureObjectsTest, ObjectsWithoutSpriteDrawNothing) {
-  PreparePictureObjects(e);  // no object is on
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));  // no object is on
   Object(12).On = 1;          // as a script might
   Object(12).Alpha = 255;
   Object(12).Animated = 1;
@@ -480,7 +480,7 @@ TEST(PictureObjectsRandom, RandomParametersNeverFail) {
     for (uint8_t& b : e.demo.SlotBytes(slot::Layer23Params)) b = static_cast<uint8_t>(rng());
     for (uint8_t& b : e.demo.SlotBytes(slot::Layer23ParamsMore)) b = static_cast<uint8_t>(rng());
     for (uint32_t i = 0; i < 8; ++i) {
-      const uint32_t rec = slot::Layer23ParamsMore.offset + kPictureRecordSize * i;
+      const uint32_t rec = slot::Layer23ParamsMore.offset + field::Layer23ParamsMore::Object::kRun.stride * i;
       auto put_float = [&](uint32_t field, float v) { std::memcpy(e.demo.bytes.data() + rec + field, &v, 4); };
       if (rng() % 2) e.demo.WriteInt(slot::Layer23Params.offset + 4 * i, offsets[rng() % 3]);
       if (rng() % 2) e.demo.WriteInt(rec + 0x00, 1);
@@ -499,8 +499,8 @@ TEST(PictureObjectsRandom, RandomParametersNeverFail) {
         put_float(0x30, uniform(-30, 30));
       }
     }
-    PreparePictureObjects(e);
-    for (PictureObject& o : e.layer23.Objects) {
+    PreparePictureObjects(e, StateOf<PictureObjects>(e));
+    for (PictureObject& o : StateOf<PictureObjects>(e).Objects) {
       if (rng() % 4 != 0) continue;
       o.On = static_cast<int32_t>(rng() % 2);
       o.Alpha = static_cast<int32_t>(rng());
@@ -513,7 +513,7 @@ TEST(PictureObjectsRandom, RandomParametersNeverFail) {
     }
     for (int frame = 0; frame < 30; ++frame) {
       SleepMs(e.platform, 16);
-      DrawPictureObjects(e);
+      DrawPictureObjects(e, StateOf<PictureObjects>(e));
     }
     // Every object switches its own quad modes off again.
     EXPECT_FALSE(e.platform.quad_additive);

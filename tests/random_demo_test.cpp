@@ -1,5 +1,5 @@
-// Demo descriptions whose timeline, layer 1, layer 23 and late-effect items
-// hold random bytes: every show must run its frames without failing. Run
+// Demo descriptions whose timeline, layers 0-4, layer 23 and late-effect
+// items hold random bytes: every show must run its frames without failing. Run
 // under the sanitizers too, this is where out-of-bounds reads would show.
 #include <gtest/gtest.h>
 
@@ -66,9 +66,17 @@ DemoDescription RandomDemo(uint32_t seed) {
   Randomise(d, slot::Layer23Params, rng);
   Randomise(d, slot::Layer23ParamsMore, rng);
   Randomise(d, slot::LateEffectParams, rng);
+  Randomise(d, slot::Layer0Params, rng);
+  Randomise(d, slot::Layer2Params, rng);
+  Randomise(d, slot::Layer3Params, rng);
+  Randomise(d, slot::Layer4Params, rng);
   // Real pictures in some shows, garbage in others.
   if (rng() % 2) PutPicture(d, slot::Layer1Image, 0, 1 + rng() % 64, 1 + rng() % 64, rng);
   else Randomise(d, slot::Layer1Image, rng, 256);
+  for (const SlotInfo* image : {&slot::Layer3Image, &slot::Layer4Image}) {
+    if (rng() % 2) PutPicture(d, *image, 0, 1 + rng() % 48, 1 + rng() % 24, rng);
+    else Randomise(d, *image, rng, 256);
+  }
   if (rng() % 2) {
     PutPicture(d, slot::Layer23Pictures, rng() % 64, 1 + rng() % 80, 1 + rng() % 80, rng);
   } else {
@@ -76,7 +84,8 @@ DemoDescription RandomDemo(uint32_t seed) {
   }
   // Settings that change how every frame is drawn, also out of range.
   // The layers under test stay prepared in most shows.
-  for (const SettingField& f : {setting::FadeOn, setting::LateEffectOn, setting::Layer1On, setting::Layer23On}) {
+  for (const SettingField& f : {setting::FadeOn, setting::LateEffectOn, setting::Layer1On, setting::Layer23On,
+                                setting::Layer0On, setting::Layer2On, setting::Layer3On, setting::Layer4On}) {
     d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
   }
   for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {
@@ -84,7 +93,7 @@ DemoDescription RandomDemo(uint32_t seed) {
   }
   d.WriteInt(setting::BorderPercent, static_cast<int32_t>(rng() % 300) - 100);
   d.WriteInt(setting::FrameRate, static_cast<int32_t>(rng() % 1200) - 100);
-  d.WriteInt(kLetterboxFlagOffset, static_cast<int32_t>(rng() % 2));
+  d.WriteInt(field::Layer16ParamsMore::Letterbox, static_cast<int32_t>(rng() % 2));
   // The tick length stays short so the timeline really runs.
   d.WriteInt(slot::TimelineHeader.offset + 4, static_cast<int32_t>(rng() % 3));
   return d;

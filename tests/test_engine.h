@@ -11,6 +11,12 @@
 
 namespace kalv {
 
+// A layer's own record in the engine's layer states.
+template <class S>
+S& StateOf(Engine& e) {
+  return e.layer_states.Get<S>();
+}
+
 // Opens a headless full screen of w x h and gives the settings its size, as
 // the engine's initialisation would.
 inline bool OpenTestScreen(Engine& e, int w, int h, uint32_t seed = 1) {

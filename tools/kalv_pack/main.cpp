@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/version.h"
+#include "tools/kalv_pack/field_tables.h"
 #include "tools/kalv_pack/dump_demo.h"
 #include "tools/kalv_pack/file_io.h"
 #include "tools/kalv_pack/pack_error.h"
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "                                                 write a copy of PLAYER with the block appended\n"
     "       kalv-pack --dump FILE DIR                 write DIR/manifest.toml and the slot files\n"
     "                                                 of the block in FILE\n"
+    "       kalv-pack --field-tables                  print the parameter blocks' field tables\n"
     "       kalv-pack --help | --version\n"
     "\n"
     "Files named in the manifest are relative to the manifest's folder. The output is\n"
@@ -92,6 +94,10 @@ void Pack(const Options& o) {
 int Run(const std::vector<std::string_view>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--field-tables") {
+    std::fputs(FieldTablesMarkdown().c_str(), stdout);
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {

@@ -6,75 +6,30 @@
 namespace kalv::pack {
 namespace {
 
-// The layer-23 blocks repeat one layout per object, so their rows are spelt
-// once here: "Picture<n>Offset" in Layer23Params and "Object<n><Field>" for
-// the thirteen fields of object n's record in Layer23ParamsMore.
-#define KALV_PICTURE_OFFSET_FIELD(n) {"Layer23Params", "Picture" #n "Offset", 4 * (n), FieldType::Int}
-#define KALV_PICTURE_OBJECT_FIELDS(n)                                                        \
-  {"Layer23ParamsMore", "Object" #n "On", 52 * (n) + 0x00, FieldType::Flag},                \
-      {"Layer23ParamsMore", "Object" #n "X", 52 * (n) + 0x04, FieldType::Float},            \
-      {"Layer23ParamsMore", "Object" #n "Y", 52 * (n) + 0x08, FieldType::Float},            \
-      {"Layer23ParamsMore", "Object" #n "Animated", 52 * (n) + 0x0C, FieldType::Flag},      \
-      {"Layer23ParamsMore", "Object" #n "FrameCount", 52 * (n) + 0x10, FieldType::Int},     \
-      {"Layer23ParamsMore", "Object" #n "FrameTime", 52 * (n) + 0x14, FieldType::Int},      \
-      {"Layer23ParamsMore", "Object" #n "FirstFrame", 52 * (n) + 0x18, FieldType::Int},     \
-      {"Layer23ParamsMore", "Object" #n "EndFrame", 52 * (n) + 0x1C, FieldType::Int},       \
-      {"Layer23ParamsMore", "Object" #n "Alpha", 52 * (n) + 0x20, FieldType::Int},          \
-      {"Layer23ParamsMore", "Object" #n "Scale", 52 * (n) + 0x24, FieldType::Float},        \
-      {"Layer23ParamsMore", "Object" #n "Angle", 52 * (n) + 0x28, FieldType::Float},        \
-      {"Layer23ParamsMore", "Object" #n "Motion", 52 * (n) + 0x2C, FieldType::Int},         \
-      {"Layer23ParamsMore", "Object" #n "Speed", 52 * (n) + 0x30, FieldType::Float}
-
-// Named fields. A row per field; offsets are within the slot.
-constexpr ParamField kParamFields[] = {
-    // Timeline header and one timeline entry.
-    {"TimelineHeader", "LoopLength", 0, FieldType::Int},
-    {"TimelineHeader", "TickLength", 4, FieldType::Int},
-    {"TimelineHeader", "FadeBetweenRounds", 12, FieldType::Flag},
-    {"TimelineEntry", "Layer", 0, FieldType::Int},
-    {"TimelineEntry", "TakesPart", 4, FieldType::Flag},
-    {"TimelineEntry", "StartTick", 8, FieldType::Int},
-    {"TimelineEntry", "EndTick", 12, FieldType::Int},
-    // Mirrored picture scroller (layer 1).
-    {"Layer1Params", "XSpeed", 0, FieldType::Int},
-    {"Layer1Params", "XMode", 4, FieldType::Int},
-    {"Layer1Params", "YSpeed", 8, FieldType::Int},
-    {"Layer1Params", "YMode", 12, FieldType::Int},
-    {"Layer1Params", "Mirror", 16, FieldType::Flag},
-    {"Layer1Params", "Placement", 20, FieldType::Int},
-    // Wave scrollers: the five integers before the scroll text.
-    {"WaveScroller1", "Amplitude", 0, FieldType::Int},
-    {"WaveScroller1", "WaveSpeed", 4, FieldType::Int},
-    {"WaveScroller1", "Top", 8, FieldType::Int},
-    {"WaveScroller1", "ScrollSpeed", 12, FieldType::Int},
-    {"WaveScroller1", "BarSpeed", 16, FieldType::Int},
-    {"WaveScroller2", "Amplitude", 0, FieldType::Int},
-    {"WaveScroller2", "WaveSpeed", 4, FieldType::Int},
-    {"WaveScroller2", "Top", 8, FieldType::Int},
-    {"WaveScroller2", "ScrollSpeed", 12, FieldType::Int},
-    {"WaveScroller2", "BarSpeed", 16, FieldType::Int},
-    // Late effect (the interference screen): the timeline tick it starts
-    // at, its length, the frozen picture's transparent colour, the stripe
-    // colour limit or bar colour, and the mode (1 stripes, 2 progress bar).
-    {"LateEffectParams", "StartTick", 0, FieldType::Int},
-    {"LateEffectParams", "Seconds", 4, FieldType::Int},
-    {"LateEffectParams", "KeyColour", 8, FieldType::Colour},
-    {"LateEffectParams", "Colour", 12, FieldType::Colour},
-    {"LateEffectParams", "Mode", 16, FieldType::Int},
-    // Picture objects (layer 23): where each object's image starts inside
-    // the picture area (Layer23Pictures), then eight 52-byte object records.
-    KALV_PICTURE_OFFSET_FIELD(0), KALV_PICTURE_OFFSET_FIELD(1), KALV_PICTURE_OFFSET_FIELD(2),
-    KALV_PICTURE_OFFSET_FIELD(3), KALV_PICTURE_OFFSET_FIELD(4), KALV_PICTURE_OFFSET_FIELD(5),
-    KALV_PICTURE_OFFSET_FIELD(6), KALV_PICTURE_OFFSET_FIELD(7),
-    KALV_PICTURE_OBJECT_FIELDS(0), KALV_PICTURE_OBJECT_FIELDS(1), KALV_PICTURE_OBJECT_FIELDS(2),
-    KALV_PICTURE_OBJECT_FIELDS(3), KALV_PICTURE_OBJECT_FIELDS(4), KALV_PICTURE_OBJECT_FIELDS(5),
-    KALV_PICTURE_OBJECT_FIELDS(6), KALV_PICTURE_OBJECT_FIELDS(7),
-    // The 3D letterbox flag read by the shell.
-    {"Layer16ParamsMore", "Letterbox", 0, FieldType::Flag},
-};
-
-#undef KALV_PICTURE_OBJECT_FIELDS
-#undef KALV_PICTURE_OFFSET_FIELD
+// The named fields of every block, from the player's field table: plain
+// fields as they are, the fields of repeated records once per record
+// ("Object3X"), and the timeline entry's fields under "TimelineEntry" with
+// their offsets inside one entry (the [timeline] table gives entries as a
+// list).
+const std::vector<ParamField>& ExpandedFields() {
+  static const std::vector<ParamField> fields = [] {
+    std::vector<ParamField> out;
+    for (const kalv::ParamField& f : kParamFields) {
+      if (f.record == nullptr) {
+        out.push_back({f.block->role, f.name, f.offset, f.type, f.meaning});
+      } else if (f.record == &field::TimelineEntries::Entry::kRun) {
+        out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning});
+      } else {
+        for (uint32_t n = 0; n < f.record->count; ++n) {
+          out.push_back({f.block->role, std::string(f.record->name) + std::to_string(n) + f.name, f.OffsetIn(n),
+                         f.type, f.meaning});
+        }
+      }
+    }
+    return out;
+  }();
+  return fields;
+}
 
 // Word types of mixed parameter blocks, 'f' for a float; words past the end
 // of a pattern are integers.
@@ -141,14 +96,14 @@ SlotSchema SchemaOf(const SlotInfo& slot) {
 
 std::vector<ParamField> ParamFieldsOf(std::string_view role) {
   std::vector<ParamField> out;
-  for (const ParamField& f : kParamFields) {
+  for (const ParamField& f : ExpandedFields()) {
     if (role == f.role) out.push_back(f);
   }
   return out;
 }
 
 const ParamField* FindParamField(std::string_view role, std::string_view name) {
-  for (const ParamField& f : kParamFields) {
+  for (const ParamField& f : ExpandedFields()) {
     if (role == f.role && name == f.name) return &f;
   }
   return nullptr;
@@ -160,7 +115,7 @@ bool WordIsFloat(std::string_view role, uint32_t index) {
     const std::string_view words = p.words;
     return index < words.size() && words[index] == 'f';
   }
-  for (const ParamField& f : kParamFields) {
+  for (const ParamField& f : ExpandedFields()) {
     if (role == f.role && f.offset == index * 4) return f.type == FieldType::Float;
   }
   return false;

@@ -2,17 +2,20 @@
 // how its content is given in a manifest (its form), the named fields of
 // parameter blocks, and which words of a block are floats.
 //
-// Named fields are the way to grow the manifest: adding a row to kParamFields
-// makes `Name = value` valid inside that slot's table, and --dump writes the
-// name instead of a raw list once every non-zero word of a block has one.
+// Named fields come from the player's field table (shell/param_fields.inc):
+// a row there makes `Name = value` valid inside that slot's table, and --dump
+// writes the name instead of a raw list once every non-zero word of a block
+// has one.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/demo_layout.h"
+#include "shell/param_fields.h"
 
 namespace kalv::pack {
 
@@ -44,11 +47,13 @@ SlotSchema SchemaOf(const SlotInfo& slot);
 // A named 32-bit field of a parameter block (or of the integers leading a
 // text slot), `offset` bytes from the start of the slot or sub-item.
 struct ParamField {
-  const char* role;  // slot role, or "TimelineEntry" for one timeline entry
-  const char* name;
+  std::string role;  // slot role, or kTimelineEntryRole for one timeline entry
+  std::string name;  // "XSpeed", or "Object3X" for a field of record 3
   uint32_t offset;
   FieldType type;  // Int, Float, Colour or Flag
+  const char* meaning;
 };
+inline constexpr const char* kTimelineEntryRole = "TimelineEntry";
 
 std::vector<ParamField> ParamFieldsOf(std::string_view role);
 const ParamField* FindParamField(std::string_view role, std::string_view name);

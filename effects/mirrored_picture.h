@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace kalv {
+#include "effects/common/layer_context.h"
 
-struct Engine;
+namespace kalv {
 
 // Copy indices into MirroredPicture::Quads (0 is the picture itself).
 constexpr int kMirrorQuadPicture = 0;
@@ -43,9 +43,9 @@ struct MirroredPicture {
 
 // Reads the parameters and the image, makes the sprite and its quads.
 // Without a usable image the layer stays unprepared and draws nothing.
-void PrepareMirroredPicture(Engine& e);
+void PrepareMirroredPicture(LayerContext& c, MirroredPicture& m);
 
 // Moves the picture one frame and draws it and its copies.
-void DrawMirroredPicture(Engine& e);
+void DrawMirroredPicture(LayerContext& c, MirroredPicture& m);
 
 }  // namespace kalv

@@ -1,4 +1,4 @@
-#include "shell/mirrored_picture.h"
+#include "effects/mirrored_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "shell/engine.h"
 
 namespace kalv {
 namespace {
@@ -35,10 +34,10 @@ void FreeObjects(Platform& p, MirroredPicture& m) {
 }
 
 // A new quad textured with the layer's sprite; 0 when it cannot be made.
-int32_t NewCopyQuad(Engine& e, int32_t sprite) {
-  const int32_t q = NewObjectNumber(e.helpers, e.platform);
+int32_t NewCopyQuad(LayerContext& c, int32_t sprite) {
+  const int32_t q = NewObjectNumber(c.helpers, c.platform);
   if (q == sprite) return 0;  // the numbers ran out: never overwrite quad 0
-  return CreateQuad(e.platform, static_cast<uint32_t>(q), static_cast<uint32_t>(sprite)) ? q : 0;
+  return CreateQuad(c.platform, static_cast<uint32_t>(q), static_cast<uint32_t>(sprite)) ? q : 0;
 }
 
 void Place(MirroredPicture& m, int64_t screen_w, int64_t screen_h, int64_t border, int64_t nw, int64_t nh) {
@@ -83,30 +82,29 @@ void Place(MirroredPicture& m, int64_t screen_w, int64_t screen_h, int64_t borde
 
 }  // namespace
 
-void PrepareMirroredPicture(Engine& e) {
-  Platform& p = e.platform;
-  MirroredPicture& m = e.layer1;
+void PrepareMirroredPicture(LayerContext& c, MirroredPicture& m) {
+  Platform& p = c.platform;
   FreeObjects(p, m);
   m = MirroredPicture{};
 
-  m.XSpeedParam = e.demo.ReadInt(slot::Layer1Params, 0);
-  m.XMode = e.demo.ReadInt(slot::Layer1Params, 4);
-  m.YSpeedParam = e.demo.ReadInt(slot::Layer1Params, 8);
-  m.YMode = e.demo.ReadInt(slot::Layer1Params, 12);
-  m.Mirror = e.demo.ReadInt(slot::Layer1Params, 16);
-  m.Placement = e.demo.ReadInt(slot::Layer1Params, 20);
+  m.XSpeedParam = c.demo.ReadInt(field::Layer1Params::XSpeed);
+  m.XMode = c.demo.ReadInt(field::Layer1Params::XMode);
+  m.YSpeedParam = c.demo.ReadInt(field::Layer1Params::YSpeed);
+  m.YMode = c.demo.ReadInt(field::Layer1Params::YMode);
+  m.Mirror = c.demo.ReadInt(field::Layer1Params::Mirror);
+  m.Placement = c.demo.ReadInt(field::Layer1Params::Placement);
 
-  if (e.demo.SlotEmpty(slot::Layer1Image)) return;
-  const LoadedResource image = LoadResource(e.helpers, e.demo.SlotBytes(slot::Layer1Image), 0, kMaxPictureFileBytes);
+  if (c.demo.SlotEmpty(slot::Layer1Image)) return;
+  const LoadedResource image = LoadResource(c.helpers, c.demo.SlotBytes(slot::Layer1Image), 0, kMaxPictureFileBytes);
   if (image.Empty()) return;
-  const int32_t sprite = NewObjectNumber(e.helpers, p);
+  const int32_t sprite = NewObjectNumber(c.helpers, p);
   if (!CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sprite), image.bytes, kSpriteTexture)) return;
   m.Sprite = sprite;
-  SetKeyColour(p, sprite, static_cast<uint32_t>(e.settings.KeyColour));
+  SetKeyColour(p, sprite, static_cast<uint32_t>(c.settings.KeyColour));
   const int64_t nw = SpriteWidth(p, static_cast<uint32_t>(sprite));
   const int64_t nh = SpriteHeight(p, static_cast<uint32_t>(sprite));
 
-  Place(m, e.settings.ScreenWidth, e.settings.ScreenHeight, e.settings.BorderHeight, nw, nh);
+  Place(m, c.settings.ScreenWidth, c.settings.ScreenHeight, c.settings.BorderHeight, nw, nh);
   const int64_t w = m.Width, h = m.Height;
 
   if (!CreateQuad(p, static_cast<uint32_t>(sprite), static_cast<uint32_t>(sprite))) return;
@@ -115,20 +113,20 @@ void PrepareMirroredPicture(Engine& e) {
   m.CopyY[kMirrorQuadPicture] = m.Y0;
 
   if (m.XMode != 0) {
-    m.Quads[kMirrorQuadHorizontal] = NewCopyQuad(e, sprite);
+    m.Quads[kMirrorQuadHorizontal] = NewCopyQuad(c, sprite);
     const bool reversed = m.XMode == 2 || m.XMode == 4;
     m.XSpeed = SaturateToInt32(reversed ? -static_cast<int64_t>(m.XSpeedParam) : m.XSpeedParam);
     m.CopyX[kMirrorQuadHorizontal] = SaturateToInt32(m.X0 - w);
     m.CopyY[kMirrorQuadHorizontal] = m.Y0;
   }
   if (m.YMode != 0) {
-    m.Quads[kMirrorQuadVertical] = NewCopyQuad(e, sprite);
+    m.Quads[kMirrorQuadVertical] = NewCopyQuad(c, sprite);
     const bool reversed = m.YMode == 2 || m.YMode == 4;
     m.YSpeed = SaturateToInt32(reversed ? -static_cast<int64_t>(m.YSpeedParam) : m.YSpeedParam);
     m.CopyX[kMirrorQuadVertical] = m.X0;
     m.CopyY[kMirrorQuadVertical] = SaturateToInt32(m.Y0 - h);
     if (m.XSpeed != 0) {
-      m.Quads[kMirrorQuadDiagonal] = NewCopyQuad(e, sprite);
+      m.Quads[kMirrorQuadDiagonal] = NewCopyQuad(c, sprite);
       m.CopyX[kMirrorQuadDiagonal] = SaturateToInt32(m.X0 - w);
       m.CopyY[kMirrorQuadDiagonal] = SaturateToInt32(m.Y0 - h);
     }
@@ -145,12 +143,11 @@ void PrepareMirroredPicture(Engine& e) {
   m.Prepared = 1;
 }
 
-void DrawMirroredPicture(Engine& e) {
-  MirroredPicture& m = e.layer1;
+void DrawMirroredPicture(LayerContext& c, MirroredPicture& m) {
   if (!m.Prepared) return;
-  Platform& p = e.platform;
+  Platform& p = c.platform;
   const int64_t w = m.Width, h = m.Height;
-  const int64_t screen_h = e.settings.ScreenHeight;
+  const int64_t screen_h = c.settings.ScreenHeight;
 
   if (m.XSpeed != 0) {
     int64_t dx = m.XSpeed;

@@ -1,0 +1,36 @@
+// Layer 4: the top and bottom borders marked by two plain raster bars of one
+// colour, or by an image strip stretched to the screen's width that scrolls
+// right along the top border and left along the bottom one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "effects/common/layer_context.h"
+
+namespace kalv {
+
+constexpr int32_t kBorderBarHeight = 8;
+
+// The parameter block (8 bytes).
+struct BorderStripParams {
+  int32_t Colour = 0;  // 0 or more: bar mode in this colour; negative: strip mode
+  int32_t Speed = 0;   // strip mode: pixels per frame
+};
+
+struct BorderStrips {
+  BorderStripParams Params;  // the script changes the speed here
+  int32_t Sprite = 0;        // strip mode: the stretched strip
+  int32_t Bar = 0;           // bar mode: the library bar
+  std::array<int32_t, 2> Lines{};  // top and bottom line positions
+  int32_t Position = 0;      // strip mode: how far the strips have moved
+};
+
+BorderStripParams ReadBorderStripParams(const DemoDescription& demo);
+
+void PrepareBorderStrips(LayerContext& c, BorderStrips& s);
+// Before the first frame: the line positions from the border height.
+void PlaceBorderStrips(LayerContext& c, BorderStrips& s);
+void DrawBorderStrips(LayerContext& c, BorderStrips& s);
+
+}  // namespace kalv

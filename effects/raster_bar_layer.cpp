@@ -1,0 +1,72 @@
+#include "effects/raster_bar_layer.h"
+
+#include <algorithm>
+
+#include "effects/common/value_helpers.h"
+#include "fxlib/raster_bars.h"
+
+namespace kalv {
+namespace {
+
+int32_t BarCount(int32_t count) { return std::clamp(count, 0, kMaxLayerRasterBars); }
+
+uint32_t Red(int32_t c) { return static_cast<uint32_t>(c) & 0xFFu; }
+uint32_t Green(int32_t c) { return (static_cast<uint32_t>(c) >> 8) & 0xFFu; }
+uint32_t Blue(int32_t c) { return (static_cast<uint32_t>(c) >> 16) & 0xFFu; }
+
+}  // namespace
+
+RasterBarParams ReadRasterBarParams(const DemoDescription& demo) {
+  RasterBarParams p;
+  p.Count = demo.ReadInt(field::Layer2Params::Count);
+  p.Speed = demo.ReadInt(field::Layer2Params::Speed);
+  p.Height = demo.ReadInt(field::Layer2Params::Height);
+  for (uint32_t k = 0; k < kMaxLayerRasterBars; ++k) p.Colours[k] = demo.ReadInt(field::Layer2Params::Bar::Colour, k);
+  return p;
+}
+
+
+void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
+  s.Params = ReadRasterBarParams(c.demo);
+  const RasterBarParams& params = s.Params;
+  // Every bar rests on the same row until the script moves it.
+  const int32_t rest = RoundToInt32(c.settings.ScreenHeight * 0.5 + 100 - 1);
+  s.RestRows.fill(rest);
+  s.Speeds.fill(params.Speed);
+  s.Colours.fill(0);
+  s.Count = BarCount(params.Count);
+  const int32_t n = s.Count;
+  const int64_t h = params.Height;
+  const bool ramp = params.Colours[0] < 0;
+  uint32_t r = 0, g = 0, b = 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    const auto i = static_cast<size_t>(k - 1);
+    if (!ramp) {
+      const int32_t own = params.Colours[i];
+      r = Red(own);
+      g = Green(own);
+      b = Blue(own);
+    } else {
+      // A ramp from dark to the second colour over the n bars.
+      const int32_t to = params.Colours[1];
+      r += Red(to) / static_cast<uint32_t>(n);
+      g += Green(to) / static_cast<uint32_t>(n);
+      b += Blue(to) / static_cast<uint32_t>(n);
+    }
+    const uint32_t colour = r | g << 8 | b << 16;
+    s.Colours[i] = static_cast<int32_t>(colour);
+    const int32_t y = s.RestRows[i];
+    const int32_t amplitude = RoundToInt32((static_cast<double>(y) + 50) * 0.5);
+    const int32_t start = RoundToInt32(2.0 * y - static_cast<double>(h) - 50 + k * static_cast<double>(h) * 0.5);
+    CreateRasterBar(c.fxlib, c.helpers, c.platform, k, colour, params.Height, amplitude, s.Speeds[i], start, 2);
+  }
+}
+
+void DrawRasterBars(LayerContext& c, RasterBarLayer& s) {
+  for (int32_t k = 1; k <= s.Count; ++k) {
+    const auto i = static_cast<size_t>(k - 1);
+    if (s.Colours[i] != 0) DrawRasterBar(c.fxlib, c.platform, k, s.RestRows[i]);
+  }
+}
+
+}  // namespace kalv

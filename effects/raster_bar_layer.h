@@ -1,0 +1,42 @@
+// Layer 2: up to 16 raster bars bouncing upwards from their rest rows one
+// after the other, in the colours of the parameter block or in a ramp from
+// dark to one colour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "effects/common/layer_context.h"
+#include "effects/common/layer_couplings.h"
+
+namespace kalv {
+
+
+// The parameter block (76 bytes).
+struct RasterBarParams {
+  int32_t Count = 0;   // bars 1-16; fewer than 1 make none, more than 16 make 16
+  int32_t Speed = 0;   // oscillator speed of every bar
+  int32_t Height = 0;  // bar height in pixels
+  // Bar colours; a negative first colour asks for a ramp towards the second.
+  std::array<int32_t, kMaxLayerRasterBars> Colours{};
+};
+
+struct RasterBarLayer {
+  RasterBarParams Params;
+  int32_t Count = 0;  // bars made: 0-16, library bars 1..Count
+  // Per bar k - 1: its rest row, its colour after the ramp (0: not drawn)
+  // and its speed (the script may change rows and speeds).
+  std::array<int32_t, kMaxLayerRasterBars> RestRows{};
+  std::array<int32_t, kMaxLayerRasterBars> Colours{};
+  std::array<int32_t, kMaxLayerRasterBars> Speeds{};
+};
+
+RasterBarParams ReadRasterBarParams(const DemoDescription& demo);
+
+
+void PrepareRasterBars(LayerContext& c, RasterBarLayer& s);
+// Bars 1..Count whose colour is not black, each at its rest row; later bars
+// cover earlier ones.
+void DrawRasterBars(LayerContext& c, RasterBarLayer& s);
+
+}  // namespace kalv

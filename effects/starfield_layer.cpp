@@ -1,0 +1,129 @@
+#include "effects/starfield_layer.h"
+
+#include <algorithm>
+
+#include "effects/common/load_resource.h"
+#include "effects/common/object_numbers.h"
+#include "effects/common/quad_helpers.h"
+#include "effects/common/value_helpers.h"
+#include "fxlib/starfield.h"
+
+namespace kalv {
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+bool Flat(const StarfieldParams& p) { return p.Kind < 2; }
+
+// Bob texture t made from image bytes: a texture-capable sprite and its
+// quad under one number, black transparent; the earlier ones are freed.
+void LoadStarQuadTexture(LayerContext& c, int32_t t, std::span<const uint8_t> image) {
+  EffectsLibrary& lib = c.fxlib;
+  Platform& p = c.platform;
+  int32_t& sprite = lib.BobTextures[static_cast<size_t>(t)];
+  int32_t& quad = lib.BobQuads[static_cast<size_t>(t)];
+  if (quad != 0 && QuadExists(p, static_cast<uint32_t>(quad))) FreeQuad(p, static_cast<uint32_t>(quad));
+  if (sprite != 0 && SpriteExists(p, static_cast<uint32_t>(sprite))) FreeSprite(p, static_cast<uint32_t>(sprite));
+  sprite = quad = 0;
+  const int32_t n = NewObjectNumber(c.helpers, p);
+  if (!CreateSpriteFromImageBytes(p, static_cast<uint32_t>(n), image, kSpriteTexture)) return;
+  MakeQuad(p, n, n, 0);
+  sprite = n;
+  quad = n;
+}
+
+void PrepareFlat(LayerContext& c, StarfieldLayer& s) {
+  const StarfieldParams& params = s.Params;
+  const EngineSettings& e = c.settings;
+  // Worked out in 64 bits: a border can be larger than the screen.
+  int64_t h = int64_t{e.ScreenHeight} - 2 * int64_t{e.BorderHeight};
+  if (h > int64_t{e.ScreenHeight} - 4) h -= 4;
+  if (params.Sprites != 0) {
+    MakeStars2D(c.fxlib, c.platform, params.Count, params.LayersOrSpin, params.Speed, 0,
+                SaturateToInt32(int64_t{e.BorderHeight} + 8), e.ScreenWidth, SaturateToInt32(h - 16));
+    const LoadedResource image = LoadResource(c.helpers, c.demo.SlotBytes(slot::Layer3Image));
+    LoadStarSprite(c.fxlib, c.helpers, c.platform, 0, image.bytes);
+  } else {
+    MakeStars2D(c.fxlib, c.platform, params.Count, params.LayersOrSpin, params.Speed, 0, e.BorderHeight,
+                e.ScreenWidth, SaturateToInt32(h));
+    // The layers as the field has them (1-10), so that no count divides
+    // by zero.
+    const int32_t layers = std::clamp(params.LayersOrSpin, 1, kMaxStarLayers);
+    for (int32_t k = 1; k <= layers; ++k) {
+      const auto grey = static_cast<uint32_t>(k * (255 / layers));
+      SetStarLayerColour(c.fxlib, k, grey | grey << 8 | grey << 16);
+    }
+  }
+  SetStarDirection(c.fxlib, params.Direction);
+}
+
+void Prepare3D(LayerContext& c, StarfieldLayer& s) {
+  StarfieldParams& params = s.Params;
+  const EngineSettings& e = c.settings;
+  MakeStars3D(c.fxlib, c.platform, params.Count, params.Speed * 10.0f, 0, SaturateToInt32(int64_t{e.BorderHeight} + 5),
+              e.ScreenWidth, SaturateToInt32(int64_t{e.ScreenHeight} - e.BorderHeight));
+  if (params.Sprites != 0) {
+    const LoadedResource image = LoadResource(c.helpers, c.demo.SlotBytes(slot::Layer3Image));
+    LoadStarQuadTexture(c, kStarQuadTexture, image.bytes);
+  }
+  SetStar3DAngleY(c.fxlib, params.Direction);
+  const float spin = static_cast<float>(params.LayersOrSpin) / kPi;
+  if (params.SpinX != 0.0f) SetStar3DSpinX(c.fxlib, spin);
+  if (params.SpinY != 0.0f) SetStar3DSpinY(c.fxlib, spin);
+  if (params.SpinZ != 0.0f) SetStar3DSpinZ(c.fxlib, spin);
+  // The script works with these copies.
+  params.SpinX = params.SpinY = params.SpinZ = spin;
+}
+
+}  // namespace
+
+StarfieldParams ReadStarfieldParams(const DemoDescription& demo) {
+  namespace f = field::Layer3Params;
+  StarfieldParams p;
+  p.Count = demo.ReadInt(f::Count);
+  p.LayersOrSpin = demo.ReadInt(f::LayersOrSpin);
+  p.Kind = demo.ReadInt(f::Kind);
+  p.Direction = demo.ReadFloat(f::Direction);
+  p.Speed = demo.ReadFloat(f::Speed);
+  p.SpinX = demo.ReadFloat(f::SpinX);
+  p.SpinY = demo.ReadFloat(f::SpinY);
+  p.SpinZ = demo.ReadFloat(f::SpinZ);
+  p.Sprites = demo.ReadInt(f::Sprites);
+  return p;
+}
+
+void PrepareStarfield(LayerContext& c, StarfieldLayer& s) {
+  s.Params = ReadStarfieldParams(c.demo);
+  s.Turn = 0.0f;
+  if (Flat(s.Params)) {
+    PrepareFlat(c, s);
+  } else {
+    Prepare3D(c, s);
+  }
+}
+
+void DrawStarfield(LayerContext& c, StarfieldLayer& s) {
+  const StarfieldParams& params = s.Params;
+  Platform& p = c.platform;
+  if (Flat(params)) {
+    if (params.Sprites != 0) {
+      DrawStars2DSprites(c.fxlib, p, 0);
+    } else {
+      DrawStars2DDots(c.fxlib, p);
+    }
+    if (params.Kind == 1) {
+      SetStarDirection(c.fxlib, s.Turn);
+      s.Turn += params.Speed;
+    }
+    return;
+  }
+  if (params.Sprites != 0) {
+    if (s.QuadFlags != 0) SetQuadMode(p, s.QuadFlags, 1);
+    DrawStars3DQuads(c.fxlib, p, kStarQuadTexture, 1);
+    if (s.QuadFlags != 0) SetQuadMode(p, s.QuadFlags, 0);
+  } else {
+    DrawStars3DDots(c.fxlib, p);
+  }
+}
+
+}  // namespace kalv

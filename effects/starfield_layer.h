@@ -1,0 +1,40 @@
+// Layer 3: the flat parallax starfield (kinds 0 and 1; kind 1 turns its
+// direction every frame) or the 3D starfield (kind 2 and above), drawn as
+// pixels or as frames or quads of the layer's image.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/common/layer_context.h"
+
+namespace kalv {
+
+// The bob quad the 3D stars are drawn with.
+constexpr int32_t kStarQuadTexture = 99;
+
+// The parameter block (36 bytes); offsets 0x04 and 0x0C mean different
+// things for the flat and the 3D field.
+struct StarfieldParams {
+  int32_t Count = 0;
+  int32_t LayersOrSpin = 0;  // flat: depth layers (1-10); 3D: spin magnitude
+  int32_t Kind = 0;          // 0 fixed direction, 1 turning, 2 and more 3D
+  float Direction = 0.0f;    // flat: half-degrees; 3D: start angle about Y in 1/60 radian
+  float Speed = 0.0f;        // flat: speed factor and turn per frame; 3D: flying speed / 10
+  float SpinX = 0.0f;        // 3D: the axis spins when not 0
+  float SpinY = 0.0f;
+  float SpinZ = 0.0f;
+  int32_t Sprites = 0;       // not 0: stars are frames (flat) or quads (3D) of the image
+};
+
+struct StarfieldLayer {
+  StarfieldParams Params;
+  float Turn = 0.0f;      // kind 1: the direction of the next frame
+  int32_t QuadFlags = 0;  // set by the script: blending and filtering of the quads
+};
+
+StarfieldParams ReadStarfieldParams(const DemoDescription& demo);
+
+void PrepareStarfield(LayerContext& c, StarfieldLayer& s);
+void DrawStarfield(LayerContext& c, StarfieldLayer& s);
+
+}  // namespace kalv

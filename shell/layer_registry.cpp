@@ -1,0 +1,140 @@
+// The rows of the layer registry. A layer joins the player with one row
+// here: its id, trace name, prepare flag, its places in the prepare order
+// and its procedures, bound to its own record with BindLayer.
+#include "shell/layer_registry.h"
+
+#include <algorithm>
+#include <array>
+
+#include "effects/border_strips.h"
+#include "effects/colour_ramp_backdrop.h"
+#include "effects/interference_screen.h"
+#include "effects/mirrored_picture.h"
+#include "effects/picture_objects.h"
+#include "effects/raster_bar_layer.h"
+#include "effects/starfield_layer.h"
+
+namespace kalv {
+namespace {
+
+using S = EngineSettings;
+
+// A layer this player does not draw yet: it keeps its id, name and flag so
+// that the table, the timeline and the trace treat it like any other.
+constexpr LayerRow Unbuilt(int32_t id, const char* name, int32_t S::*flag) {
+  LayerRow r;
+  r.id = id;
+  r.name = name;
+  r.flag = flag;
+  return r;
+}
+
+const std::array<LayerRow, 26>& Rows() {
+  static const std::array<LayerRow, 26> rows = [] {
+    std::array<LayerRow, 26> t = {
+        Unbuilt(0, "colour-ramp backdrop", &S::Layer0On),
+        Unbuilt(1, "mirrored picture scroller", &S::Layer1On),
+        Unbuilt(2, "raster bars", &S::Layer2On),
+        Unbuilt(3, "starfield", &S::Layer3On),
+        Unbuilt(4, "border strips", &S::Layer4On),
+        Unbuilt(5, "dot shape", &S::Layer5On),
+        Unbuilt(6, "vector object", &S::Layer6On),
+        Unbuilt(7, "walking sprites", &S::Layer7On),
+        Unbuilt(8, "bob object", &S::Layer8On),
+        Unbuilt(9, "logo", &S::Layer9On),
+        Unbuilt(10, "text pages", &S::Layer10On),
+        Unbuilt(11, "wave scroller 1", &S::Layer11On),
+        Unbuilt(12, "wave scroller 2", &S::Layer12On),
+        Unbuilt(13, "text pager", &S::Layer13On),
+        Unbuilt(14, "backdrop", &S::Layer14On),
+        Unbuilt(15, "equalizer", &S::EqualizerOn),
+        Unbuilt(16, "textured shape", &S::Layer16On),
+        Unbuilt(17, "mirror band", &S::Layer17On),
+        Unbuilt(18, "letters on a figure-eight", &S::Layer18On),
+        Unbuilt(19, "bouncing lens", &S::Layer19On),
+        Unbuilt(20, "picture band", &S::Layer20On),
+        Unbuilt(21, "letters on a path", &S::Layer21On),
+        Unbuilt(22, "flying text", &S::Layer22On),
+        Unbuilt(23, "picture objects", &S::Layer23On),
+        Unbuilt(24, "function-key display", &S::FunctionKeysOn),
+        Unbuilt(kLateEffectRowId, "interference screen", &S::LateEffectOn),
+    };
+
+    // Layer 0: the colour-ramp backdrop.
+    LayerRow& ramp = t[0];
+    ramp.built = true;
+    ramp.make_state = MakeLayerState<ColourRampBackdrop>;
+    ramp.prepare[0] = {20, BindLayer<PrepareColourRampBackdrop>::Call};
+    ramp.render = BindLayer<DrawColourRampBackdrop>::Call;
+
+    // Layer 2: the raster bars.
+    LayerRow& bars = t[2];
+    bars.built = true;
+    bars.make_state = MakeLayerState<RasterBarLayer>;
+    bars.prepare[0] = {21, BindLayer<PrepareRasterBars>::Call};
+    bars.render = BindLayer<DrawRasterBars>::Call;
+
+    // Layer 3: the starfield.
+    LayerRow& stars = t[3];
+    stars.built = true;
+    stars.make_state = MakeLayerState<StarfieldLayer>;
+    stars.prepare[0] = {19, BindLayer<PrepareStarfield>::Call};
+    stars.render = BindLayer<DrawStarfield>::Call;
+
+    // Layer 4: the border strips; their line positions come from the border
+    // height before the first frame.
+    LayerRow& strips = t[4];
+    strips.built = true;
+    strips.make_state = MakeLayerState<BorderStrips>;
+    strips.prepare[0] = {22, BindLayer<PrepareBorderStrips>::Call};
+    strips.render = BindLayer<DrawBorderStrips>::Call;
+    strips.before_first_frame = BindLayer<PlaceBorderStrips>::Call;
+
+    // Layer 1: the mirrored picture scroller.
+    LayerRow& mirrored = t[1];
+    mirrored.built = true;
+    mirrored.make_state = MakeLayerState<MirroredPicture>;
+    mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
+    mirrored.render = BindLayer<DrawMirroredPicture>::Call;
+
+    // Layer 23: the picture objects.
+    LayerRow& pictures = t[23];
+    pictures.built = true;
+    pictures.make_state = MakeLayerState<PictureObjects>;
+    pictures.prepare[0] = {11, BindLayer<PreparePictureObjects>::Call};
+    pictures.render = BindLayer<DrawPictureObjects>::Call;
+
+    // The late effect: prepared once when its start tick has come, then
+    // drawn over the finished picture (the frame loop calls both).
+    LayerRow& late = t[25];
+    late.built = true;
+    late.make_state = MakeLayerState<InterferenceScreen>;
+    late.prepare[0] = {0, BindLayer<PrepareInterference>::Call};
+    late.render = BindLayer<DrawInterference>::Call;
+    return t;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+std::span<const LayerRow> LayerRegistry() { return Rows(); }
+
+const LayerRow* FindLayerRow(int32_t id) {
+  for (const LayerRow& r : Rows()) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+LayerStates::LayerStates() {
+  for (const LayerRow& r : Rows()) {
+    if (r.make_state == nullptr) continue;
+    std::any made = r.make_state();
+    const bool known = std::any_of(records.begin(), records.end(),
+                                   [&](const std::any& a) { return a.type() == made.type(); });
+    if (!known) records.push_back(std::move(made));
+  }
+}
+
+}  // namespace kalv

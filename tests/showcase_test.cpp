@@ -1,0 +1,78 @@
+// Every showcase demo (and the default intro) plays headless: its frames are
+// the same from run to run, it draws more than the background, and it runs
+// to the end of its frames without the show stopping.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "demos/showcases.h"
+#include "demos/default_demo.h"
+#include "platform/jcalg1.h"
+#include "platform/system.h"
+#include "tests/test_engine.h"
+
+namespace kalv {
+namespace {
+
+constexpr int kFrames = 240;
+
+std::vector<std::string> Shows() {
+  std::vector<std::string> shows = {"default"};
+  for (const std::string& s : ShowcaseNames()) shows.push_back(s);
+  return shows;
+}
+
+std::optional<DemoDescription> LoadShow(const std::string& name) {
+  if (name == "default") return DemoDescription::FromBytes(Jcalg1Decode(DefaultDemoPacked()).data);
+  const auto bytes = ReadWholeFile(ShowcaseBlockPath(name));
+  if (!bytes || bytes->size() != kDemoBlockSize) return std::nullopt;
+  return DemoDescription::FromBytes(*bytes);
+}
+
+struct Played {
+  std::vector<uint64_t> frame_hashes;
+  size_t distinct_colours = 0;
+};
+
+Played Play(const DemoDescription& demo) {
+  Played out;
+  auto e = std::make_unique<Engine>();
+  e->demo = demo;
+  EXPECT_TRUE(StartHeadlessShow(*e, HeadlessOptions{}, 7));
+  std::set<Pixel> colours;
+  for (int f = 0; f < kFrames && e->fade.state != kFadeEnd; ++f) {
+    RunFrame(*e);
+    uint64_t h = 1469598103934665603ull;
+    for (const Pixel p : e->platform.back_buffer.pixels) {
+      h = (h ^ p) * 1099511628211ull;
+      if (colours.size() < 64) colours.insert(p);
+    }
+    out.frame_hashes.push_back(h);
+  }
+  out.distinct_colours = colours.size();
+  ShutdownPlatform(e->platform);
+  return out;
+}
+
+class ShowcaseTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShowcaseTest, PlaysTheSameFramesEveryRunAndDrawsSomething) {
+  const std::optional<DemoDescription> demo = LoadShow(GetParam());
+  ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
+  const Played first = Play(*demo);
+  const Played second = Play(*demo);
+  EXPECT_EQ(first.frame_hashes.size(), static_cast<size_t>(kFrames)) << "the show stopped early";
+  EXPECT_EQ(first.frame_hashes, second.frame_hashes);
+  EXPECT_GT(first.distinct_colours, 4u) << "nothing but the background was drawn";
+  // The picture moves.
+  EXPECT_GT(std::set<uint64_t>(first.frame_hashes.begin(), first.frame_hashes.end()).size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shows, ShowcaseTest, ::testing::ValuesIn(Shows()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace kalv
