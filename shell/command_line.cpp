@@ -7,6 +7,7 @@
 
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
+#include "shell/trace.h"
 
 namespace kalv {
 
@@ -205,6 +206,11 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
       start = stop + 1;
     }
     if (kinds.empty()) return bad_value("a comma-separated list of trace kinds");
+    for (const std::string& kind : kinds) {
+      if (!IsTraceKind(kind)) {
+        return "unknown trace kind '" + kind + "' for " + shown + " (known: " + TraceKindList() + ")";
+      }
+    }
     o.trace.insert(kinds.begin(), kinds.end());
     return {};
   }
@@ -232,7 +238,14 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
 
 RunOptionsResult ParseRunOptions(const std::vector<std::string>& params) {
   RunOptionsResult r;
-  for (const std::string& p : params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const std::string& p = params[i];
+    // A number switch takes the next parameter as its number, "--5" or
+    // "--headless" included: an option is only read where no number is due.
+    if (IsNumberSwitch(p)) {
+      ++i;
+      continue;
+    }
     if (!IsRunOption(p)) continue;
     r.error = ApplyOption(p, r.options);
     if (!r.ok()) return r;
@@ -245,7 +258,9 @@ std::string HelpText() {
          "\n"
          "DEMO-FILE  a demo description, or any file that contains one (such as a player\n"
          "           with a description appended); without it the player uses a\n"
-         "           description appended to itself, else its built-in one.\n"
+         "           description appended to itself, else its built-in one. Other\n"
+         "           parameters that begin with \"-\" are ignored: give a file whose\n"
+         "           name begins with \"-\" as ./-name.\n"
          "\n"
          "switches (case-sensitive):\n"
          "  -S         no setup dialog, full screen 640 x 480, no desktop overlay\n"
@@ -271,8 +286,8 @@ std::string HelpText() {
          "                      FIRST-LAST:CODE, comma separated (e.g. 300:1)\n"
          "  --seed=N            seed for anything random\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
-         "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files (comma separated), or all\n"
+         "  --trace=LIST        print events on stderr; LIST is comma separated from\n"
+         "                      " + TraceKindList() + "\n"
          "  --dump-settings     print the engine settings\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
@@ -285,7 +300,9 @@ std::optional<std::string> DemoFileParameter(const std::vector<std::string>& par
       ++i;  // the number, whatever it looks like
       continue;
     }
-    if (p.empty() || IsPlainSwitch(p) || IsRunOption(p)) continue;
+    // Anything else that begins with "-" is a switch, an option or ignored;
+    // a file whose name begins with "-" is given as "./-name".
+    if (p.empty() || p[0] == '-') continue;
     return p;
   }
   return std::nullopt;

@@ -89,6 +89,16 @@ TEST_F(PlayerTest, OurExecutablesHoldNoMagic) {
   EXPECT_FALSE(fs::exists(dir / "dump"));
 }
 
+// Stray parameters that begin with "-" are ignored, and a number switch's
+// number is never taken for an option: each of these plays.
+TEST_F(PlayerTest, StrayDashParametersAreIgnored) {
+  for (const char* args : {"-s", "-q -x", "-X --5", "-W --frames=9 -H 300", "-", "-K 57 -m"}) {
+    const RunResult r = Run(std::string("--headless --frames=2 ") + args);
+    EXPECT_EQ(r.exit_code, 0) << args << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args;
+  }
+}
+
 TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {
   std::ofstream(dir / "nomagic.bin") << "just some bytes";
   std::ofstream(dir / "cut.bin") << "xxKALVDAT" << '\0' << "short";
@@ -100,6 +110,7 @@ TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {
       {(dir / "cut.bin").string(), "cut"},
       {"--frames=abc", "--frames"},
       {"--no-such-option", "--no-such-option"},
+      {"--headless --trace=timeline,nonsense", "unknown trace kind 'nonsense'"},
       {"--headless --keys=5-3:1", "--keys"},
   };
   for (const auto& c : cases) {
