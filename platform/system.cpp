@@ -260,6 +260,25 @@ bool DeleteFolderTree(const std::string& path) {
   return gone;
 }
 
+bool FolderWritable(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool FileCreatable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0;
+  if (errno != ENOENT) return false;
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  return !name.empty() && FolderWritable(folder);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool OpenDocument(const std::string& path, const std::string& working_folder) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;

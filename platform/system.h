@@ -42,6 +42,13 @@ bool DeleteFolderTree(const std::string& path);
 // Opens a document with the desktop's opener (xdg-open), started without a
 // shell and not waited for, with `working_folder` as its working folder.
 bool OpenDocument(const std::string& path, const std::string& working_folder);
+// True when files can be made in the folder `path`.
+bool FolderWritable(const std::string& path);
+// True when the file `path` can be written: it is a writable regular file, or
+// it does not exist and its folder is writable. Nothing is created.
+bool FileCreatable(const std::string& path);
+// True when `path` names a regular file (links followed).
+bool IsRegularFile(const std::string& path);
 // Formats local date and time: "%yy" the last two digits of the year, "%mm"
 // month, "%dd" day, "%hh" hour (0-23), "%ii" minute, "%ss" second, two digits
 // each; tokens are recognised in any letter case; other text is copied.

@@ -157,6 +157,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
 
   if (name == "headless") return flag(o.headless);
   if (name == "dump-settings") return flag(o.dump_settings);
+  if (name == "allow-plugin") return flag(o.allow_plugin);
   if (name == "version") return flag(o.version);
   if (name == "help") return flag(o.help);
 
@@ -288,7 +289,9 @@ std::string HelpText() {
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --trace=LIST        print events on stderr; LIST is comma separated from\n"
          "                      " + TraceKindList() + "\n"
-         "  --dump-settings     print the engine settings\n"
+         "  --dump-settings     print the engine settings and end\n"
+         "  --allow-plugin      load and run the plugin module of the description\n"
+         "                      (native code; without it the plugin is not loaded)\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
 }

@@ -62,6 +62,7 @@ struct RunOptions {
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
   std::set<std::string> trace;          // --trace=a,b,c: trace kinds
   bool dump_settings = false;           // --dump-settings
+  bool allow_plugin = false;            // --allow-plugin: load the description's plugin module
   bool version = false;                 // --version
   bool help = false;                    // --help
 };

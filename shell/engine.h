@@ -25,6 +25,8 @@ struct PluginModule {
   LoadedLibrary library;
   void* startup = nullptr;
   void* shutdown = nullptr;
+  // The description holds a plugin the run did not allow (--allow-plugin).
+  bool refused = false;
 };
 
 // The sequence script's place in the show: whether the description holds

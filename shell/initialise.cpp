@@ -29,8 +29,15 @@ void* PluginExport(const Engine& e, const SlotInfo& name_slot) {
   return LookupExport(e.plugin.library, e.demo.SlotText(name_slot));
 }
 
+// The plugin is native code from the description: it is loaded only when the
+// run allows it, and never just to print the settings.
 void LoadPlugin(Engine& e) {
   if (!e.settings.FunctionKeysOn || e.demo.SlotEmpty(slot::PluginModule)) return;
+  if (e.options.dump_settings) return;
+  if (!e.options.allow_plugin) {
+    e.plugin.refused = true;
+    return;
+  }
   const std::vector<uint8_t> image = PluginImage(e.demo);
   if (image.empty()) return;
   e.plugin.library = LoadLibraryFromMemory(image);
