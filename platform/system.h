@@ -67,6 +67,15 @@ namespace kalv {
 // down to `path` must be a real folder, not a symbolic link, owned by the
 // current user. False (and nothing created past the failing part) otherwise.
 bool EnsurePrivateFolder(const std::string& trusted_root, const std::string& path);
+// The same checks without creating anything: true when `path` exists and
+// every part below `trusted_root` passes them.
+bool IsPrivateFolder(const std::string& trusted_root, const std::string& path);
+// The user's own runtime folder ($XDG_RUNTIME_DIR, ending in '/') when it is
+// set and safe: an absolute path to a real folder (not a link) owned by the
+// current user that no one else may enter. Empty otherwise.
+std::string UserRuntimeFolder();
+// The current (effective) user id.
+uint32_t CurrentUserId();
 // The current wall-clock time.
 std::time_t CurrentTime();
 // True when standard error is a terminal (progress lines are shown there).
