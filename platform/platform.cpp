@@ -286,7 +286,9 @@ void SetQuadSize(Platform& p, uint32_t q, float w, float h) {
 void SetQuadBlending(Platform& p, bool additive) { p.quad_additive = additive; }
 void SetQuadFiltering(Platform& p, bool bilinear) { p.quad_bilinear = bilinear; }
 
-void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) {
+namespace {
+
+void DrawQuadClipped(Platform& p, uint32_t q, float x, float y, int alpha, bool whole_target) {
   Quad* quad = FindQuad(p, q);
   if (!quad) return;
   Surface* dst = RenderTargetSurface(p);
@@ -296,9 +298,17 @@ void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) {
   state.bilinear = p.quad_bilinear;
   state.has_key = quad->texture->has_key;
   state.key = quad->texture->key;
-  state.clip = EffectiveViewport(p.device, dst->width, dst->height);
+  state.clip = whole_target ? Rect{0, 0, dst->width, dst->height} : EffectiveViewport(p.device, dst->width, dst->height);
   if (TryDrawQuadAsBlit(*dst, quad->texture->surface, x, y, quad->corners, alpha, state)) return;
   DrawTexturedQuad(*dst, quad->texture->surface, x, y, quad->corners, alpha, state);
+}
+
+}  // namespace
+
+void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) { DrawQuadClipped(p, q, x, y, alpha, false); }
+
+void DrawQuadOverWholeTarget(Platform& p, uint32_t q, float x, float y, int alpha) {
+  DrawQuadClipped(p, q, x, y, alpha, true);
 }
 
 void Begin3DScene(Platform& p) {

@@ -132,8 +132,11 @@ void SetQuadCornerPoints(Platform& p, uint32_t q, const QuadCorners& corners);
 void SetQuadSize(Platform& p, uint32_t q, float w, float h);
 void SetQuadBlending(Platform& p, bool additive);
 void SetQuadFiltering(Platform& p, bool bilinear);
-// Draws quad q at (x, y) with alpha 0-255 into the 3D target.
+// Draws quad q at (x, y) with alpha 0-255 into the 3D target, inside the 3D
+// viewport.
 void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha);
+// The same over the whole 3D target, whatever the viewport (the screen fade).
+void DrawQuadOverWholeTarget(Platform& p, uint32_t q, float x, float y, int alpha);
 void Begin3DScene(Platform& p);
 void End3DScene(Platform& p);
 
