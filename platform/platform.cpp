@@ -15,7 +15,9 @@
 namespace kalv {
 namespace {
 
-bool ValidNumber(uint32_t n) { return n <= kMaxObjectNumber; }
+// Number 0 is never an object: it is what the engine gets when its numbers
+// have run out, so nothing can be created (or overwritten) under it.
+bool ValidNumber(uint32_t n) { return n >= 1 && n <= kMaxObjectNumber; }
 
 // Sprites start with black as their transparent colour: keyed blits and
 // quads skip black pixels until another key colour is set.

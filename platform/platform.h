@@ -20,7 +20,7 @@
 
 namespace kalv {
 
-constexpr uint32_t kMaxObjectNumber = 0xFFFFF;
+constexpr uint32_t kMaxObjectNumber = 0xFFFFF;  // objects are numbered 1 to this
 constexpr int32_t kBackBuffer = -1;
 
 // Sprite modes: plain, or texture-capable (may be turned into a quad).

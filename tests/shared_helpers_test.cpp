@@ -115,15 +115,21 @@ TEST_F(SharedHelpersTest, NewObjectNumberSkipsNumbersInAnyTableAndNeverReuses) {
   EXPECT_EQ(NewObjectNumber(h, p), 11);  // 10 is a sprite
 }
 
+// Past the bound there is no number: 0, under which nothing can be created,
+// so a live object is never handed out again.
 TEST_F(SharedHelpersTest, NewObjectNumberStopsAtTheBound) {
   h.LastObjectNumber = 0xFFFFD;
   EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFE);
   ASSERT_TRUE(CreateSprite(p, 0xFFFFF, 1, 1, kSpritePlain));
-  EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFE);  // the only number left is taken
+  EXPECT_EQ(NewObjectNumber(h, p), kNoObjectNumber);  // the only number left is taken
+  EXPECT_EQ(h.LastObjectNumber, 0xFFFFE);
   FreeSprite(p, 0xFFFFF);
   EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFF);
-  EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFF);  // past the bound: the last again
+  EXPECT_EQ(NewObjectNumber(h, p), kNoObjectNumber);  // past the bound
   EXPECT_EQ(h.LastObjectNumber, 0xFFFFF);
+  EXPECT_FALSE(CreateSprite(p, kNoObjectNumber, 1, 1, kSpritePlain));
+  EXPECT_FALSE(CreateImage(p, kNoObjectNumber, 1, 1));
+  EXPECT_FALSE(GrabSprite(p, kNoObjectNumber, 0, 0, 1, 1, kSpritePlain));
 }
 
 // --- LoadResource -------------------------------------------------------------
