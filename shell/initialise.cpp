@@ -69,7 +69,8 @@ bool OpenDisplay(Engine& e) {
     s.Width = 640;
     s.Height = 480;
   }
-  const bool centred = !(s.DisplayMode == 0 && s.WindowX + s.WindowY != 0);
+  // The sum in 64 bits: -X and -Y take any 32-bit numbers.
+  const bool centred = !(s.DisplayMode == 0 && int64_t{s.WindowX} + int64_t{s.WindowY} != 0);
   const bool follows = s.ScreenFollowsWindow == 4;
   const int screen_w = follows ? s.Width : 640;
   const int screen_h = follows ? s.Height : 480;
