@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/setup_window.h"
 #include "platform/surface.h"
 
 namespace kalv {
@@ -72,6 +73,14 @@ class Backend {
   virtual void KeyboardSnapshot(KeyboardState& keys) = 0;
   virtual uint32_t Milliseconds() = 0;  // wraps at 2^32
   virtual void SleepMs(uint32_t ms) = 0;
+
+  // The setup dialog on this display; false when it has none (headless).
+  virtual bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) {
+    (void)spec;
+    (void)handler;
+    (void)last;
+    return false;
+  }
 
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;

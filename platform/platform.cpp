@@ -111,6 +111,10 @@ std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }
 DisplayModeInfo DesktopDisplayMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
+bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
+                          SetupWindowEvent& last) {
+  return p.backend && p.backend->RunSetupDialog(spec, handler, last);
+}
 int WindowClientWidth(Platform& p) { return p.backend ? p.backend->ClientWidth() : 0; }
 int WindowClientHeight(Platform& p) { return p.backend ? p.backend->ClientHeight() : 0; }
 void MoveWindowBy(Platform& p, int dx, int dy) {

@@ -89,6 +89,9 @@ DisplayModeInfo DesktopDisplayMode(Platform& p);
 int WindowClientWidth(Platform& p);
 int WindowClientHeight(Platform& p);
 void MoveWindowBy(Platform& p, int dx, int dy);
+// The backend's setup dialog (see platform/setup_window.h); false without one.
+bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
+                          SetupWindowEvent& last);
 
 // --- Target ---------------------------------------------------------------
 // Selects a sprite (or kBackBuffer) as the target of blits; an unknown sprite

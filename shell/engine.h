@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "effects/common/layer_context.h"
@@ -50,6 +51,7 @@ struct Engine : LayerContext {
   ScreenFade fade;
   KeyState keys;
   bool splash_shown = false;
+  std::FILE* out = nullptr;  // where headless answers print (stdout when null)
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
   LayerStates layer_states;  // every layer's own record

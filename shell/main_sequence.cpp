@@ -141,6 +141,7 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
             std::FILE* err) {
   auto e = std::make_unique<Engine>();
   e->options = options;
+  e->out = out;
   e->trace.kinds = options.trace;
   e->demo = std::move(demo);
   std::string error;
