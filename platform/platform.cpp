@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/colour_depth.h"
 #include "platform/image_codec.h"
 #include "platform/quad_blit.h"
 #include "platform/raster2d.h"
@@ -66,6 +67,7 @@ bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& tit
   p.back_buffer.Resize(w, h);
   p.display_open = true;
   p.windowed = false;
+  p.depth = depth == 16 ? 16 : 32;
   return true;
 }
 
@@ -91,6 +93,9 @@ void CloseDisplay(Platform& p) {
 }
 
 void Present(Platform& p) {
+  // A 16-bit full screen holds the finished frame in RGB565; a window keeps
+  // the desktop's depth.
+  if (!p.windowed && p.depth == 16) ReduceToRgb565(p.back_buffer);
   if (p.backend) p.backend->Present(p.back_buffer);
 }
 

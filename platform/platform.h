@@ -61,6 +61,7 @@ struct Platform {
   std::mt19937 random{0};
   bool display_open = false;
   bool windowed = false;
+  int depth = 32;  // colour depth of the full screen; 16 shows every frame in RGB565
 };
 
 // --- Lifecycle -----------------------------------------------------------
