@@ -116,6 +116,16 @@ std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }
 DisplayModeInfo DesktopDisplayMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
+bool OpenOverlayWindow(Platform& p, const OverlayWindow& overlay) {
+  return p.backend && p.windowed && p.backend->OpenOverlay(overlay);
+}
+void CloseOverlayWindow(Platform& p) {
+  if (p.backend) p.backend->CloseOverlay();
+}
+bool OverlayWindowExists(Platform& p) { return p.backend && p.backend->HasOverlay(); }
+void ActivateOverlayWindow(Platform& p) {
+  if (p.backend) p.backend->ActivateOverlay();
+}
 bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
                           SetupWindowEvent& last) {
   return p.backend && p.backend->RunSetupDialog(spec, handler, last);

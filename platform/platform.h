@@ -90,6 +90,11 @@ DisplayModeInfo DesktopDisplayMode(Platform& p);
 int WindowClientWidth(Platform& p);
 int WindowClientHeight(Platform& p);
 void MoveWindowBy(Platform& p, int dx, int dy);
+// The overlay window over the show's window (see OverlayWindow).
+bool OpenOverlayWindow(Platform& p, const OverlayWindow& overlay);
+void CloseOverlayWindow(Platform& p);
+bool OverlayWindowExists(Platform& p);
+void ActivateOverlayWindow(Platform& p);
 // The backend's setup dialog (see platform/setup_window.h); false without one.
 bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
                           SetupWindowEvent& last);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects/common/layer_context.h"
+#include "effects/desktop_overlay.h"
 #include "platform/library.h"
 #include "shell/command_line.h"
 #include "shell/layer_registry.h"
@@ -55,6 +56,7 @@ struct Engine : LayerContext {
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
   LayerStates layer_states;  // every layer's own record
+  DesktopOverlayState overlay;
 };
 
 }  // namespace kalv
