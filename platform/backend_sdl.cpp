@@ -219,7 +219,15 @@ class SdlBackend final : public Backend {
   }
 
   bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) override {
-    return RunSetupWindow(spec, handler, last);
+    // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it
+    // like on its close box.
+    SetupWindowSpec with_quit = spec;
+    with_quit.quit_requested = [this] {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested_ = true;
+      return close_requested_;
+    };
+    return RunSetupWindow(with_quit, handler, last);
   }
 
   // The overlay is a shaped window in colour-key mode. The shape only holds

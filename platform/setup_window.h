@@ -26,6 +26,9 @@ struct SetupWindowSpec {
   std::string title;               // the caption
   std::vector<std::string> items;  // one per entry of the list
   SetupWindowView view;            // the state shown first
+  // Asked a few times a second; true ends the dialog as its close box does
+  // (the process was asked to end).
+  std::function<bool()> quit_requested;
 };
 
 // Shows the dialog centred on the desktop and runs it until Close, Cancel or

@@ -11,6 +11,7 @@ namespace {
 
 struct Dialog {
   const SetupWindowHandler* handler = nullptr;
+  const std::function<bool()>* quit_requested = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* list = nullptr;
   GtkWidget* windowed = nullptr;
@@ -48,6 +49,12 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer d) {
   Report(*static_cast<Dialog*>(d), SetupWindowEvent::Close);
   return TRUE;  // the window is destroyed below, once the loop has ended
 }
+gboolean OnQuitCheck(gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  if (d.quit_requested && (*d.quit_requested)()) Report(d, SetupWindowEvent::Close);
+  return d.done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
 gboolean OnKey(GtkWidget* window, GdkEventKey* key, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   if (key->keyval == GDK_KEY_Escape) {
@@ -63,6 +70,20 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* key, gpointer data) {
     return TRUE;
   }
   return FALSE;
+}
+
+// The controls' places are fixed, so the dialog keeps to a small dialog font
+// and slim buttons that fit them.
+void UseCompactStyle(GtkWidget* window) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css,
+                                  "* { font-size: 8pt; }"
+                                  "button, combobox button { padding: 0 4px; min-height: 0; }"
+                                  "checkbutton { padding: 0; }",
+                                  -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 GtkWidget* Place(GtkWidget* fixed, GtkWidget* w, int x, int y, int width, int height) {
@@ -83,6 +104,7 @@ bool RunSetupWindow(const SetupWindowSpec& spec, const SetupWindowHandler& handl
   if (!gtk_init_check(nullptr, nullptr)) return false;
   Dialog d;
   d.handler = &handler;
+  if (spec.quit_requested) d.quit_requested = &spec.quit_requested;
   d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(d.window);
   gtk_window_set_title(window, spec.title.c_str());
@@ -92,6 +114,7 @@ bool RunSetupWindow(const SetupWindowSpec& spec, const SetupWindowHandler& handl
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window, FALSE);
 
+  UseCompactStyle(d.window);
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, 300, 119);
   gtk_container_add(GTK_CONTAINER(d.window), fixed);
@@ -118,7 +141,9 @@ bool RunSetupWindow(const SetupWindowSpec& spec, const SetupWindowHandler& handl
 
   gtk_widget_show_all(d.window);
   gtk_widget_grab_focus(start);
+  const guint quit_check = g_timeout_add(100, OnQuitCheck, &d);
   while (!d.done) gtk_main_iteration();
+  if (g_main_context_find_source_by_id(nullptr, quit_check) != nullptr) g_source_remove(quit_check);
   gtk_widget_destroy(d.window);
   while (gtk_events_pending()) gtk_main_iteration();
   last = d.last;
