@@ -13,6 +13,7 @@
 #include "shell/demo_layout.h"
 #include "shell/version.h"
 #include "tools/kalv_pack/file_io.h"
+#include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/player_image.h"
 #include "tools/kalv_pack/slot_schema.h"
@@ -109,7 +110,8 @@ class Dumper {
     }
     Pairs out;
     for (const ParamField& f : fields) {
-      if (f.offset + 4 > 4 * words) continue;
+      // A field at 0, the packer's default, is left out.
+      if (f.offset + 4 > 4 * words || Word(b, f.offset) == 0) continue;
       const std::optional<std::string> v = FieldValue(f.type, Word(b, f.offset));
       if (!v) return std::nullopt;
       out.push_back(std::string(f.name) + " = " + *v);
@@ -171,7 +173,10 @@ class Dumper {
       *comment = "# JCALG1-packed (" + std::to_string(Word(data, 2)) +
                  " bytes unpacked); the file is the packed data as stored\n";
     }
-    return {AddFile(file_base + ExtensionOf(data), data)};
+    // The picture objects' area holds several pictures back to back: it is
+    // raw data, whatever its first picture is.
+    const bool area = file_base == slot::Layer23Pictures.role;
+    return {AddFile(file_base + (area && ExtensionOf(data) != ".jc" ? std::string(".bin") : ExtensionOf(data)), data)};
   }
 
   void Table(const std::string& header, const std::string& comment, const Pairs& pairs) {
@@ -190,9 +195,18 @@ class Dumper {
 };
 
 void Dumper::DumpSettings() {
+  // Settings at the value an empty manifest gives them are left out.
+  const auto packer_default = [](const SettingField& f) -> uint32_t {
+    if (f.offset == setting::DisplayMode.offset) return 1;
+    if (f.offset == setting::Width.offset) return 640;
+    if (f.offset == setting::Height.offset) return 480;
+    if (f.offset == setting::ExitKey.offset) return 1;
+    return 0;
+  };
   for (const SettingField& f : kSettingFields) {
     if (f.type == FieldType::Text) {
       const Bytes text = TextPart(Region(f.offset, f.size));
+      if (text.empty()) continue;
       const std::string value =
           IsUtf8(text) ? TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))
                        : TomlByteList(text);
@@ -200,6 +214,7 @@ void Dumper::DumpSettings() {
       continue;
     }
     const uint32_t w = Word(block_, f.offset);
+    if (w == packer_default(f)) continue;
     const std::optional<std::string> v = FieldValue(f.type, w);
     settings_ += std::string(f.name) + " = " + (v ? *v : IntText(w)) + "\n";
   }
@@ -292,7 +307,11 @@ void Dumper::DumpChain(const SlotInfo& slot) {
   }
   std::string list = "items = [\n";
   for (size_t i = 0; i < entries.size(); ++i) {
-    list += "  { " + AddFile(std::string(slot.role) + "." + std::to_string(i) + ".txt", entries[i]) + " },\n";
+    // Object texts as .vec or .bob files; packed entries as stored.
+    const bool packed = entries[i].size() >= 2 && entries[i][0] == 'J' && entries[i][1] == 'C';
+    const std::string kind = std::string_view(slot.role) == slot::Layer8Objects.role ? ".bob" : ".vec";
+    const std::string name = std::string(slot.role) + "." + std::to_string(i) + (packed ? ".jc" : kind);
+    list += "  { " + AddFile(name, entries[i]) + " },\n";
   }
   Table("slots." + std::string(slot.role), "", {list + "]"});
 }
@@ -337,6 +356,14 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
     }
     case SlotForm::Items: DumpItems(slot, schema); return;
     case SlotForm::Chain: DumpChain(slot); return;
+    case SlotForm::KeyTable:
+      if (const std::optional<std::string> items = FunctionKeyItemsText(b)) {
+        Table("slots." + role, "", {*items});
+      } else {
+        Table("slots." + role, "# entries that the items form cannot hold: written as raw bytes\n",
+              FileItem(b, role, std::nullopt, nullptr));
+      }
+      return;
     case SlotForm::Image:
     case SlotForm::Library:
     case SlotForm::Music:
