@@ -8,6 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core
+  xvfb x11-utils xdotool
   xa65
 )
 missing=()
