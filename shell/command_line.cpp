@@ -299,7 +299,7 @@ std::string HelpText() {
          "  --setup=ANSWER      answer the setup dialog without a display and print its\n"
          "                      list: ENTRY[,windowed][,lowquality], cancel[,...] or close\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files, text (comma separated), or all\n"
+         "                      files, text, script (comma separated), or all\n"
          "  --dump-settings     print the engine settings\n"
          "  --info              describe the demo description (title, display, layers,\n"
          "                      slots in use, timeline) and end\n"
