@@ -45,6 +45,7 @@ void SetUpFrameLoop(Engine& e) {
   SetUpScreenFade(e);
   OpenSoundOutput(e);
   FeedSoundOutput(e);
+  OpenDesktopOverlay(e, e.overlay);
   e.late_effect_start_tick = e.demo.ReadInt(field::LateEffectParams::StartTick);
   if (e.platform.windowed) ShowDisplayWindow(e.platform);
   e.keys.last_tune_key = -1;
