@@ -179,6 +179,7 @@ const std::array<LayerRow, 26>& Rows() {
     logo.make_state = MakeLayerState<Logo>;
     logo.prepare[0] = {23, BindLayer<PrepareLogo>::Call};
     logo.render = BindLayer<DrawLogo>::Call;
+    logo.target = &kLogoTarget;
     logo.before_first_frame = BindLayer<SetUpLogoBeforeFirstFrame>::Call;
     logo.timeline_end = BindLayer<EndLogoByTimeline>::Call;
     logo.after_round = BindLayer<RestartLogoAfterRound>::Call;
@@ -191,6 +192,7 @@ const std::array<LayerRow, 26>& Rows() {
     keys.make_state = MakeLayerState<FunctionKeyDisplay>;
     keys.prepare[0] = {18, BindLayer<PrepareFunctionKeyDisplay>::Call};
     keys.render = BindLayer<DrawFunctionKeyDisplay>::Call;
+    keys.target = &kFunctionKeyTarget;
 
     // Layer 7: the walking sprites; fade out at their end, in again.
     LayerRow& walkers = t[7];
