@@ -24,7 +24,12 @@ const SlotInfo* CharacterSetSlot(int32_t choice) {
   }
 }
 
-int32_t Round(float v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1.0e9f, 1.0e9f))); }
+// Rounds to the nearest integer (ties to even); NaN gives 0 and values far
+// off the screen stop at +-1e9.
+int32_t Round(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp(v, -1.0e9f, 1.0e9f)));
+}
 
 }  // namespace
 

@@ -171,6 +171,9 @@ void MakeQuadSprites(LayerContext& c, FlyingText& s) {
   int32_t h = Round(static_cast<float>(s.Bottom) - s.Y0);
   if (s.X0 + static_cast<float>(w) > sw) w = Round(sw - s.X0);
   if (s.Y0 + static_cast<float>(h) > sh) h = Round(sh - s.Y0);
+  // The area never needs to be larger than the screen it is grabbed from.
+  w = std::min(w, c.settings.ScreenWidth);
+  h = std::min(h, c.settings.ScreenHeight);
   s.AreaWidth = w;
   s.AreaHeight = h;
   if (w <= 0 || h <= 0) return;  // an empty area: nothing is drawn

@@ -20,7 +20,12 @@ const SlotInfo* CharacterSetSlot(int32_t choice) {
   }
 }
 
-int16_t Point(float v) { return static_cast<int16_t>(std::nearbyint(std::clamp(v, -32768.0f, 32767.0f))); }
+// A path coordinate: rounded to the nearest (ties to even) and held in 16
+// bits, as the tables keep them.
+int16_t Point(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int16_t>(std::nearbyint(std::clamp(v, -32768.0f, 32767.0f)));
+}
 
 int16_t Int16At(std::span<const uint8_t> b, size_t at) {
   return static_cast<int16_t>(static_cast<uint16_t>(b[at] | (b[at + 1] << 8)));
@@ -150,7 +155,9 @@ void DrawPathLetters(LayerContext& c, PathLetters& s) {
     }
     l.Fx += l.Sx;
     l.Fy += l.Sy;
-    DrawQuad(p, static_cast<uint32_t>(l.Quad), std::nearbyint(l.Fx), std::nearbyint(l.Fy), level);
+    if (std::fabs(l.Fx) < 1.0e9f && std::fabs(l.Fy) < 1.0e9f) {
+      DrawQuad(p, static_cast<uint32_t>(l.Quad), std::nearbyint(l.Fx), std::nearbyint(l.Fy), level);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/value_helpers.h"
 #include "fxlib/fonts.h"
 
 namespace kalv {
@@ -111,7 +112,8 @@ void DrawTextPager(LayerContext& c, TextPager& s) {
   const int32_t page = std::clamp(s.CurrentPage, 0, s.LastPage);
   for (int32_t l = 0; l <= s.LastLine; ++l) {
     if (s.Visible[Entry(s, page, l)] != 0) {
-      DrawFontText(lib, p, cell, 0, s.X, s.Y + l * cell, s.Lines[Entry(s, page, l)], s.Alignment);
+      DrawFontText(lib, p, cell, 0, s.X, SaturateToInt32(int64_t{s.Y} + int64_t{l} * cell), s.Lines[Entry(s, page, l)],
+                   s.Alignment);
     }
   }
   if (s.Variant == 1 && s.Countdown < 1) {
@@ -120,7 +122,8 @@ void DrawTextPager(LayerContext& c, TextPager& s) {
     const std::string& typing = PagerLine(s, page, s.TypingLine);
     s.TypingLength = static_cast<int32_t>(typing.size());
     const int32_t shown = std::clamp(s.TypedCount, 0, s.TypingLength);
-    DrawFontText(lib, p, cell, 0, s.X, s.Y + s.TypingLine * cell, std::string_view(typing).substr(0, shown),
+    DrawFontText(lib, p, cell, 0, s.X, SaturateToInt32(int64_t{s.Y} + int64_t{s.TypingLine} * cell),
+                 std::string_view(typing).substr(0, shown),
                  s.Alignment);
     s.TypedCount += 1;
     if (s.TypedCount > s.TypingLength) {
@@ -165,6 +168,9 @@ int32_t Round(float v) {
   if (!(std::fabs(v) < 2.0e9f)) return v < 0 ? INT32_MIN : (v > 0 ? INT32_MAX : 0);
   return static_cast<int32_t>(std::nearbyint(v));
 }
+
+// Alpha steps come from the description unchecked: sums saturate.
+int32_t Add(int32_t a, int64_t b) { return SaturateToInt32(int64_t{a} + b); }
 
 void Resize(Platform& p, const TextObject& o) { SetQuadRotation(p, o.Sprite, o.Wf, o.Hf, 0.0f); }
 
@@ -218,7 +224,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
     }
   }
   if (o.Flags & kFade) {
-    o.Alpha += A;
+    o.Alpha = Add(o.Alpha, A);
     if (o.Alpha > 255) {
       o.Alpha = 255;
       o.Hold += 1;
@@ -229,14 +235,14 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
     }
   }
   if (o.Flags & kFadeOut) {
-    o.Alpha = std::max(o.Alpha - A, 0);
+    o.Alpha = std::max(Add(o.Alpha, -int64_t{A}), 0);
     if (s.Busy == 0) {
       o.Flags = (o.Flags & ~kFadeOut) | kFade;
       NextGroup(s);
     }
   }
   if (o.Flags & kSlideLeft) {
-    o.Alpha = std::min(o.Alpha + A + 3, 255);
+    o.Alpha = std::min(Add(o.Alpha, int64_t{A} + 3), 255);
     if (o.Xf + o.Wf < right) {
       o.Xf = std::min(o.Xf + 8.0f, right - o.Wf);
     } else {
@@ -250,7 +256,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
     }
   }
   if (o.Flags & kSlideLeftOut) {
-    o.Alpha -= A;
+    o.Alpha = Add(o.Alpha, -int64_t{A});
     if (o.Alpha > 0) o.Xf -= 3.0f;
     if (o.Alpha <= 0 && s.Busy == 0) {
       o.Xf = -2.0f * widest;
@@ -259,7 +265,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
     }
   }
   if (o.Flags & kSlideRight) {
-    o.Alpha = std::min(o.Alpha + A + 3, 255);
+    o.Alpha = std::min(Add(o.Alpha, int64_t{A} + 3), 255);
     if (o.Xf > x0) {
       o.Xf = std::max(o.Xf - 6.0f, x0);
     } else {
@@ -273,7 +279,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
   }
   if (o.Flags & kSlideRightOut) {
     o.Xf += 2.0f;
-    o.Alpha -= A;
+    o.Alpha = Add(o.Alpha, -int64_t{A});
     if (s.Busy == 0) {
       o.Alpha = 0;
       o.Xf = sw;
@@ -283,7 +289,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
   }
   if (o.Flags & kRise) {
     o.Yf -= S;
-    if (o.Yf <= bottom - cell) o.Alpha += A;
+    if (o.Yf <= bottom - cell) o.Alpha = Add(o.Alpha, A);
     if (o.Alpha > 255) {
       o.Alpha = 255;
       if (o.Yf < y0 + (bottom - y0) * 0.5f - cell) {
@@ -294,7 +300,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
   }
   if (o.Flags & kRiseOut) {
     o.Yf -= S;
-    o.Alpha -= A;
+    o.Alpha = Add(o.Alpha, -int64_t{A});
     if (o.Alpha < 0) {
       o.Alpha = 0;
       o.Yf = bottom + static_cast<float>(s.Total) * cell;
@@ -303,7 +309,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
   }
   if (o.Flags & kDrop) {
     o.Yf += S;
-    if (o.Yf >= y0) o.Alpha += A;
+    if (o.Yf >= y0) o.Alpha = Add(o.Alpha, A);
     if (o.Alpha > 255) {
       o.Alpha = 255;
       if (o.Yf > y0 + (bottom - y0) * 0.5f) {
@@ -314,7 +320,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
   }
   if (o.Flags & kDropOut) {
     o.Yf += S;
-    o.Alpha -= A;
+    o.Alpha = Add(o.Alpha, -int64_t{A});
     if (o.Alpha <= 0) {
       o.Alpha = 0;
       o.Yf = y0 - static_cast<float>(s.Total) * cell;
@@ -337,7 +343,7 @@ void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
   if (o.Flags & kZoomOut) {
     o.Wf += 2.0f;
     o.Hf += 0.2f;
-    o.Alpha -= 2 * A;
+    o.Alpha = Add(o.Alpha, -2 * int64_t{A});
     Resize(p, o);
     if (s.Busy == 0) {
       o.Wf = 0.0f;
@@ -390,7 +396,7 @@ void PrepareTextObjects(LayerContext& c, TextObjects& s, const TextPager& pager)
   if (s.Bottom == 0) {
     s.Bottom = c.settings.ScreenHeight - c.settings.BorderHeight;
   } else if (s.Bottom <= s.Y0) {
-    s.Bottom += s.Y0;
+    s.Bottom = SaturateToInt32(int64_t{s.Bottom} + s.Y0);
   }
   for (int32_t pg = 0; pg <= pager.PageCount; ++pg) {
     for (int32_t l = 0; l < lines; ++l) {
@@ -411,7 +417,7 @@ void PrepareTextObjects(LayerContext& c, TextObjects& s, const TextPager& pager)
     o.Height = cell;
     o.Hf = fcell;
     o.Xf = static_cast<float>(s.X0);
-    o.Yf = static_cast<float>(s.Y0 + row * cell);
+    o.Yf = static_cast<float>(int64_t{s.Y0} + int64_t{row} * cell);
     s.WidestLine = std::max(s.WidestLine, o.Width);
     if (o.Flags & kFade) o.Alpha = -255 - (255 / s.GroupSize) * stagger;
     if (o.Flags & kSlideLeft) {
@@ -426,12 +432,12 @@ void PrepareTextObjects(LayerContext& c, TextObjects& s, const TextPager& pager)
     }
     if (o.Flags & kRise) {
       o.Alpha = 0;
-      o.Yf = static_cast<float>(s.Bottom + row * cell);
+      o.Yf = static_cast<float>(int64_t{s.Bottom} + int64_t{row} * cell);
       s.GroupSize = s.Total;
     }
     if (o.Flags & kDrop) {
       o.Alpha = 0;
-      o.Yf = static_cast<float>(s.Y0 - row * cell);
+      o.Yf = static_cast<float>(int64_t{s.Y0} - int64_t{row} * cell);
       s.GroupSize = s.Total;
     }
     if (o.Flags & kGrow) {
@@ -448,7 +454,7 @@ void PrepareTextObjects(LayerContext& c, TextObjects& s, const TextPager& pager)
     row = (row + 1) % lines;
     if (s.ModeFlags & kFade) stagger = (stagger + 1) % s.GroupSize;
   }
-  s.RightLimit = s.WidestLine + s.X0 + cell;
+  s.RightLimit = SaturateToInt32(int64_t{s.WidestLine} + s.X0 + cell);
   for (TextObject& o : s.Objects) {
     if (o.Used == 0) continue;
     o.Sprite = NewObjectNumber(c.helpers, p);
