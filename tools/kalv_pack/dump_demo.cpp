@@ -109,7 +109,8 @@ class Dumper {
     }
     Pairs out;
     for (const ParamField& f : fields) {
-      if (f.offset + 4 > 4 * words) continue;
+      // A field at 0, the packer's default, is left out.
+      if (f.offset + 4 > 4 * words || Word(b, f.offset) == 0) continue;
       const std::optional<std::string> v = FieldValue(f.type, Word(b, f.offset));
       if (!v) return std::nullopt;
       out.push_back(std::string(f.name) + " = " + *v);
@@ -219,7 +220,10 @@ class Dumper {
       *comment = "# JCALG1-packed (" + std::to_string(Word(data, 2)) +
                  " bytes unpacked); the file is the packed data as stored\n";
     }
-    return {AddFile(file_base + ExtensionOf(data), data)};
+    // The picture objects' area holds several pictures back to back: it is
+    // raw data, whatever its first picture is.
+    const bool area = file_base == slot::Layer23Pictures.role;
+    return {AddFile(file_base + (area && ExtensionOf(data) != ".jc" ? std::string(".bin") : ExtensionOf(data)), data)};
   }
 
   void Table(const std::string& header, const std::string& comment, const Pairs& pairs) {
@@ -238,9 +242,18 @@ class Dumper {
 };
 
 void Dumper::DumpSettings() {
+  // Settings at the value an empty manifest gives them are left out.
+  const auto packer_default = [](const SettingField& f) -> uint32_t {
+    if (f.offset == setting::DisplayMode.offset) return 1;
+    if (f.offset == setting::Width.offset) return 640;
+    if (f.offset == setting::Height.offset) return 480;
+    if (f.offset == setting::ExitKey.offset) return 1;
+    return 0;
+  };
   for (const SettingField& f : kSettingFields) {
     if (f.type == FieldType::Text) {
       const Bytes text = TextPart(Region(f.offset, f.size));
+      if (text.empty()) continue;
       const std::string value =
           IsUtf8(text) ? TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))
                        : TomlByteList(text);
@@ -248,6 +261,7 @@ void Dumper::DumpSettings() {
       continue;
     }
     const uint32_t w = Word(block_, f.offset);
+    if (w == packer_default(f)) continue;
     const std::optional<std::string> v = FieldValue(f.type, w);
     settings_ += std::string(f.name) + " = " + (v ? *v : IntText(w)) + "\n";
   }

@@ -388,6 +388,35 @@ void PackPath(PackContext& ctx, const Region& region, const toml::table& table) 
   PutBytes(ctx.block, region.offset, bytes);
 }
 
+// The picture objects' area given as a list of picture files: they are put
+// back to back and each object's picture offset (Picture<n>Offset) is set
+// to where its file starts, so no author computes byte offsets.
+bool PackPictureList(PackContext& ctx, const Region& region, const toml::table& table) {
+  const toml::node* files = table.get("files");
+  if (files == nullptr) return false;
+  if (table.size() != 1) Fail(*files, region.label + " takes files alone, without other keys");
+  const toml::array& list = ExpectArray(*files, "files");
+  const uint32_t objects = field::Layer23Params::Picture::kRun.count;
+  if (list.size() > objects) {
+    Fail(*files, "files has " + std::to_string(list.size()) + " pictures, there are " + std::to_string(objects) +
+                     " picture objects");
+  }
+  uint32_t at = 0;
+  for (uint32_t n = 0; n < list.size(); ++n) {
+    const std::vector<uint8_t> bytes = ReadNamedFile(ctx, list[n]);
+    const std::string desc = *list[n].value<std::string>();
+    CheckPicture(list[n], desc, bytes);
+    if (bytes.size() > region.capacity - at) {
+      FailTooLarge(list[n], desc, bytes.size(), " (after " + std::to_string(at) + " bytes of earlier pictures)", region,
+                   region.capacity - at);
+    }
+    PutBytes(ctx.block, region.offset + at, bytes);
+    PutWord(ctx.block, slot::Layer23Params.offset + field::Layer23Params::Picture::Offset.OffsetIn(n), at);
+    at += static_cast<uint32_t>(bytes.size());
+  }
+  return true;
+}
+
 const toml::table& SlotTable(const toml::node& node, const Region& region, std::string_view role) {
   if (const toml::table* t = node.as_table()) return *t;
   Fail(node, region.label + " must be a table ([slots." + std::string(role) + "]), not " + TypeName(node));
@@ -430,6 +459,7 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
       case SlotForm::Library:
       case SlotForm::Music:
       case SlotForm::Blob: {
+        if (role == slot::Layer23Pictures.role && PackPictureList(ctx, region, SlotTable(*node, region, role))) break;
         const std::optional<int32_t> stored =
             PackBlob(ctx, region, SlotTable(*node, region, role), schema.form, schema.packable);
         if (role == slot::PluginModule.role) ctx.plugin_module_size = stored;
