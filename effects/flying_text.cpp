@@ -128,7 +128,7 @@ void ShowingFrame(LayerContext& c, FlyingText& s) {
     const LetterElement& e = s.Elements[static_cast<size_t>(i)];
     if (e.Visible) DrawLetter(p, s, e);
   }
-  if (static_cast<int64_t>(Milliseconds(p)) - static_cast<int64_t>(s.HoldStart) < s.HoldTime) return;
+  if (int64_t{Milliseconds(p)} - s.HoldStart < s.HoldTime) return;
   s.Fade = std::max(s.Fade - 8, 0);
   const float cell = static_cast<float>(s.Cell);
   const float half = cell * 0.5f, dx = cell * 0.24f, dy = cell * 0.16f;
@@ -507,6 +507,28 @@ void RenderFlyingText(LayerContext& c, FlyingText& s) {
   } else {
     DrawFlyingText(c, s);
   }
+}
+
+void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n) {
+  if (s.Prepared == 0) return;
+  const Range r = GroupRange(s, s.CurrentGroup);
+  for (int32_t i = r.first; i <= r.last; ++i) {
+    LetterElement& e = s.Elements[static_cast<size_t>(i)];
+    e.Visible = 0;
+    e.X = e.TargetX = e.HomeX;
+    e.Y = e.TargetY = e.HomeY;
+    e.Vx = e.Vy = 0.0f;
+    e.AlphaLimit = 255;
+    e.AlphaStep = 5;
+    e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
+    e.Angle = 0;
+  }
+  s.CurrentGroup = std::max(n, 0);
+  s.Phase = 1;
+  // The hold counts as over whatever the clock reads (a hold start of 0
+  // would keep a group for the hold time while the show's clock is young).
+  s.HoldStart = int64_t{Milliseconds(c.platform)} - s.HoldTime;
+  s.Fade = 0;
 }
 
 void RestartFlyingText(LayerContext& c, FlyingText& s) {

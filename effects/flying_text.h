@@ -63,7 +63,7 @@ struct FlyingText {
   float Zoom = 100.0f, ZoomApplied = 100.0f;
   int32_t Cell = 8;
   int32_t LastElement = -1;
-  uint32_t HoldStart = 0;
+  int64_t HoldStart = 0;  // milliseconds
   int32_t Phase = 0;  // 0 arriving, 1 showing or leaving
   std::array<int32_t, kMaxLetterGroups> GroupFirst{}, GroupLast{};
   int32_t Bottom = 0, Right = 0;
@@ -86,6 +86,11 @@ void DrawFlyingText(LayerContext& c, FlyingText& s);
 void PreRenderFlyingText(LayerContext& c, FlyingText& s);
 // The layer's render step: the text quad in quad mode, else the letters.
 void RenderFlyingText(LayerContext& c, FlyingText& s);
+// The sequence script's restart of group n (below 0: group 0): the current
+// group's letters go back to their start state, group n becomes current and
+// shown with its hold already over and fade 0, so the next frame ends it
+// and starts group n + 1. A group past the last one starts group 0 next.
+void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n);
 // A new round of the timeline: group 0 starts again.
 void RestartFlyingText(LayerContext& c, FlyingText& s);
 
