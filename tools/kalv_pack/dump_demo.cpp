@@ -13,6 +13,7 @@
 #include "shell/demo_layout.h"
 #include "shell/version.h"
 #include "tools/kalv_pack/file_io.h"
+#include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/player_image.h"
 #include "tools/kalv_pack/slot_schema.h"
@@ -405,6 +406,14 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
     case SlotForm::Chain: DumpChain(slot); return;
     case SlotForm::Lines: Table("slots." + role, "", LinesBody(b, schema, role)); return;
     case SlotForm::Path: Table("slots." + role, "", PathBody(b, role)); return;
+    case SlotForm::KeyTable:
+      if (const std::optional<std::string> items = FunctionKeyItemsText(b)) {
+        Table("slots." + role, "", {*items});
+      } else {
+        Table("slots." + role, "# entries that the items form cannot hold: written as raw bytes\n",
+              FileItem(b, role, std::nullopt, nullptr));
+      }
+      return;
     case SlotForm::Image:
     case SlotForm::Library:
     case SlotForm::Music:

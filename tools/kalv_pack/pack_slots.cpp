@@ -9,6 +9,7 @@
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
 #include "tools/kalv_pack/field_checks.h"
+#include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/slot_schema.h"
@@ -417,6 +418,18 @@ bool PackPictureList(PackContext& ctx, const Region& region, const toml::table& 
   return true;
 }
 
+// The function-key table: its entries as `items`, or raw data.
+void PackKeyTable(PackContext& ctx, const Region& region, const toml::table& table) {
+  if (const toml::node* items = table.get("items")) {
+    for (const auto& [key, node] : InSourceOrder(table)) {
+      if (key != "items") Fail(*node, region.label + " takes only one of items and " + key);
+    }
+    PackFunctionKeyItems(ctx, region, *items);
+    return;
+  }
+  PackBlob(ctx, region, table, SlotForm::Blob, false);
+}
+
 const toml::table& SlotTable(const toml::node& node, const Region& region, std::string_view role) {
   if (const toml::table* t = node.as_table()) return *t;
   Fail(node, region.label + " must be a table ([slots." + std::string(role) + "]), not " + TypeName(node));
@@ -454,6 +467,9 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
         break;
       case SlotForm::Path:
         PackPath(ctx, region, SlotTable(*node, region, role));
+        break;
+      case SlotForm::KeyTable:
+        PackKeyTable(ctx, region, SlotTable(*node, region, role));
         break;
       case SlotForm::Image:
       case SlotForm::Library:

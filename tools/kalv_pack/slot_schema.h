@@ -32,6 +32,7 @@ enum class SlotForm {
   Timeline,  // given by the [timeline] table, not by [slots]
   Lines,     // lines = [...] joined with `line_end` and closed by `text_end`; text or file
   Path,      // points = [[x, y], ...]: 4 unused bytes, the last index and 16-bit points; file or bytes
+  KeyTable,  // items = [...]: the function-key entries (or raw data)
 };
 
 struct SlotSchema {
@@ -63,6 +64,8 @@ struct ParamField {
 inline constexpr const char* kTimelineEntryRole = "TimelineEntry";
 // The fields of one text page (an item of TextPageTexts), offsets within it.
 inline constexpr const char* kTextPageRole = "TextPage";
+// The named fields of one function-key entry, with offsets inside the entry.
+inline constexpr const char* kFunctionKeyEntryRole = "FunctionKeyEntry";
 
 std::vector<ParamField> ParamFieldsOf(std::string_view role);
 const ParamField* FindParamField(std::string_view role, std::string_view name);
