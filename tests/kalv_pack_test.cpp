@@ -614,6 +614,12 @@ lines = ["HELLO", "", "WÖRLD"]
 points = [[0, 8], [-300, 32767], [5, -32768]]
 [slots.Layer18ParamsMore]
 text = "FIGURE EIGHT"
+[slots.Layer18Params]
+SizeMode = 2
+XAmplitude = 3.5
+[slots.Layer22Params]
+X0 = 12.5
+LinesPerGroup = 3
 )",
       R"(
 [slots.Layer13Text]
