@@ -263,6 +263,36 @@ TEST_F(PathTest, EndModesAndLoopPoint) {
   EXPECT_EQ(s.Px[3], -48);
 }
 
+TEST_F(PathTest, LetterCentresAtFrames59And99) {
+  // One letter, points (600, 108) and (400, 108), size 16, speed 4: its first
+  // leg runs from x 656 to the screen's edge (640, on the height of point 1),
+  // arrived in frame 5; from there it heads for the appended end point, 4
+  // pixels a frame: x = 640 - 4 (frame - 4), on y = 108 - 8.
+  Prepare(0, 4, 16, 1, {600, 108, 400, 108}, "A");
+  SetQuadFiltering(e.platform, false);
+  struct Case {
+    int frame;
+    float x;
+  } cases[] = {{59, 420.0f}, {99, 260.0f}};
+  int frame = 0;
+  for (const Case& c : cases) {
+    while (frame < c.frame) {
+      SelectTarget(e.platform, kBackBuffer);
+      ClearTarget(e.platform, 0);
+      DrawPathLetters(e, s);
+      ++frame;
+    }
+    EXPECT_FLOAT_EQ(s.Letters[0].Fx, c.x) << c.frame;
+    EXPECT_FLOAT_EQ(s.Letters[0].Fy, 100.0f);
+    const int x = static_cast<int>(c.x);
+    // The 16-pixel quad is centred on the point: columns x - 8 ... x + 7.
+    EXPECT_EQ(e.platform.back_buffer.At(x - 7, 95), CellPixel(CellOf('A'))) << c.frame;
+    EXPECT_EQ(e.platform.back_buffer.At(x + 7, 107), CellPixel(CellOf('A'))) << c.frame;
+    EXPECT_EQ(e.platform.back_buffer.At(x - 9, 100), 0u) << c.frame;
+    EXPECT_EQ(e.platform.back_buffer.At(x + 8, 100), 0u) << c.frame;
+  }
+}
+
 TEST_F(PathTest, BoundsOfThePath) {
   // N below 1 draws nothing; N beyond the table or the slot is cut.
   Prepare(0, 4, 16, 1, {0, 8}, "AB", 0);
