@@ -288,7 +288,7 @@ std::string HelpText() {
          "  --desktop-image=FILE|#RRGGBB  what lies on the pretended desktop (a PNG,\n"
          "                      JPEG or BMP picture from its top-left corner, or a colour)\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files, text (comma separated), or all\n"
+         "                      files, text, script (comma separated), or all\n"
          "  --dump-settings     print the engine settings\n"
          "  --info              describe the demo description (title, display, layers,\n"
          "                      slots in use, timeline) and end\n"

@@ -10,12 +10,14 @@
 #include <optional>
 #include <string_view>
 
+#include "effects/script/script_commands.h"
 #include "shell/demo_layout.h"
 #include "shell/version.h"
 #include "tools/kalv_pack/file_io.h"
 #include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/player_image.h"
+#include "tools/kalv_pack/script_assembler.h"
 #include "tools/kalv_pack/slot_schema.h"
 #include "tools/kalv_pack/toml_text.h"
 
@@ -429,6 +431,16 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
                  TomlString(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))});
           return;
         }
+      }
+      // A script whose slot holds nothing past the script proper is
+      // written in the script language; it assembles to the same bytes.
+      if (role == slot::SequenceScript.role && AllZero(b.subspan(kScriptBytes))) {
+        const std::string text = DisassembleScript(b.first(kScriptBytes));
+        const std::string name = role + ".script";
+        Table("slots." + role, "# the script in kalv-pack's script language (docs/script.md)\n",
+              {"script = " + TomlString(name)});
+        result_.files.push_back({name, std::vector<uint8_t>(text.begin(), text.end())});
+        return;
       }
       std::string comment;
       const Pairs p = FileItem(b, role, recorded, schema.form == SlotForm::Blob ? nullptr : &comment);
