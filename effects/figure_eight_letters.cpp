@@ -8,6 +8,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/value_helpers.h"
 
 namespace kalv {
 namespace {
@@ -135,5 +136,46 @@ int32_t SwitchFigureEight(LayerContext&, FigureEight& s, int32_t, int32_t direct
   s.fader.Speed = 5 * direction;
   return 1;
 }
+
+namespace {
+
+using Call = const ScriptTargetCall&;
+FigureEight& Eight(Call t) { return TargetState<FigureEight>(t); }
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+// A level of 0-255 set by the script stops the fade.
+void SetLevel(FigureEight& s, float level) {
+  s.fader.Level = Round(ClampValue(level, 255.0f, 0.0f));
+  s.fader.Speed = 0;
+}
+
+constexpr ScriptPropertyRow kFigureEightProperties[] = {
+    {21, [](Call t) { Eight(t).CentreX = t.a; }},
+    {22, [](Call t) { Eight(t).CentreY = t.a; }},
+    {23,
+     [](Call t) {
+       const float scale = static_cast<float>(t.a) * 0.01f;  // the change compounds
+       Eight(t).XAmplitude *= scale;
+       Eight(t).YAmplitude *= scale;
+     }},
+    {28, [](Call t) { SetLevel(Eight(t), static_cast<float>(t.a)); }},
+    {37, [](Call t) { Eight(t).CentreX = Added(Eight(t).CentreX, t.a); }},
+    {38, [](Call t) { Eight(t).CentreY = Added(Eight(t).CentreY, t.a); }},
+    {39,
+     [](Call t) {
+       Eight(t).XAmplitude += static_cast<float>(t.a);
+       Eight(t).YAmplitude += static_cast<float>(t.a);
+     }},
+    {42, [](Call t) { SetLevel(Eight(t), static_cast<float>(Eight(t).fader.Level) + static_cast<float>(t.a)); }},
+};
+
+constexpr ScriptReadoutRow kFigureEightReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Eight(t).CentreX; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Eight(t).CentreY; }},
+    {ScriptReadout::Alpha, [](Call t) -> double { return Eight(t).fader.Level; }},
+};
+
+}  // namespace
+
+const ScriptTarget kFigureEightTarget{0, kFigureEightProperties, kFigureEightReadouts, nullptr};
 
 }  // namespace kalv

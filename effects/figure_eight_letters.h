@@ -9,6 +9,7 @@
 
 #include "effects/common/fader.h"
 #include "effects/common/layer_context.h"
+#include "effects/common/script_target.h"
 
 namespace kalv {
 
@@ -44,5 +45,8 @@ void DrawFigureEight(LayerContext& c, FigureEight& s);
 bool EndFigureEight(LayerContext& c, FigureEight& s);
 void RestartFigureEight(LayerContext& c, FigureEight& s);
 int32_t SwitchFigureEight(LayerContext& c, FigureEight& s, int32_t mode, int32_t direction);
+
+// The script's target 18: the centre, the amplitudes and the fader's level.
+extern const ScriptTarget kFigureEightTarget;
 
 }  // namespace kalv

@@ -8,6 +8,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/value_helpers.h"
 
 namespace kalv {
 namespace {
@@ -523,7 +524,7 @@ void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n) {
     e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
     e.Angle = 0;
   }
-  s.CurrentGroup = std::max(n, 0);
+  s.CurrentGroup = n >= 0 && n < s.GroupCount ? n : 0;
   s.Phase = 1;
   // The hold counts as over whatever the clock reads (a hold start of 0
   // would keep a group for the hold time while the show's clock is young).
@@ -543,5 +544,65 @@ void RestartFlyingText(LayerContext& c, FlyingText& s) {
   }
   StartLetterGroup(c, s);
 }
+
+namespace {
+
+using Call = const ScriptTargetCall&;
+FlyingText& Flying(Call t) { return TargetState<FlyingText>(t); }
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+
+// The style in use and the one the layer reads when a group starts.
+void SetEntryStyle(Call t, int32_t style) {
+  if (style > kRandomEntryStyle) return;
+  t.c.demo.WriteInt(field::Layer22ParamsMore::EntryStyle, style);
+  Flying(t).EntryStyle = style;
+}
+
+// After every command: a new zoom resizes the text quad around its centre.
+void ApplyZoom(Call t) {
+  FlyingText& s = Flying(t);
+  if (s.Zoom == s.ZoomApplied) return;
+  s.ZoomApplied = s.Zoom;
+  if (s.TextSprite == 0) return;
+  const float scale = 0.01f * s.Zoom;
+  SetQuadRotation(t.c.platform, s.TextSprite, static_cast<float>(Round(static_cast<float>(s.AreaWidth) * scale)),
+                  static_cast<float>(Round(static_cast<float>(s.AreaHeight) * scale)), 0.0f);
+}
+
+template <void (*F)(Call)>
+void ThenZoom(Call t) {
+  F(t);
+  ApplyZoom(t);
+}
+
+constexpr ScriptPropertyRow kFlyingTextProperties[] = {
+    {19, ThenZoom<[](Call t) { SetEntryStyle(t, t.a); }>},
+    {20, ThenZoom<[](Call t) { SetEntryStyle(t, t.a <= kRandomEntryStyle ? kRandomEntryStyle : t.a); }>},
+    {21, ThenZoom<[](Call t) { Flying(t).XOffset = t.a; }>},
+    {22, ThenZoom<[](Call t) { Flying(t).YOffset = t.a; }>},
+    {23, ThenZoom<[](Call t) { Flying(t).Zoom = static_cast<float>(t.a); }>},
+    {26, ThenZoom<[](Call t) { Flying(t).HoldTime = SaturateToInt32(int64_t{t.a} * 25); }>},
+    {27, ThenZoom<[](Call t) { Flying(t).BackgroundRate = static_cast<float>(t.a); }>},
+    {37, ThenZoom<[](Call t) { Flying(t).XOffset = Added(Flying(t).XOffset, t.a); }>},
+    {38, ThenZoom<[](Call t) { Flying(t).YOffset = Added(Flying(t).YOffset, t.a); }>},
+    {39, ThenZoom<[](Call t) { Flying(t).Zoom += static_cast<float>(t.a); }>},
+    {41, ThenZoom<[](Call t) { Flying(t).BackgroundRate += static_cast<float>(t.a); }>},
+};
+
+constexpr ScriptReadoutRow kFlyingTextReadouts[] = {
+    {ScriptReadout::Zoom, [](Call t) -> double { return Flying(t).Zoom; }},
+};
+
+// Restarts letter group `item`; a group the text does not have is group 0.
+ScriptItemOutcome RestartGroupItem(Call t) {
+  FlyingText& s = Flying(t);
+  if (t.item < 0 || t.item >= s.GroupCount) t.item = 0;
+  RestartLetterGroup(t.c, s, t.item);
+  return ScriptItemOutcome::Continue;
+}
+
+}  // namespace
+
+const ScriptTarget kFlyingTextTarget{0, kFlyingTextProperties, kFlyingTextReadouts, RestartGroupItem};
 
 }  // namespace kalv

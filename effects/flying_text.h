@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/script_target.h"
 
 namespace kalv {
 
@@ -86,11 +87,14 @@ void DrawFlyingText(LayerContext& c, FlyingText& s);
 void PreRenderFlyingText(LayerContext& c, FlyingText& s);
 // The layer's render step: the text quad in quad mode, else the letters.
 void RenderFlyingText(LayerContext& c, FlyingText& s);
-// The sequence script's restart of group n (below 0: group 0): the current
-// group's letters go back to their start state, group n becomes current and
-// shown with its hold already over and fade 0, so the next frame ends it
-// and starts group n + 1. A group past the last one starts group 0 next.
+// The sequence script's restart of group n (below 0 or not below the group
+// count: group 0): the current group's letters go back to their start
+// state, group n becomes current and shown with its hold already over and
+// fade 0, so the next frame ends it and starts group n + 1.
 void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n);
+// The script's target 22: offsets, zoom, hold time, background rate and
+// entry style; its item is a letter group, which the item commands restart.
+extern const ScriptTarget kFlyingTextTarget;
 // A new round of the timeline: group 0 starts again.
 void RestartFlyingText(LayerContext& c, FlyingText& s);
 

@@ -540,4 +540,25 @@ bool EndTextLayer(LayerContext& c, TextLayer& s) {
   return false;
 }
 
+namespace {
+
+using Call = const ScriptTargetCall&;
+TextPager& Pager(Call t) { return TargetState<TextLayer>(t).pager; }
+
+constexpr ScriptPropertyRow kTextLayerProperties[] = {
+    {21, [](Call t) { Pager(t).X = t.a; }},
+    {22, [](Call t) { Pager(t).Y = t.a; }},
+    {37, [](Call t) { Pager(t).X = SaturateToInt32(int64_t{Pager(t).X} + t.a); }},
+    {38, [](Call t) { Pager(t).Y = SaturateToInt32(int64_t{Pager(t).Y} + t.a); }},
+};
+
+constexpr ScriptReadoutRow kTextLayerReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Pager(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Pager(t).Y; }},
+};
+
+}  // namespace
+
+const ScriptTarget kTextLayerTarget{0, kTextLayerProperties, kTextLayerReadouts, nullptr};
+
 }  // namespace kalv

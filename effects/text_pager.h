@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/script_target.h"
 
 namespace kalv {
 
@@ -115,5 +116,9 @@ void PrepareTextLayerPager(LayerContext& c, TextLayer& s);    // first step: the
 void PrepareTextLayerObjects(LayerContext& c, TextLayer& s);  // after the character sets, above variant 5
 void DrawTextLayer(LayerContext& c, TextLayer& s);
 bool EndTextLayer(LayerContext& c, TextLayer& s);  // the timeline ended the layer
+
+// The script's target 13: the pager's x and y (the text objects take them
+// only when they are prepared).
+extern const ScriptTarget kTextLayerTarget;
 
 }  // namespace kalv

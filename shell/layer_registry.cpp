@@ -265,6 +265,7 @@ const std::array<LayerRow, 26>& Rows() {
     pager.prepare[1] = {17, BindLayer<PrepareTextLayerObjects>::Call};
     pager.render = BindLayer<DrawTextLayer>::Call;
     pager.timeline_end = BindLayer<EndTextLayer>::Call;
+    pager.target = &kTextLayerTarget;
 
     // Layer 18: the letters on a figure-eight; fade out at their end.
     LayerRow& eight = t[18];
@@ -275,6 +276,7 @@ const std::array<LayerRow, 26>& Rows() {
     eight.timeline_end = BindLayer<EndFigureEight>::Call;
     eight.round_reset = BindLayer<RestartFigureEight>::Call;
     eight.set_layer = BindLayer<SwitchFigureEight>::Call;
+    eight.target = &kFigureEightTarget;
 
     // Layer 21: the letters on a path; fade like the figure-eight.
     LayerRow& path = t[21];
@@ -296,6 +298,7 @@ const std::array<LayerRow, 26>& Rows() {
     flying.render = BindLayer<RenderFlyingText>::Call;
     flying.pre_render = BindLayer<PreRenderFlyingText>::Call;
     flying.round_reset = BindLayer<RestartFlyingText>::Call;
+    flying.target = &kFlyingTextTarget;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

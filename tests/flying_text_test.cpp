@@ -257,19 +257,19 @@ TEST_F(FlyingTextTest, RestartBeginsWithGroupZero) {
 
 TEST_F(FlyingTextTest, ScriptRestartOfAGroup) {
   // The restarted group ends on the next frame and the one after it starts;
-  // a negative group is group 0, one past the last leads back to group 0.
+  // a negative group, or one past the last, is group 0.
   Flying f;
   f.lines = 1;
   f.hold = 100000;
   struct Case {
-    int32_t n, next;
-  } cases[] = {{1, 2}, {-4, 1}, {3, 0}, {99, 0}};
+    int32_t n, current, next;
+  } cases[] = {{1, 1, 2}, {-4, 0, 1}, {3, 3, 0}, {4, 0, 1}, {99, 0, 1}};
   for (const Case& c : cases) {
     Prepare(f, Lines({"A", "B", "C", "D"}));
     Frame();
     RestartLetterGroup(e, s, c.n);
     EXPECT_EQ(El(0).Visible, 0);
-    EXPECT_EQ(s.CurrentGroup, std::max(c.n, 0));
+    EXPECT_EQ(s.CurrentGroup, c.current);
     Frame();
     EXPECT_EQ(s.CurrentGroup, c.next) << c.n;
   }
