@@ -47,9 +47,12 @@ inline int64_t FloorToInt(double s) {
   return static_cast<double>(t) > s ? t - 1 : t;
 }
 
+// s rounded to the nearest integer (halves upwards) for |s| <= 1e15.
+inline int64_t RoundToInt(double s) { return FloorToInt(s + 0.5); }
+
 // i wrapped into 0..n-1; `mask` is n - 1 when n is a power of two (a mask
 // wraps negative values as well, and costs no division), else 0.
-inline int WrapWhole(int64_t i, int n, int mask) {
+[[gnu::always_inline]] inline int WrapWhole(int64_t i, int n, int mask) {
   if (mask != 0) return static_cast<int>(i & mask);
   i %= n;
   if (i < 0) i += n;
@@ -108,7 +111,7 @@ class Sampler {
     return Blend(x0, y0, x1, y1, fx, fy, out);
   }
 
-  bool Blend(int x0, int y0, int x1, int y1, uint32_t fx, uint32_t fy, Pixel& out) const {
+  [[gnu::always_inline]] bool Blend(int x0, int y0, int x1, int y1, uint32_t fx, uint32_t fy, Pixel& out) const {
     const Pixel* r0 = surface_->Row(y0);
     const Pixel* r1 = surface_->Row(y1);
     Pixel t00 = r0[x0] & kRgbMask, t01 = r0[x1] & kRgbMask;
@@ -123,6 +126,20 @@ class Sampler {
     }
     out = Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
     return true;
+  }
+
+  // Sampling at whole texel positions (wrapped here) with 8-bit fractions,
+  // for the span shader's fixed-point stepping.
+  [[gnu::always_inline]] bool PointAt(int64_t ix, int64_t iy, Pixel& out) const {
+    out = surface_->Row(WrapWhole(iy, surface_->height, mask_y_))[WrapWhole(ix, surface_->width, mask_x_)] & kRgbMask;
+    return !(has_key_ && out == key_);
+  }
+  [[gnu::always_inline]] bool BilinearAt(int64_t ix, int64_t iy, uint32_t fx, uint32_t fy, Pixel& out) const {
+    const int w = surface_->width, h = surface_->height;
+    const int x0 = WrapWhole(ix, w, mask_x_), y0 = WrapWhole(iy, h, mask_y_);
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+    const int y1 = y0 + 1 == h ? 0 : y0 + 1;
+    return Blend(x0, y0, x1, y1, fx, fy, out);
   }
 
   bool Point(double u, double v, Pixel& out) const {
@@ -189,7 +206,7 @@ enum class Filter { kWhite, kPoint, kLinear, kByScale };
 // the per-pixel loop carries no mode tests; each pixel is computed exactly
 // as the general rules say (one division recovers u, v and the depth).
 template <Filter kFilter, bool kFog, bool kAdditive>
-void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
+void ShadeExact(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
   const TriangleShading& s = *r.shading;
   const Sampler& sampler = *r.sampler;
   const double gqdx = r.gq->dx, gudx = r.gu->dx, gvdx = r.gv->dx, gedx = r.ge->dx;
@@ -235,6 +252,115 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
       out = AddSaturated(texel, out);
     } else {
       out = texel;
+    }
+  }
+}
+
+// Exact values at one pixel of a run: texel position, fog factor (not yet
+// clamped) and the filter the texel scale picks there.
+struct SpanEnd {
+  double tu = 0, tv = 0, f = 1;
+  bool linear = false;
+  bool ok = false;  // finite and small enough for fixed-point stepping
+};
+
+constexpr int kSpan = 16;           // pixels between exact samples
+constexpr double kFixed = 65536.0;  // 16 fraction bits while stepping
+constexpr double kFixedLimit = 1e9;
+
+// Textured runs shaded in spans of kSpan pixels: u, v and the depth are
+// recovered exactly (one division) at the start of every span and at the
+// last pixel of the run; in between, texel position and fog factor step
+// linearly in 16.16 fixed point. A span whose ends disagree on the filter,
+// or whose values are out of fixed-point range, is shaded pixel by pixel.
+template <Filter kFilter, bool kFog, bool kAdditive>
+void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
+  if constexpr (kFilter == Filter::kWhite) {
+    ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
+  } else {
+    const TriangleShading& s = *r.shading;
+    const Sampler& sampler = *r.sampler;
+    const double gqdx = r.gq->dx, gudx = r.gu->dx, gvdx = r.gv->dx, gedx = r.ge->dx;
+    const double gqdy = r.gq->dy, gudy = r.gu->dy, gvdy = r.gv->dy;
+    const double tw = sampler.width(), th = sampler.height();
+    const double fog_end = s.fog_end, fog_range = s.fog_end - s.fog_start;
+    if (kFog && fog_range == 0) {  // a step, not a slope: no stepping
+      ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
+      return;
+    }
+    const Pixel fog_colour = s.fog_colour & kRgbMask;
+    const auto exact = [&](int64_t k) [[gnu::always_inline]] {
+      const double kd = static_cast<double>(k);
+      const double q = r.q + kd * gqdx, uq = r.uq + kd * gudx, vq = r.vq + kd * gvdx;
+      const double w = 1.0 / std::max(q, 1e-30);
+      const double u = uq * w, vv = vq * w;
+      SpanEnd e;
+      e.tu = u * tw;
+      e.tv = vv * th;
+      e.linear = kFilter == Filter::kLinear;
+      if constexpr (kFilter == Filter::kByScale) {
+        const double dudx = (gudx - u * gqdx) * w * tw, dvdx = (gvdx - vv * gqdx) * w * th;
+        const double dudy = (gudy - u * gqdy) * w * tw, dvdy = (gvdy - vv * gqdy) * w * th;
+        const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        e.linear = rho2 <= 1.0 ? s.mag_linear : s.min_linear;
+      }
+      e.ok = std::fabs(e.tu) <= kFixedLimit && std::fabs(e.tv) <= kFixedLimit;
+      if constexpr (kFog) {
+        e.f = (fog_end - (r.eq + kd * gedx) * w) / fog_range;
+        e.ok = e.ok && std::fabs(e.f) <= 1e6;
+      }
+      return e;
+    };
+    SpanEnd a = exact(0);
+    for (int64_t x = xl; x <= xr;) {
+      const int64_t last = std::min(x + kSpan - 1, xr);
+      const int64_t steps = last == xr ? xr - x : kSpan;  // to the next span's start, or to the run's end
+      const SpanEnd b = steps == kSpan ? exact(x - xl + kSpan) : (steps == 0 ? a : exact(xr - xl));
+      if (!a.ok || !b.ok || a.linear != b.linear) {
+        Run sub = r;
+        const double kd = static_cast<double>(x - xl);
+        sub.q = r.q + kd * gqdx;
+        sub.uq = r.uq + kd * gudx;
+        sub.vq = r.vq + kd * gvdx;
+        sub.eq = r.eq + kd * r.ge->dx;
+        ShadeExact<kFilter, kFog, kAdditive>(row, x, last, sub);
+      } else {
+        const double inv = steps > 0 ? 1.0 / static_cast<double>(steps) : 0.0;
+        const double half = a.linear ? 0.5 : 0.0;  // bilinear weighs the texel centres around the point
+        const double bu = FloorOf(a.tu - half), bv = FloorOf(a.tv - half);
+        const int64_t base_u = static_cast<int64_t>(bu), base_v = static_cast<int64_t>(bv);
+        int64_t pu = RoundToInt((a.tu - half - bu) * kFixed), pv = RoundToInt((a.tv - half - bv) * kFixed);
+        const int64_t du = RoundToInt((b.tu - a.tu) * inv * kFixed), dv = RoundToInt((b.tv - a.tv) * inv * kFixed);
+        int64_t pf = 0, df = 0;
+        if constexpr (kFog) {
+          pf = RoundToInt(a.f * 256.0 * kFixed);
+          df = RoundToInt((b.f - a.f) * inv * 256.0 * kFixed);
+        }
+        for (int64_t px = x; px <= last; ++px, pu += du, pv += dv, pf += df) {
+          Pixel texel;
+          bool opaque;
+          if (a.linear) {
+            const uint32_t fx = static_cast<uint32_t>(((pu & 0xFFFF) + 128) >> 8);
+            const uint32_t fy = static_cast<uint32_t>(((pv & 0xFFFF) + 128) >> 8);
+            opaque = sampler.BilinearAt(base_u + (pu >> 16), base_v + (pv >> 16), fx, fy, texel);
+          } else {
+            opaque = sampler.PointAt(base_u + (pu >> 16), base_v + (pv >> 16), texel);
+          }
+          if (!opaque) continue;
+          if constexpr (kFog) {
+            const int64_t weight = std::clamp<int64_t>((pf + 32768) >> 16, 0, 256);
+            texel = Lerp(fog_colour, texel, static_cast<uint32_t>(weight));
+          }
+          Pixel& out = row[px];
+          if constexpr (kAdditive) {
+            out = AddSaturated(texel, out);
+          } else {
+            out = texel;
+          }
+        }
+      }
+      a = b;
+      x = last + 1;
     }
   }
 }
