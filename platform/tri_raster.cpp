@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/raster_math.h"
 
 namespace kalv {
@@ -81,6 +85,31 @@ inline int WrapWithFraction(double s, int n, int mask, uint32_t& fraction) {
   return WrapWhole(static_cast<int64_t>(whole), n, mask);
 }
 
+// Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx), with the same rounding
+// at each step. SSE2 does both vertical blends in one go: every channel
+// sum a * (256 - w) + b * w + 128 stays below 65536, so 16-bit lanes hold
+// it exactly.
+[[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx,
+                                               uint32_t fy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i top = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
+  const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy)), iwy = _mm_set1_epi16(static_cast<int16_t>(256 - fy));
+  const __m128i cols = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwy), _mm_mullo_epi16(bottom, wy)), half), 8);
+  const __m128i right = _mm_srli_si128(cols, 8);
+  const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx)), iwx = _mm_set1_epi16(static_cast<int16_t>(256 - fx));
+  const __m128i mixed = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cols, iwx), _mm_mullo_epi16(right, wx)), half), 8);
+  return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & kRgbMask;
+#else
+  return Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
+#endif
+}
+
 // One texel sample at (u, v); returns false for a transparent (key) texel.
 class Sampler {
  public:
@@ -124,7 +153,7 @@ class Sampler {
       if (t10 == key_) t10 = nearest;
       if (t11 == key_) t11 = nearest;
     }
-    out = Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
+    out = BilinearMix(t00, t01, t10, t11, fx, fy);
     return true;
   }
 
