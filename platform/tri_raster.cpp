@@ -123,6 +123,7 @@ class Sampler {
     }
   }
   bool textured() const { return surface_ != nullptr; }
+  bool keyed() const { return has_key_; }
   int width() const { return surface_ ? surface_->width : 1; }
   int height() const { return surface_ ? surface_->height : 1; }
 
@@ -365,6 +366,27 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
           pf = RoundToInt(a.f * 256.0 * kFixed);
           df = RoundToInt((b.f - a.f) * inv * 256.0 * kFixed);
         }
+        // The weight is linear across the span, so when both ends are clear
+        // (or both all fog) every pixel between is too.
+        bool vary = kFog, all_fog = false;
+        if constexpr (kFog) {
+          const int64_t first = (pf + 32768) >> 16, final = (pf + (last - x) * df + 32768) >> 16;
+          if (first >= 256 && final >= 256) vary = false;
+          all_fog = first <= 0 && final <= 0;
+        }
+        if (all_fog && !sampler.keyed()) {  // no texel shows through
+          for (int64_t px = x; px <= last; ++px) {
+            Pixel& out = row[px];
+            if constexpr (kAdditive) {
+              out = AddSaturated(fog_colour, out);
+            } else {
+              out = fog_colour;
+            }
+          }
+          a = b;
+          x = last + 1;
+          continue;
+        }
         for (int64_t px = x; px <= last; ++px, pu += du, pv += dv, pf += df) {
           Pixel texel;
           bool opaque;
@@ -376,7 +398,7 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
             opaque = sampler.PointAt(base_u + (pu >> 16), base_v + (pv >> 16), texel);
           }
           if (!opaque) continue;
-          if constexpr (kFog) {
+          if (vary) {
             const int64_t weight = std::clamp<int64_t>((pf + 32768) >> 16, 0, 256);
             texel = Lerp(fog_colour, texel, static_cast<uint32_t>(weight));
           }
