@@ -106,5 +106,37 @@ TEST(TriRaster, FogIsExactAtSpanStartsAndRunEndAndStepsLinearlyBetween) {
   EXPECT_EQ(PixelRed(s.At(kWidth - 1, 0)), 0u);
 }
 
+TEST(TriRaster, KeyTexelsStayTransparentWhereFogCoversEverything) {
+  // Texel 0 is the key, texel 1 white; fog ends nearer than the wall, so
+  // every drawn pixel is all fog colour, yet key pixels keep what was there.
+  const Pixel key = PixelRGB(255, 0, 255), fog = PixelRGB(10, 20, 30), before = PixelRGB(1, 2, 3);
+  Texture texture;
+  texture.surface = Surface(2, 1);
+  texture.surface.Row(0)[0] = key;
+  texture.surface.Row(0)[1] = PixelRGB(255, 255, 255);
+  texture.has_key = true;
+  texture.key = key;
+  TriangleShading shading;
+  shading.texture = &texture;
+  shading.fog = true;
+  shading.fog_start = 0.1;
+  shading.fog_end = 0.5;
+  shading.fog_colour = fog;
+  shading.clip = Rect{0, 0, kWidth, 1};
+  Surface s(kWidth, 1);
+  for (Pixel& p : s.pixels) p = before;
+  RasterTriangle(s, WallVertex(0, 0), WallVertex(kWidth, 0), WallVertex(kWidth, 2), 1, shading);
+  for (int x = kRunStart; x < kWidth; ++x) {
+    const double u = ExactU(x);
+    if (u < 0.49) {
+      EXPECT_EQ(s.At(x, 0), before) << "x " << x;
+    } else if (u > 0.51) {
+      EXPECT_EQ(s.At(x, 0), fog) << "x " << x;
+    }
+  }
+  EXPECT_EQ(s.At(kRunStart, 0), before);
+  EXPECT_EQ(s.At(kWidth - 1, 0), fog);
+}
+
 }  // namespace
 }  // namespace kalv
