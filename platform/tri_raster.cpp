@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/raster_math.h"
 
 namespace kalv {
@@ -41,9 +45,18 @@ inline double FloorOf(double s) {
   return t > s ? t - 1.0 : t;
 }
 
+// floor(s) as an integer for |s| <= 1e15; the same value FloorOf gives.
+inline int64_t FloorToInt(double s) {
+  const int64_t t = static_cast<int64_t>(s);
+  return static_cast<double>(t) > s ? t - 1 : t;
+}
+
+// s rounded to the nearest integer (halves upwards) for |s| <= 1e15.
+inline int64_t RoundToInt(double s) { return FloorToInt(s + 0.5); }
+
 // i wrapped into 0..n-1; `mask` is n - 1 when n is a power of two (a mask
 // wraps negative values as well, and costs no division), else 0.
-inline int WrapWhole(int64_t i, int n, int mask) {
+[[gnu::always_inline]] inline int WrapWhole(int64_t i, int n, int mask) {
   if (mask != 0) return static_cast<int>(i & mask);
   i %= n;
   if (i < 0) i += n;
@@ -72,6 +85,31 @@ inline int WrapWithFraction(double s, int n, int mask, uint32_t& fraction) {
   return WrapWhole(static_cast<int64_t>(whole), n, mask);
 }
 
+// Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx), with the same rounding
+// at each step. SSE2 does both vertical blends in one go: every channel
+// sum a * (256 - w) + b * w + 128 stays below 65536, so 16-bit lanes hold
+// it exactly.
+[[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx,
+                                               uint32_t fy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i top = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
+  const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy)), iwy = _mm_set1_epi16(static_cast<int16_t>(256 - fy));
+  const __m128i cols = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwy), _mm_mullo_epi16(bottom, wy)), half), 8);
+  const __m128i right = _mm_srli_si128(cols, 8);
+  const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx)), iwx = _mm_set1_epi16(static_cast<int16_t>(256 - fx));
+  const __m128i mixed = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cols, iwx), _mm_mullo_epi16(right, wx)), half), 8);
+  return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & kRgbMask;
+#else
+  return Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
+#endif
+}
+
 // One texel sample at (u, v); returns false for a transparent (key) texel.
 class Sampler {
  public:
@@ -85,8 +123,54 @@ class Sampler {
     }
   }
   bool textured() const { return surface_ != nullptr; }
+  bool keyed() const { return has_key_; }
   int width() const { return surface_ ? surface_->width : 1; }
   int height() const { return surface_ ? surface_->height : 1; }
+
+  // Bilinear filtering of (u, v) in texels, without the wrap of huge or
+  // non-finite coordinates: callers use it when both lie within +-1e15,
+  // where it gives exactly what Bilinear gives.
+  bool BilinearNear(double su, double sv, Pixel& out) const {
+    const int w = surface_->width, h = surface_->height;
+    const int64_t ix = FloorToInt(su), iy = FloorToInt(sv);
+    const uint32_t fx = std::min<uint32_t>(256, static_cast<uint32_t>((su - static_cast<double>(ix)) * 256.0 + 0.5));
+    const uint32_t fy = std::min<uint32_t>(256, static_cast<uint32_t>((sv - static_cast<double>(iy)) * 256.0 + 0.5));
+    const int x0 = WrapWhole(ix, w, mask_x_), y0 = WrapWhole(iy, h, mask_y_);
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+    const int y1 = y0 + 1 == h ? 0 : y0 + 1;
+    return Blend(x0, y0, x1, y1, fx, fy, out);
+  }
+
+  [[gnu::always_inline]] bool Blend(int x0, int y0, int x1, int y1, uint32_t fx, uint32_t fy, Pixel& out) const {
+    const Pixel* r0 = surface_->Row(y0);
+    const Pixel* r1 = surface_->Row(y1);
+    Pixel t00 = r0[x0] & kRgbMask, t01 = r0[x1] & kRgbMask;
+    Pixel t10 = r1[x0] & kRgbMask, t11 = r1[x1] & kRgbMask;
+    if (has_key_) {
+      const Pixel nearest = fy >= 128 ? (fx >= 128 ? t11 : t10) : (fx >= 128 ? t01 : t00);
+      if (nearest == key_) return false;
+      if (t00 == key_) t00 = nearest;
+      if (t01 == key_) t01 = nearest;
+      if (t10 == key_) t10 = nearest;
+      if (t11 == key_) t11 = nearest;
+    }
+    out = BilinearMix(t00, t01, t10, t11, fx, fy);
+    return true;
+  }
+
+  // Sampling at whole texel positions (wrapped here) with 8-bit fractions,
+  // for the span shader's fixed-point stepping.
+  [[gnu::always_inline]] bool PointAt(int64_t ix, int64_t iy, Pixel& out) const {
+    out = surface_->Row(WrapWhole(iy, surface_->height, mask_y_))[WrapWhole(ix, surface_->width, mask_x_)] & kRgbMask;
+    return !(has_key_ && out == key_);
+  }
+  [[gnu::always_inline]] bool BilinearAt(int64_t ix, int64_t iy, uint32_t fx, uint32_t fy, Pixel& out) const {
+    const int w = surface_->width, h = surface_->height;
+    const int x0 = WrapWhole(ix, w, mask_x_), y0 = WrapWhole(iy, h, mask_y_);
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+    const int y1 = y0 + 1 == h ? 0 : y0 + 1;
+    return Blend(x0, y0, x1, y1, fx, fy, out);
+  }
 
   bool Point(double u, double v, Pixel& out) const {
     const int x = WrapIndex(u * surface_->width, surface_->width, mask_x_);
@@ -106,20 +190,7 @@ class Sampler {
     const int y0 = WrapWithFraction(v * h - 0.5, h, mask_y_, fy);
     const int x1 = x0 + 1 == w ? 0 : x0 + 1;
     const int y1 = y0 + 1 == h ? 0 : y0 + 1;
-    const Pixel* r0 = surface_->Row(y0);
-    const Pixel* r1 = surface_->Row(y1);
-    Pixel t00 = r0[x0] & kRgbMask, t01 = r0[x1] & kRgbMask;
-    Pixel t10 = r1[x0] & kRgbMask, t11 = r1[x1] & kRgbMask;
-    if (has_key_) {
-      const Pixel nearest = fy >= 128 ? (fx >= 128 ? t11 : t10) : (fx >= 128 ? t01 : t00);
-      if (nearest == key_) return false;
-      if (t00 == key_) t00 = nearest;
-      if (t01 == key_) t01 = nearest;
-      if (t10 == key_) t10 = nearest;
-      if (t11 == key_) t11 = nearest;
-    }
-    out = Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
-    return true;
+    return Blend(x0, y0, x1, y1, fx, fy, out);
   }
 
  private:
@@ -149,6 +220,215 @@ struct Edge {
   int64_t ax = 0, ay = 0, dx = 0, dy = 0;
   int64_t threshold = 0;  // 0 on top and left edges (centres on them count), else 1
 };
+
+// One row's run of pixels: the attributes at its first pixel and what the
+// whole triangle shares.
+struct Run {
+  double q = 0, uq = 0, vq = 0, eq = 0;
+  const Gradient *gq = nullptr, *gu = nullptr, *gv = nullptr, *ge = nullptr;
+  const Sampler* sampler = nullptr;
+  const TriangleShading* shading = nullptr;
+};
+
+enum class Filter { kWhite, kPoint, kLinear, kByScale };
+
+// Shades pixels xl..xr of `row`. One instance per filter, fog and blend, so
+// the per-pixel loop carries no mode tests; each pixel is computed exactly
+// as the general rules say (one division recovers u, v and the depth).
+template <Filter kFilter, bool kFog, bool kAdditive>
+void ShadeExact(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
+  const TriangleShading& s = *r.shading;
+  const Sampler& sampler = *r.sampler;
+  const double gqdx = r.gq->dx, gudx = r.gu->dx, gvdx = r.gv->dx, gedx = r.ge->dx;
+  const double gqdy = r.gq->dy, gudy = r.gu->dy, gvdy = r.gv->dy;
+  const double tw = sampler.width(), th = sampler.height();
+  const double fog_end = s.fog_end, fog_range = s.fog_end - s.fog_start;
+  const Pixel fog_colour = s.fog_colour & kRgbMask;
+  double q = r.q, uq = r.uq, vq = r.vq, eq = r.eq;
+  for (int64_t x = xl; x <= xr; ++x, q += gqdx, uq += gudx, vq += gvdx, eq += gedx) {
+    const double w = 1.0 / std::max(q, 1e-30);
+    const double u = uq * w, vv = vq * w;
+    Pixel texel = kWhite;
+    if constexpr (kFilter != Filter::kWhite) {
+      bool linear = kFilter == Filter::kLinear;
+      if constexpr (kFilter == Filter::kByScale) {
+        // Texels per pixel from the derivatives of u = (u/w) / (1/w).
+        const double dudx = (gudx - u * gqdx) * w * tw, dvdx = (gvdx - vv * gqdx) * w * th;
+        const double dudy = (gudy - u * gqdy) * w * tw, dvdy = (gvdy - vv * gqdy) * w * th;
+        const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        linear = rho2 <= 1.0 ? s.mag_linear : s.min_linear;
+      }
+      bool opaque;
+      if (linear) {
+        const double su = u * tw - 0.5, sv = vv * th - 0.5;
+        opaque = std::fabs(su) <= 1e15 && std::fabs(sv) <= 1e15 ? sampler.BilinearNear(su, sv, texel)
+                                                               : sampler.Bilinear(u, vv, texel);
+      } else {
+        opaque = sampler.Point(u, vv, texel);
+      }
+      if (!opaque) continue;
+    }
+    if constexpr (kFog) {
+      // Linear table fog on the eye-space depth: 1 keeps the texel, 0 is
+      // all fog colour.
+      const double depth = eq * w;
+      double f = fog_range != 0 ? (fog_end - depth) / fog_range : (depth < fog_end ? 1.0 : 0.0);
+      if (!(f >= 0)) f = std::isnan(f) ? 1.0 : 0.0;
+      if (f > 1) f = 1;
+      texel = Lerp(fog_colour, texel, static_cast<uint32_t>(f * 256.0 + 0.5));
+    }
+    Pixel& out = row[x];
+    if constexpr (kAdditive) {
+      out = AddSaturated(texel, out);
+    } else {
+      out = texel;
+    }
+  }
+}
+
+// Exact values at one pixel of a run: texel position, fog factor (not yet
+// clamped) and the filter the texel scale picks there.
+struct SpanEnd {
+  double tu = 0, tv = 0, f = 1;
+  bool linear = false;
+  bool ok = false;  // finite and small enough for fixed-point stepping
+};
+
+constexpr int kSpan = 16;           // pixels between exact samples
+constexpr double kFixed = 65536.0;  // 16 fraction bits while stepping
+constexpr double kFixedLimit = 1e9;
+
+// Textured runs shaded in spans of kSpan pixels: u, v and the depth are
+// recovered exactly (one division) at the start of every span and at the
+// last pixel of the run; in between, texel position and fog factor step
+// linearly in 16.16 fixed point. A span whose ends disagree on the filter,
+// or whose values are out of fixed-point range, is shaded pixel by pixel.
+template <Filter kFilter, bool kFog, bool kAdditive>
+void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
+  if constexpr (kFilter == Filter::kWhite) {
+    ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
+  } else {
+    const TriangleShading& s = *r.shading;
+    const Sampler& sampler = *r.sampler;
+    const double gqdx = r.gq->dx, gudx = r.gu->dx, gvdx = r.gv->dx, gedx = r.ge->dx;
+    const double gqdy = r.gq->dy, gudy = r.gu->dy, gvdy = r.gv->dy;
+    const double tw = sampler.width(), th = sampler.height();
+    const double fog_end = s.fog_end, fog_range = s.fog_end - s.fog_start;
+    if (kFog && fog_range == 0) {  // a step, not a slope: no stepping
+      ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
+      return;
+    }
+    const Pixel fog_colour = s.fog_colour & kRgbMask;
+    const auto exact = [&](int64_t k) [[gnu::always_inline]] {
+      const double kd = static_cast<double>(k);
+      const double q = r.q + kd * gqdx, uq = r.uq + kd * gudx, vq = r.vq + kd * gvdx;
+      const double w = 1.0 / std::max(q, 1e-30);
+      const double u = uq * w, vv = vq * w;
+      SpanEnd e;
+      e.tu = u * tw;
+      e.tv = vv * th;
+      e.linear = kFilter == Filter::kLinear;
+      if constexpr (kFilter == Filter::kByScale) {
+        const double dudx = (gudx - u * gqdx) * w * tw, dvdx = (gvdx - vv * gqdx) * w * th;
+        const double dudy = (gudy - u * gqdy) * w * tw, dvdy = (gvdy - vv * gqdy) * w * th;
+        const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        e.linear = rho2 <= 1.0 ? s.mag_linear : s.min_linear;
+      }
+      e.ok = std::fabs(e.tu) <= kFixedLimit && std::fabs(e.tv) <= kFixedLimit;
+      if constexpr (kFog) {
+        e.f = (fog_end - (r.eq + kd * gedx) * w) / fog_range;
+        e.ok = e.ok && std::fabs(e.f) <= 1e6;
+      }
+      return e;
+    };
+    SpanEnd a = exact(0);
+    for (int64_t x = xl; x <= xr;) {
+      const int64_t last = std::min(x + kSpan - 1, xr);
+      const int64_t steps = last == xr ? xr - x : kSpan;  // to the next span's start, or to the run's end
+      const SpanEnd b = steps == kSpan ? exact(x - xl + kSpan) : (steps == 0 ? a : exact(xr - xl));
+      if (!a.ok || !b.ok || a.linear != b.linear) {
+        Run sub = r;
+        const double kd = static_cast<double>(x - xl);
+        sub.q = r.q + kd * gqdx;
+        sub.uq = r.uq + kd * gudx;
+        sub.vq = r.vq + kd * gvdx;
+        sub.eq = r.eq + kd * r.ge->dx;
+        ShadeExact<kFilter, kFog, kAdditive>(row, x, last, sub);
+      } else {
+        const double inv = steps > 0 ? 1.0 / static_cast<double>(steps) : 0.0;
+        const double half = a.linear ? 0.5 : 0.0;  // bilinear weighs the texel centres around the point
+        const double bu = FloorOf(a.tu - half), bv = FloorOf(a.tv - half);
+        const int64_t base_u = static_cast<int64_t>(bu), base_v = static_cast<int64_t>(bv);
+        int64_t pu = RoundToInt((a.tu - half - bu) * kFixed), pv = RoundToInt((a.tv - half - bv) * kFixed);
+        const int64_t du = RoundToInt((b.tu - a.tu) * inv * kFixed), dv = RoundToInt((b.tv - a.tv) * inv * kFixed);
+        int64_t pf = 0, df = 0;
+        if constexpr (kFog) {
+          pf = RoundToInt(a.f * 256.0 * kFixed);
+          df = RoundToInt((b.f - a.f) * inv * 256.0 * kFixed);
+        }
+        // The weight is linear across the span, so when both ends are clear
+        // (or both all fog) every pixel between is too.
+        bool vary = kFog, all_fog = false;
+        if constexpr (kFog) {
+          const int64_t first = (pf + 32768) >> 16, final = (pf + (last - x) * df + 32768) >> 16;
+          if (first >= 256 && final >= 256) vary = false;
+          all_fog = first <= 0 && final <= 0;
+        }
+        if (all_fog && !sampler.keyed()) {  // no texel shows through
+          for (int64_t px = x; px <= last; ++px) {
+            Pixel& out = row[px];
+            if constexpr (kAdditive) {
+              out = AddSaturated(fog_colour, out);
+            } else {
+              out = fog_colour;
+            }
+          }
+          a = b;
+          x = last + 1;
+          continue;
+        }
+        for (int64_t px = x; px <= last; ++px, pu += du, pv += dv, pf += df) {
+          Pixel texel;
+          bool opaque;
+          if (a.linear) {
+            const uint32_t fx = static_cast<uint32_t>(((pu & 0xFFFF) + 128) >> 8);
+            const uint32_t fy = static_cast<uint32_t>(((pv & 0xFFFF) + 128) >> 8);
+            opaque = sampler.BilinearAt(base_u + (pu >> 16), base_v + (pv >> 16), fx, fy, texel);
+          } else {
+            opaque = sampler.PointAt(base_u + (pu >> 16), base_v + (pv >> 16), texel);
+          }
+          if (!opaque) continue;
+          if (vary) {
+            const int64_t weight = std::clamp<int64_t>((pf + 32768) >> 16, 0, 256);
+            texel = Lerp(fog_colour, texel, static_cast<uint32_t>(weight));
+          }
+          Pixel& out = row[px];
+          if constexpr (kAdditive) {
+            out = AddSaturated(texel, out);
+          } else {
+            out = texel;
+          }
+        }
+      }
+      a = b;
+      x = last + 1;
+    }
+  }
+}
+
+using ShadeRunFn = void (*)(Pixel*, int64_t, int64_t, const Run&);
+
+template <Filter kFilter>
+ShadeRunFn PickBlend(const TriangleShading& s) {
+  if (s.fog) return s.additive ? &ShadeRun<kFilter, true, true> : &ShadeRun<kFilter, true, false>;
+  return s.additive ? &ShadeRun<kFilter, false, true> : &ShadeRun<kFilter, false, false>;
+}
+
+ShadeRunFn PickShadeRun(const Sampler& sampler, const TriangleShading& s) {
+  if (!sampler.textured()) return PickBlend<Filter::kWhite>(s);
+  if (s.mag_linear != s.min_linear) return PickBlend<Filter::kByScale>(s);
+  return s.mag_linear ? PickBlend<Filter::kLinear>(s) : PickBlend<Filter::kPoint>(s);
+}
 
 }  // namespace
 
@@ -204,9 +484,14 @@ void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, 
   const Gradient ge = MakeGradient(v[0]->eq, v[1]->eq, v[2]->eq, ex1, ey1, ex2, ey2, farea);
 
   const Sampler sampler(s.texture);
-  const bool filter_by_scale = sampler.textured() && s.mag_linear != s.min_linear;
-  const double tw = sampler.width(), th = sampler.height();
-  const double fog_range = s.fog_end - s.fog_start;
+  Run run;
+  run.gq = &gq;
+  run.gu = &gu;
+  run.gv = &gv;
+  run.ge = &ge;
+  run.sampler = &sampler;
+  run.shading = &s;
+  const ShadeRunFn shade = PickShadeRun(sampler, s);
 
   for (int64_t y = row_begin; y < row_end; ++y) {
     const int64_t py = y * kSub + kHalfSub;
@@ -224,39 +509,13 @@ void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, 
     }
     if (xl > xr) continue;
 
-    Pixel* row = dst.Row(static_cast<int>(y));
     const double fy = static_cast<double>(y) + 0.5;
     const double fx = static_cast<double>(xl) + 0.5;
-    double q = gq.At(fx, fy, x0, y0), uq = gu.At(fx, fy, x0, y0);
-    double vq = gv.At(fx, fy, x0, y0), eq = ge.At(fx, fy, x0, y0);
-    for (int64_t x = xl; x <= xr; ++x, q += gq.dx, uq += gu.dx, vq += gv.dx, eq += ge.dx) {
-      const double w = 1.0 / std::max(q, 1e-30);
-      const double u = uq * w, vv = vq * w;
-      Pixel texel = kWhite;
-      if (sampler.textured()) {
-        bool linear = s.mag_linear;
-        if (filter_by_scale) {
-          // Texels per pixel from the derivatives of u = (u/w) / (1/w).
-          const double dudx = (gu.dx - u * gq.dx) * w * tw, dvdx = (gv.dx - vv * gq.dx) * w * th;
-          const double dudy = (gu.dy - u * gq.dy) * w * tw, dvdy = (gv.dy - vv * gq.dy) * w * th;
-          const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-          linear = rho2 <= 1.0 ? s.mag_linear : s.min_linear;
-        }
-        const bool opaque = linear ? sampler.Bilinear(u, vv, texel) : sampler.Point(u, vv, texel);
-        if (!opaque) continue;
-      }
-      if (s.fog) {
-        // Linear table fog on the eye-space depth: 1 keeps the texel, 0 is
-        // all fog colour.
-        const double depth = eq * w;
-        double f = fog_range != 0 ? (s.fog_end - depth) / fog_range : (depth < s.fog_end ? 1.0 : 0.0);
-        if (!(f >= 0)) f = std::isnan(f) ? 1.0 : 0.0;
-        if (f > 1) f = 1;
-        texel = Lerp(s.fog_colour & kRgbMask, texel, static_cast<uint32_t>(f * 256.0 + 0.5));
-      }
-      Pixel& out = row[x];
-      out = s.additive ? AddSaturated(texel, out) : texel;
-    }
+    run.q = gq.At(fx, fy, x0, y0);
+    run.uq = gu.At(fx, fy, x0, y0);
+    run.vq = gv.At(fx, fy, x0, y0);
+    run.eq = ge.At(fx, fy, x0, y0);
+    shade(dst.Row(static_cast<int>(y)), xl, xr, run);
   }
 }
 
