@@ -33,6 +33,9 @@ class AudioDevice {
   virtual uint64_t PlayedFrames() = 0;
   // Frames queued but not yet played.
   virtual uint64_t QueuedFrames() = 0;
+  // Drops what is queued and not yet played (a tune that stops is cut off
+  // there rather than played out); the device stays open.
+  virtual void DropQueued() {}
   virtual void Close() = 0;
 };
 

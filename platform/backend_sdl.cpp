@@ -83,6 +83,12 @@ class SdlAudio final : public AudioDevice {
     std::lock_guard lock(mutex_);
     return QueuedLocked();
   }
+  void DropQueued() override {
+    std::lock_guard lock(mutex_);
+    if (!device_) return;
+    queued_total_ -= QueuedLocked();
+    SDL_ClearQueuedAudio(device_);
+  }
   void Close() override {
     std::lock_guard lock(mutex_);
     if (!device_) return;

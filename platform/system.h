@@ -59,3 +59,10 @@ std::time_t CurrentTime();
 // True when standard error is a terminal (progress lines are shown there).
 bool StderrIsTerminal();
 }  // namespace kalv
+
+namespace kalv {
+// Reads a whole regular file of at most max_bytes bytes; nullopt for
+// anything else (missing, a folder, a FIFO, a device, larger). For names
+// that come from outside (a demo description's music file).
+std::optional<std::vector<uint8_t>> ReadBoundedFile(const std::string& path, uint64_t max_bytes);
+}  // namespace kalv

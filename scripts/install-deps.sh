@@ -8,7 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core
-  xa65
+  xa65 libfftw3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

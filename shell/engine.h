@@ -6,6 +6,7 @@
 #include <string>
 
 #include "effects/common/layer_context.h"
+#include "music/music_player.h"
 #include "platform/library.h"
 #include "shell/command_line.h"
 #include "shell/layer_registry.h"
@@ -49,6 +50,7 @@ struct Engine : LayerContext {
   ScriptState script;
   ScreenFade fade;
   KeyState keys;
+  MusicPlayback music;  // the music module, its command record and the music data
   bool splash_shown = false;
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;

@@ -16,6 +16,7 @@
 #include "effects/text/text_effects.h"
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
+#include "music/equalizer.h"
 
 namespace kalv {
 namespace {
@@ -129,6 +130,16 @@ const std::array<LayerRow, 26>& Rows() {
     scroller2.render = BindLayer<DrawWaveScroller2>::Call;
     scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
     scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
+
+    // Layer 15: the equalizer, prepared before the first frame once the
+    // music has started.
+    LayerRow& equalizer = t[15];
+    equalizer.built = true;
+    equalizer.make_state = MakeLayerState<Equalizer>;
+    equalizer.before_first_frame = BindLayer<PrepareEqualizer>::Call;
+    equalizer.render = BindLayer<DrawEqualizer>::Call;
+    equalizer.release = BindLayer<ReleaseEqualizer>::Call;
+    equalizer.code = BindLayer<EqualizerCode>::Call;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

@@ -85,6 +85,7 @@ void SetLimits(Engine& e) {
 // document.
 void RunTail(Engine& e) {
   Platform& p = e.platform;
+  UnloadPlayer(e, e.music);
   CloseSoundOutput(e);
   ReleaseLayers(e);
   FreeAllSprites(p);
