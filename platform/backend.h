@@ -120,5 +120,8 @@ struct SdlOptions {
 };
 std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options = {});  // null when no display is available
 bool SdlDisplayAvailable();
+// The sound card alone, without a display (the command-line tune player);
+// null when there is none.
+std::unique_ptr<AudioDevice> OpenSoundCard();
 
 }  // namespace kalv

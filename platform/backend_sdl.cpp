@@ -456,6 +456,19 @@ bool SdlDisplayAvailable() {
   return true;
 }
 
+std::unique_ptr<AudioDevice> OpenSoundCard() {
+  if (!SoundCardListed() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) return nullptr;
+  return std::make_unique<SdlAudio>(id);
+}
+
 std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options) {
   if (!InitVideo(true)) return nullptr;
   return std::make_unique<SdlBackend>(options);
