@@ -87,8 +87,24 @@ class Backend {
   }
 };
 
+// What a headless desktop shows under the window: a picture from the
+// desktop's top-left corner, and a colour wherever the picture does not
+// reach (black unless given).
+struct DesktopPicture {
+  Surface picture;
+  Pixel colour = 0;
+};
+
+// Reads "--desktop-image" text: "#RRGGBB" for a plain colour, else the name
+// of a PNG, JPEG or BMP file. False with a reason when it cannot be used.
+bool LoadDesktopPicture(const std::string& spec, DesktopPicture& out, std::string& error);
+
+// Copies the rectangle of the desktop at (x, y), as large as `out`, into it.
+void CopyDesktopPicture(const DesktopPicture& desktop, int x, int y, Surface& out);
+
 struct HeadlessOptions {
   DisplayModeInfo desktop{1920, 1080, 60};
+  DesktopPicture desktop_picture;  // what a capture of the desktop finds
   std::string png_dir;      // write frames as PNG here when not empty
   int png_every = 1;        // every K-th frame
   std::string wav_path;     // write the audio here when not empty

@@ -233,7 +233,7 @@ class HeadlessBackend final : public Backend {
   int ClientHeight() override { return height_; }
   // Nothing shows where the window is, so moving it changes nothing.
   void MoveWindowBy(int, int) override {}
-  void CaptureDesktop(int, int, Surface& out) override { std::fill(out.pixels.begin(), out.pixels.end(), 0u); }
+  void CaptureDesktop(int x, int y, Surface& out) override { CopyDesktopPicture(options_.desktop_picture, x, y, out); }
 
   void KeyboardSnapshot(KeyboardState& keys) override {
     keys.fill(false);

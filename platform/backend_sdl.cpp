@@ -20,8 +20,10 @@
 // - Window dragging: SDL cannot start a caption drag on request. The first
 //   BeginWindowDrag installs a hit test that makes the whole window
 //   draggable, so from then on pressing the mouse anywhere in it moves it.
-// - Desktop capture: SDL cannot read other windows' pixels; the capture is
-//   black.
+// - Desktop capture: SDL cannot read other windows' pixels. On X11 the root
+//   window is read with Xlib (the engine captures before its window is
+//   shown, so the picture is the desktop itself); on other window systems
+//   the capture is black and one line on stderr says so.
 // - Keys: SDL scan codes translated to set-1 codes (platform/scancodes.h).
 #include <SDL.h>
 
@@ -36,6 +38,7 @@
 
 #include "platform/backend.h"
 #include "platform/scancodes.h"
+#include "platform/x11_desktop.h"
 
 namespace kalv {
 namespace {
@@ -310,7 +313,12 @@ class SdlBackend final : public Backend {
     SDL_SetWindowPosition(window_, moved(x, dx), moved(y, dy));
   }
 
-  void CaptureDesktop(int, int, Surface& out) override { std::fill(out.pixels.begin(), out.pixels.end(), 0u); }
+  void CaptureDesktop(int x, int y, Surface& out) override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0 && CaptureX11Desktop(x, y, out)) return;
+    std::fill(out.pixels.begin(), out.pixels.end(), 0u);
+    std::fprintf(stderr, "kalv: the desktop cannot be read on this window system; it shows black\n");
+  }
 
   void KeyboardSnapshot(KeyboardState& keys) override {
     SDL_PumpEvents();

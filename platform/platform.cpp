@@ -198,6 +198,17 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode) {
   return true;
 }
 
+void CopyTargetInto(Platform& p, uint32_t n, int x, int y) {
+  Sprite* s = FindSprite(p, n);
+  if (!s) return;
+  const Surface& from = *TargetSurface(p);
+  Surface& to = s->texture->surface;
+  if (&from == &to) return;
+  FillRect(to, Rect{0, 0, to.width, to.height}, 0u);
+  const Rect visible = ClipToSurface(from, Rect{x, y, to.width, to.height});
+  if (visible.w > 0 && visible.h > 0) BlitOpaque(to, visible.x - x, visible.y - y, from, visible);
+}
+
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b) {
   if (Sprite* s = FindSprite(p, n)) {
     s->texture->has_key = true;
@@ -395,8 +406,8 @@ uint32_t ReadPoint(Platform& p, int x, int y) {
   return s ? ColourFromPixel(s->At(x, y)) : 0u;
 }
 
-bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h) {
-  if (!CreateSprite(p, n, w, h, kSpritePlain)) return false;
+bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode) {
+  if (!CreateSprite(p, n, w, h, mode)) return false;
   if (p.backend) p.backend->CaptureDesktop(x, y, FindSprite(p, n)->texture->surface);
   return true;
 }

@@ -110,6 +110,11 @@ bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t
 // Copies a rectangle of the current target into new sprite n (parts outside
 // the target are black).
 bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
+// Copies the rectangle (x, y) of the current target, as large as sprite n,
+// into sprite n at (0, 0) without making a new sprite (parts outside the
+// target become black). Nothing happens without sprite n or when sprite n is
+// the target.
+void CopyTargetInto(Platform& p, uint32_t n, int x, int y);
 // Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
 bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
@@ -157,8 +162,9 @@ void DrawLineTo(Platform& p, int x1, int y1, int x2, int y2, uint32_t colour);
 void DrawCircleAt(Platform& p, int x, int y, int r, uint32_t colour, bool filled);
 void DrawPlot(Platform& p, int x, int y, uint32_t colour);
 uint32_t ReadPoint(Platform& p, int x, int y);  // 0 outside the output
-// Copies the desktop under the window (x, y, w, h) into new sprite n.
-bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h);
+// Copies the desktop under the window (x, y, w, h) into new sprite n of the
+// given sprite mode.
+bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode = kSpritePlain);
 
 // --- 3D device ------------------------------------------------------------
 // The surface quads and meshes draw into: the back buffer or the render-target

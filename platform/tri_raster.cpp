@@ -34,28 +34,42 @@ inline Pixel AddSaturated(Pixel s, Pixel d) {
   return out;
 }
 
-// floor(s) wrapped into 0..n-1: wrap addressing repeats the texture in both
-// directions. Coordinates that are not finite sample texel 0.
-inline int WrapIndex(double s, int n) {
-  if (!std::isfinite(s)) return 0;
-  if (std::fabs(s) > 1e15) s = std::fmod(s, static_cast<double>(n));
-  int64_t i = static_cast<int64_t>(std::floor(s)) % n;
+// floor(s) for |s| <= 1e15, without a call into the maths library (the
+// sampler needs two per pixel).
+inline double FloorOf(double s) {
+  const double t = static_cast<double>(static_cast<int64_t>(s));
+  return t > s ? t - 1.0 : t;
+}
+
+// i wrapped into 0..n-1; `mask` is n - 1 when n is a power of two (a mask
+// wraps negative values as well, and costs no division), else 0.
+inline int WrapWhole(int64_t i, int n, int mask) {
+  if (mask != 0) return static_cast<int>(i & mask);
+  i %= n;
   if (i < 0) i += n;
   return static_cast<int>(i);
 }
 
+inline int WrapMask(int n) { return n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0; }
+
+// floor(s) wrapped into 0..n-1: wrap addressing repeats the texture in both
+// directions. Coordinates that are not finite sample texel 0.
+inline int WrapIndex(double s, int n, int mask) {
+  if (!std::isfinite(s)) return 0;
+  if (std::fabs(s) > 1e15) s = std::fmod(s, static_cast<double>(n));
+  return WrapWhole(static_cast<int64_t>(FloorOf(s)), n, mask);
+}
+
 // Splits s into a wrapped integer part and an 8-bit fraction.
-inline int WrapWithFraction(double s, int n, uint32_t& fraction) {
+inline int WrapWithFraction(double s, int n, int mask, uint32_t& fraction) {
   if (!std::isfinite(s)) {
     fraction = 0;
     return 0;
   }
   if (std::fabs(s) > 1e15) s = std::fmod(s, static_cast<double>(n));
-  const double whole = std::floor(s);
+  const double whole = FloorOf(s);
   fraction = std::min<uint32_t>(256, static_cast<uint32_t>((s - whole) * 256.0 + 0.5));
-  int64_t i = static_cast<int64_t>(whole) % n;
-  if (i < 0) i += n;
-  return static_cast<int>(i);
+  return WrapWhole(static_cast<int64_t>(whole), n, mask);
 }
 
 // One texel sample at (u, v); returns false for a transparent (key) texel.
@@ -64,6 +78,8 @@ class Sampler {
   explicit Sampler(const Texture* texture) {
     if (texture && !texture->surface.Empty()) {
       surface_ = &texture->surface;
+      mask_x_ = WrapMask(surface_->width);
+      mask_y_ = WrapMask(surface_->height);
       has_key_ = texture->has_key;
       key_ = texture->key & kRgbMask;
     }
@@ -73,8 +89,8 @@ class Sampler {
   int height() const { return surface_ ? surface_->height : 1; }
 
   bool Point(double u, double v, Pixel& out) const {
-    const int x = WrapIndex(u * surface_->width, surface_->width);
-    const int y = WrapIndex(v * surface_->height, surface_->height);
+    const int x = WrapIndex(u * surface_->width, surface_->width, mask_x_);
+    const int y = WrapIndex(v * surface_->height, surface_->height, mask_y_);
     out = surface_->Row(y)[x] & kRgbMask;
     return !(has_key_ && out == key_);
   }
@@ -86,8 +102,8 @@ class Sampler {
   bool Bilinear(double u, double v, Pixel& out) const {
     const int w = surface_->width, h = surface_->height;
     uint32_t fx = 0, fy = 0;
-    const int x0 = WrapWithFraction(u * w - 0.5, w, fx);
-    const int y0 = WrapWithFraction(v * h - 0.5, h, fy);
+    const int x0 = WrapWithFraction(u * w - 0.5, w, mask_x_, fx);
+    const int y0 = WrapWithFraction(v * h - 0.5, h, mask_y_, fy);
     const int x1 = x0 + 1 == w ? 0 : x0 + 1;
     const int y1 = y0 + 1 == h ? 0 : y0 + 1;
     const Pixel* r0 = surface_->Row(y0);
@@ -108,6 +124,7 @@ class Sampler {
 
  private:
   const Surface* surface_ = nullptr;
+  int mask_x_ = 0, mask_y_ = 0;  // WrapMask of the sides
   bool has_key_ = false;
   Pixel key_ = 0;
 };

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libtomlplusplus-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libx11-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core

@@ -235,6 +235,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
       {"export", "--export=FILE", &RunOptions::export_file},
       {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
       {"play-sid", "--play-sid=TUNE", &RunOptions::play_sid},
+      {"desktop-image", "--desktop-image=FILE|#RRGGBB", &RunOptions::desktop_image},
   };
   for (const TextOption& t : kTextOptions) {
     if (name != t.name) continue;
@@ -297,6 +298,8 @@ std::string HelpText() {
          "  --song=N            the song of --play-sid, 1 to the tune's count (default:\n"
          "                      the tune's start song)\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
+         "  --desktop-image=FILE|#RRGGBB  what lies on the pretended desktop (a PNG,\n"
+         "                      JPEG or BMP picture from its top-left corner, or a colour)\n"
          "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
          "                      files, text, music, sid (comma separated), or all;\n"
          "                      cpu (each 6502 instruction of the tune) only by name\n"

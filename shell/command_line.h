@@ -58,6 +58,7 @@ struct RunOptions {
   std::optional<int64_t> song;          // --song=N: the tune's song for --play-sid (1-based)
   std::optional<uint64_t> seed;         // --seed=N
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
+  std::string desktop_image;            // --desktop-image=FILE|#RRGGBB: what lies on that desktop
   std::set<std::string> trace;          // --trace=a,b,c: trace kinds
   bool dump_settings = false;           // --dump-settings
   bool info = false;                    // --info: describe the demo description and end

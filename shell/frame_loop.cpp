@@ -16,7 +16,15 @@ namespace {
 
 void SetUpScreenFade(Engine& e) {
   ScreenFade& fade = e.fade;
-  if (e.settings.FadeOn) {
+  const int32_t desktop = e.platform.windowed ? DesktopPictureSprite(e) : 0;
+  if (e.settings.FadeOn && desktop != 0) {
+    // In a window over the desktop the show fades in from the desktop.
+    const auto n = static_cast<uint32_t>(desktop);
+    SetSpriteKey(e.platform, n, 0xFF, 0x00, 0xFF);
+    fade.has_quad = CreateQuad(e.platform, n, n);
+    fade.quad = n;
+    fade.shows_desktop = fade.has_quad;
+  } else if (e.settings.FadeOn) {
     const uint32_t n = static_cast<uint32_t>(NewObjectNumber(e.helpers, e.platform));
     if (CreateSprite(e.platform, n, e.settings.ScreenWidth, e.settings.ScreenHeight, kSpriteTexture)) {
       SetSpriteKey(e.platform, n, 0xFF, 0x00, 0xFF);  // magenta is transparent
@@ -81,7 +89,9 @@ void PollWindow(Engine& e) {
   if (!p.windowed) return;
   if (PollWindowEvent(p) == 0) {
     SleepMs(p, static_cast<uint32_t>(std::max(0, e.settings.IdleDelay)));
-  } else if (e.settings.DisplayMode == 0 && e.settings.DesktopModeOn == 0) {
+  } else if (e.settings.DisplayMode == 0 && e.settings.DesktopModeOn == 0 && DesktopPictureSprite(e) == 0) {
+    // A window showing the desktop under it is not dragged: the picture
+    // would no longer match what lies under it.
     BeginWindowDrag(p);
   }
 }

@@ -17,9 +17,13 @@ void RequestShowEnd(Engine& e) {
   ScreenFade& fade = e.fade;
   if (fade.state != kFadeRunning) return;  // already ending: nothing changes
   if (fade.has_quad) {
-    StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad);
-    DrawBox(e.platform, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, fade.colour);
-    StopDrawing(e.platform);
+    // A fade made of the desktop picture fades out to the desktop; filling
+    // its sprite would black out the picture the backdrop shows.
+    if (!fade.shows_desktop) {
+      StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad);
+      DrawBox(e.platform, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, fade.colour);
+      StopDrawing(e.platform);
+    }
     fade.state = kFadeEnding;
     fade.fader.Speed = 5;
     TraceEvent(e.trace, "keys", "exit key: fading out");

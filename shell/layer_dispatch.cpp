@@ -89,6 +89,14 @@ void RunLateEffect(Engine& e) {
   if (row->render != nullptr) row->render(e, e.layer_states);
 }
 
+int32_t DesktopPictureSprite(Engine& e) {
+  for (const LayerRow& row : LayerRegistry()) {
+    if (row.desktop_picture == nullptr || !LayerEnabled(e, row)) continue;
+    if (const int32_t n = row.desktop_picture(e, e.layer_states); n != 0) return n;
+  }
+  return 0;
+}
+
 void ReleaseLayers(Engine& e) {
   for (const LayerRow& row : LayerRegistry()) {
     if (row.release != nullptr) row.release(e, e.layer_states);

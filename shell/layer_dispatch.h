@@ -29,6 +29,10 @@ void RunLateEffect(Engine& e);
 // The tail: what the library holds for the layers is released.
 void ReleaseLayers(Engine& e);
 
+// The sprite of the first enabled layer that shows the desktop under the
+// window, or 0.
+int32_t DesktopPictureSprite(Engine& e);
+
 // True when the row's prepare flag is on (or it has none).
 bool LayerEnabled(const Engine& e, const LayerRow& row);
 

@@ -6,16 +6,22 @@
 #include <algorithm>
 #include <array>
 
+#include "effects/backdrop.h"
 #include "effects/border_strips.h"
+#include "effects/bouncing_lens.h"
 #include "effects/colour_ramp_backdrop.h"
 #include "effects/interference_screen.h"
+#include "effects/mirror_band.h"
 #include "effects/mirrored_picture.h"
+#include "effects/picture_band.h"
 #include "effects/picture_objects.h"
 #include "effects/raster_bar_layer.h"
 #include "effects/starfield_layer.h"
 #include "effects/text/text_effects.h"
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
+#include "effects/textured_shape.h"
+#include "effects/walking_sprites.h"
 #include "music/equalizer.h"
 
 namespace kalv {
@@ -130,6 +136,60 @@ const std::array<LayerRow, 26>& Rows() {
     scroller2.render = BindLayer<DrawWaveScroller2>::Call;
     scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
     scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
+
+    // Layer 7: the walking sprites; fade out at their end, in again.
+    LayerRow& walkers = t[7];
+    walkers.built = true;
+    walkers.make_state = MakeLayerState<WalkersState>;
+    walkers.prepare[0] = {3, BindLayer<PrepareWalkers>::Call};
+    walkers.render = BindLayer<DrawWalkers>::Call;
+    walkers.timeline_end = BindLayer<EndWalkers>::Call;
+    walkers.round_reset = BindLayer<RestartWalkers>::Call;
+    walkers.set_layer = BindLayer<SwitchWalkers>::Call;
+
+    // Layer 14: the backdrop; a new round also restarts its drop-in.
+    LayerRow& backdrop = t[14];
+    backdrop.built = true;
+    backdrop.make_state = MakeLayerState<BackdropState>;
+    backdrop.prepare[0] = {8, BindLayer<PrepareBackdrop>::Call};
+    backdrop.render = BindLayer<DrawBackdrop>::Call;
+    backdrop.timeline_end = BindLayer<EndBackdrop>::Call;
+    backdrop.round_reset = BindLayer<RestartBackdrop>::Call;
+    backdrop.set_layer = BindLayer<SwitchBackdrop>::Call;
+    backdrop.desktop_picture = BindLayer<BackdropDesktopSprite>::Call;
+
+    // Layer 16: the textured shape, prepared after the text machinery; its
+    // mesh is freed at the end of the run.
+    LayerRow& shape = t[16];
+    shape.built = true;
+    shape.make_state = MakeLayerState<ShapeState>;
+    shape.prepare[0] = {28, BindLayer<PrepareShape>::Call};
+    shape.render = BindLayer<DrawShape>::Call;
+    shape.release = BindLayer<ReleaseShape>::Call;
+
+    // Layer 17: the mirror band.
+    LayerRow& band = t[17];
+    band.built = true;
+    band.make_state = MakeLayerState<MirrorBandState>;
+    band.prepare[0] = {10, BindLayer<PrepareMirrorBand>::Call};
+    band.render = BindLayer<DrawMirrorBand>::Call;
+
+    // Layer 19: the bouncing lens.
+    LayerRow& lens = t[19];
+    lens.built = true;
+    lens.make_state = MakeLayerState<LensState>;
+    lens.prepare[0] = {4, BindLayer<PrepareLens>::Call};
+    lens.render = BindLayer<DrawLens>::Call;
+
+    // Layer 20: the picture band; fades like the walkers.
+    LayerRow& picture_band = t[20];
+    picture_band.built = true;
+    picture_band.make_state = MakeLayerState<PictureBandState>;
+    picture_band.prepare[0] = {5, BindLayer<PreparePictureBand>::Call};
+    picture_band.render = BindLayer<DrawPictureBand>::Call;
+    picture_band.timeline_end = BindLayer<EndPictureBand>::Call;
+    picture_band.round_reset = BindLayer<RestartPictureBand>::Call;
+    picture_band.set_layer = BindLayer<SwitchPictureBand>::Call;
 
     // Layer 15: the equalizer, prepared before the first frame once the
     // music has started.

@@ -47,6 +47,7 @@ struct LayerStates {
 // The procedures of a row, with the layer's own record found in the states.
 using LayerStep = void (*)(LayerContext&, LayerStates&);
 using LayerEndStep = bool (*)(LayerContext&, LayerStates&);
+using LayerValueStep = int32_t (*)(LayerContext&, LayerStates&);
 using LayerSwitchStep = int32_t (*)(LayerContext&, LayerStates&, int32_t mode, int32_t direction);
 // A text-page control code meant for this layer (effects/common/
 // show_control.h): acts and returns true, or returns false when it has no
@@ -88,6 +89,10 @@ struct LayerRow {
   LayerStep release = nullptr;
   // Text-page codes for this layer (the logo's and the equalizer's).
   LayerCodeStep code = nullptr;
+  // The number of a sprite holding the desktop under the window, or 0. The
+  // frame loop makes its screen fade of that sprite (the show fades in from
+  // and out to the desktop) and does not let such a window be dragged.
+  LayerValueStep desktop_picture = nullptr;
   const ScriptTarget* target = nullptr;  // the script's property table
 };
 

@@ -29,6 +29,10 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
   }
   HeadlessOptions h;
   if (o.desktop) h.desktop = DisplayModeInfo{o.desktop->width, o.desktop->height, o.desktop->refresh};
+  if (!o.desktop_image.empty() && !LoadDesktopPicture(o.desktop_image, h.desktop_picture, error)) {
+    error = "--desktop-image: " + error;
+    return nullptr;
+  }
   h.png_dir = o.png_dir;
   h.png_every = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(o.png_every, 1 << 30)));
   h.wav_path = o.wav_file;

@@ -50,6 +50,9 @@ struct ParamField {
   namespace field::block::rec {                               \
   inline constexpr RecordRun kRun{&slot::block, #rec, base, count, stride, meaning}; \
   }
+#define KALV_RANGE(block, name, lo, hi)
+#define KALV_RECORD_RANGE(block, rec, name, lo, hi)
+#define KALV_SETTING_RANGE(name, lo, hi)
 #define KALV_RECORD_FIELD(block, rec, name, offset, type, meaning) \
   namespace field::block::rec {                                   \
   inline constexpr ParamField name{&slot::block, #name, offset, FieldType::type, meaning, &kRun, true}; \
@@ -58,6 +61,15 @@ struct ParamField {
 #undef KALV_FIELD
 #undef KALV_RECORD
 #undef KALV_RECORD_FIELD
+
+// The values a field may take. `field` is null for a settings field, named
+// by `setting`.
+struct FieldRange {
+  const ParamField* field;
+  const char* setting;
+  int64_t min;
+  int64_t max;
+};
 
 // Every field, in table order.
 inline constexpr ParamField kParamFields[] = {
@@ -68,6 +80,28 @@ inline constexpr ParamField kParamFields[] = {
 #undef KALV_FIELD
 #undef KALV_RECORD
 #undef KALV_RECORD_FIELD
+};
+
+inline constexpr FieldRange kFieldRanges[] = {
+#define KALV_FIELD(block, name, offset, type, meaning)
+#define KALV_RECORD(block, rec, base, count, stride, meaning)
+#define KALV_RECORD_FIELD(block, rec, name, offset, type, meaning)
+#undef KALV_RANGE
+#undef KALV_RECORD_RANGE
+#undef KALV_SETTING_RANGE
+#define KALV_RANGE(block, name, lo, hi) {&field::block::name, nullptr, lo, hi},
+#define KALV_RECORD_RANGE(block, rec, name, lo, hi) {&field::block::rec::name, nullptr, lo, hi},
+#define KALV_SETTING_RANGE(name, lo, hi) {nullptr, #name, lo, hi},
+#include "shell/param_fields.inc"
+#undef KALV_FIELD
+#undef KALV_RECORD
+#undef KALV_RECORD_FIELD
+#undef KALV_RANGE
+#undef KALV_RECORD_RANGE
+#undef KALV_SETTING_RANGE
+#define KALV_RANGE(block, name, lo, hi)
+#define KALV_RECORD_RANGE(block, rec, name, lo, hi)
+#define KALV_SETTING_RANGE(name, lo, hi)
 };
 
 // Every repeated record, in table order.
@@ -83,6 +117,10 @@ inline constexpr const RecordRun* kRecordRuns[] = {
 
 // Slots are told apart by their offsets and records by their blocks and
 // bases: compilers do not all accept comparing addresses in these checks.
+#undef KALV_RANGE
+#undef KALV_RECORD_RANGE
+#undef KALV_SETTING_RANGE
+
 constexpr bool SameBlock(const ParamField& a, const ParamField& b) { return a.block->offset == b.block->offset; }
 constexpr bool SameRecord(const ParamField& a, const ParamField& b) {
   return a.repeated == b.repeated && (!a.repeated || a.record->base == b.record->base);
@@ -123,5 +161,20 @@ constexpr bool FieldsAreConsistent() {
   return true;
 }
 static_assert(FieldsAreConsistent(), "a parameter field leaves its slot or overlaps another");
+
+// Ranges are for whole-number fields and name real settings.
+constexpr bool RangesAreConsistent() {
+  for (const FieldRange& r : kFieldRanges) {
+    if (r.min > r.max) return false;
+    if (r.setting != nullptr) {
+      const SettingField* f = FindSettingField(r.setting);
+      if (f == nullptr || f->type == FieldType::Text || f->type == FieldType::Float) return false;
+    } else if (r.field->type == FieldType::Float) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RangesAreConsistent(), "a field range is empty, names no setting or is given for a float");
 
 }  // namespace kalv

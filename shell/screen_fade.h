@@ -17,6 +17,9 @@ struct ScreenFade {
   uint32_t quad = 0;       // quad and sprite share this number
   int32_t state = kFadeRunning;
   uint32_t colour = 0;     // colour the quad's sprite is filled with at the end
+  // The quad shows the desktop under the window (a layer's picture): the
+  // show fades out to the desktop, so its sprite is not filled at the end.
+  bool shows_desktop = false;
 };
 
 }  // namespace kalv

@@ -336,3 +336,59 @@ TEST(SdlBackendTest, RunsOnTheDummyDriver) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(HeadlessDesktopTest, PictureOrColourFromTheCommandLineText) {
+  TempFolder folder;
+  Surface picture(4, 3);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<Pixel>(0x010203u * (i + 1));
+  const std::vector<uint8_t> png = EncodePng(picture);
+  { std::ofstream(folder.File("desk.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                    static_cast<std::streamsize>(png.size())); }
+  { std::ofstream(folder.File("not.png")) << "no picture"; }
+  struct Case {
+    std::string spec;
+    bool ok;
+    const char* error_part;
+  } cases[] = {
+      {"#102030", true, ""},
+      {folder.File("desk.png"), true, ""},
+      {"#1020", false, "#RRGGBB"},
+      {"#10203G", false, "#RRGGBB"},
+      {folder.File("missing.png"), false, "cannot read"},
+      {folder.File("not.png"), false, "not a PNG, JPEG or BMP"},
+  };
+  for (const Case& c : cases) {
+    DesktopPicture d;
+    std::string error;
+    EXPECT_EQ(LoadDesktopPicture(c.spec, d, error), c.ok) << c.spec;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.spec << ": " << error;
+  }
+
+  // A capture copies the picture from the desktop's corner, the colour
+  // wherever the picture does not reach.
+  DesktopPicture d;
+  std::string error;
+  ASSERT_TRUE(LoadDesktopPicture(folder.File("desk.png"), d, error));
+  d.colour = 0x00FF00;
+  Surface out(3, 2);
+  CopyDesktopPicture(d, 2, 2, out);
+  EXPECT_EQ(out.At(0, 0), picture.At(2, 2));
+  EXPECT_EQ(out.At(1, 0), picture.At(3, 2));
+  EXPECT_EQ(out.At(2, 0), 0x00FF00u);
+  EXPECT_EQ(out.At(0, 1), 0x00FF00u);
+
+  // Through the backend.
+  HeadlessOptions options;
+  options.desktop_picture = d;
+  auto backend = MakeHeadlessBackend(options);
+  Surface captured(2, 2);
+  backend->CaptureDesktop(-1, 0, captured);
+  EXPECT_EQ(captured.At(0, 0), 0x00FF00u);
+  EXPECT_EQ(captured.At(1, 0), picture.At(0, 0));
+}
+
+}  // namespace
+}  // namespace kalv

@@ -136,7 +136,7 @@ TEST(CommandLineOptions, ParseTable) {
       {{}, nullptr},
       {{"-W", "800", "intro.bin"}, nullptr},
       {{"--headless", "--frames=120", "--seconds=2.5", "--png=out", "--png-every=10",
-        "--wav=a.wav", "--keys=30:F1", "--seed=42", "--desktop=1920x1080@75",
+        "--wav=a.wav", "--keys=30:F1", "--seed=42", "--desktop=1920x1080@75", "--desktop-image=#102030",
         "--trace=script,timeline", "--trace=music", "--dump-settings", "--version", "--help"},
        nullptr},
       {{"--bogus"}, "unknown option --bogus"},

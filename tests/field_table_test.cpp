@@ -66,6 +66,14 @@ struct Given {
   uint32_t word;
 };
 Given ValueFor(const ParamField& f, uint32_t serial) {
+  // A field with a range gets a value inside it.
+  for (const FieldRange& r : kFieldRanges) {
+    if (r.field != nullptr && r.field->block == f.block && std::string(r.field->name) == f.name &&
+        r.field->record == f.record) {
+      const int64_t v = r.min + static_cast<int64_t>(serial) % (r.max - r.min + 1);
+      return {std::to_string(v), static_cast<uint32_t>(v)};
+    }
+  }
   switch (f.type) {
     case FieldType::Float: {
       const float v = 0.5f + static_cast<float>(serial);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_codec.h"
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
 
@@ -68,6 +69,26 @@ std::vector<uint8_t> Compressible(size_t n) {
   std::vector<uint8_t> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(s[i % s.size()]);
   return out;
+}
+
+// A picture the player reads that packs well: a 24-bit BMP of stripes.
+std::vector<uint8_t> CompressiblePicture() {
+  Surface s(96, 64);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) s.pixels[static_cast<size_t>(y * s.width + x)] = (x / 8) % 2 ? 0xFF8800u : 0x0044FFu;
+  }
+  return EncodeBmp24(s);
+}
+
+// A picture that does not pack: a small BMP of noise.
+std::vector<uint8_t> NoisePicture() {
+  Surface s(24, 24);
+  uint32_t x = 12345;
+  for (Pixel& p : s.pixels) {
+    x = x * 1664525u + 1013904223u;
+    p = x >> 8;
+  }
+  return EncodeBmp24(s);
 }
 
 // Bytes that do not compress: a fixed linear congruential sequence.
@@ -291,6 +312,102 @@ Object7Speed = -1.5
   EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
 }
 
+TEST_F(KalvPackTest, PictureLayerFieldsAndImagesByName) {
+  Surface sheet(32, 8);
+  for (size_t i = 0; i < sheet.pixels.size(); ++i) sheet.pixels[i] = static_cast<Pixel>(i * 0x010203u);
+  WriteBytes(dir_ / "sheet.png", EncodePng(sheet));
+  WriteBytes(dir_ / "texture.png", EncodePng(Surface(4, 4)));
+  const std::string manifest = R"(
+[slots.Layer7Params]
+Count = 12
+Scale = -100
+WallColour = -1
+FloorColour = 0x00FF00
+MirrorOnTurn = true
+FrameCount = 4
+FrameDelay = 6
+[slots.Layer7Image]
+file = "sheet.png"
+[slots.Layer14Params]
+Mode = 3
+AlphaMax = 200
+[slots.Layer16Params]
+Shape = 2
+Culling = 3
+FogColour = 0x102030
+[slots.Layer16ParamsMore]
+Letterbox = 1
+FogEnd = 30
+Z = 0.5
+AngleZ = -0.25
+[slots.Layer16Texture]
+file = "texture.png"
+[slots.Layer17Params]
+BorderMode = 1
+BandHeight = 200
+BoxColour = 0x400000
+[slots.Layer19Params]
+Size = 64
+X = 100.5
+Dy = -2
+[slots.Layer20Params]
+Mode = 6
+Top = -1
+Height = 200
+Speed = 2.5
+)";
+  const std::vector<uint8_t> b = Pack(manifest);
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  struct Expected {
+    const SlotInfo& slot;
+    uint32_t offset;
+    uint32_t word;
+  } words[] = {
+      {slot::Layer7Params, 0x00, 12},
+      {slot::Layer7Params, 0x04, static_cast<uint32_t>(-100)},
+      {slot::Layer7Params, 0x18, 0xFFFFFFFF},
+      {slot::Layer7Params, 0x1C, 0x00FF00},
+      {slot::Layer7Params, 0x20, 1},
+      {slot::Layer7Params, 0x24, 4},
+      {slot::Layer7Params, 0x28, 6},
+      {slot::Layer14Params, 0x00, 3},
+      {slot::Layer14Params, 0x04, 200},
+      {slot::Layer16Params, 0x00, 2},
+      {slot::Layer16Params, 0x04, 3},
+      {slot::Layer16Params, 0x0C, 0x102030},
+      {slot::Layer16ParamsMore, 0x00, 1},
+      {slot::Layer16ParamsMore, 0x08, std::bit_cast<uint32_t>(30.0f)},
+      {slot::Layer16ParamsMore, 0x14, std::bit_cast<uint32_t>(0.5f)},
+      {slot::Layer16ParamsMore, 0x38, std::bit_cast<uint32_t>(-0.25f)},
+      {slot::Layer17Params, 0x00, 1},
+      {slot::Layer17Params, 0x08, 200},
+      {slot::Layer17Params, 0x18, 0x400000},
+      {slot::Layer19Params, 0x00, 64},
+      {slot::Layer19Params, 0x04, std::bit_cast<uint32_t>(100.5f)},
+      {slot::Layer19Params, 0x14, std::bit_cast<uint32_t>(-2.0f)},
+      {slot::Layer20Params, 0x00, 6},
+      {slot::Layer20Params, 0x04, static_cast<uint32_t>(-1)},
+      {slot::Layer20Params, 0x08, 200},
+      {slot::Layer20Params, 0x0C, std::bit_cast<uint32_t>(2.5f)},
+  };
+  for (const Expected& w : words) {
+    EXPECT_EQ(Word(b, w.slot.offset + w.offset), w.word) << w.slot.role << " byte " << w.offset;
+  }
+  EXPECT_EQ(Str(b, slot::Layer7Image.offset + 1, 3), "PNG");
+  EXPECT_EQ(Str(b, slot::Layer16Texture.offset + 1, 3), "PNG");
+
+  RunResult run = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string dumped = ReadText(dir_ / "dump" / "manifest.toml");
+  for (const char* line : {"FloorColour = 0x00FF00", "Speed = 2.5", "AngleZ = -0.25", "FrameCount = 4"}) {
+    EXPECT_NE(dumped.find(line), std::string::npos) << line << "\n" << dumped;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "dump" / "Layer7Image.png"), EncodePng(sheet));
+  run = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == b);
+}
+
 TEST_F(KalvPackTest, TextPagesByNameWithTheirCodesAsWritten) {
   const std::string manifest = R"(
 [slots.TextPageTexts]
@@ -339,17 +456,19 @@ TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
 }
 
 TEST_F(KalvPackTest, PackedSlotDecodesToOriginalAndIncompressibleDataStaysPlain) {
+  const std::vector<uint8_t> picture = CompressiblePicture();
   const std::vector<uint8_t> text = Compressible(20000);
-  const std::vector<uint8_t> noise = Incompressible(2000);
+  const std::vector<uint8_t> noise = NoisePicture();
+  WriteBytes(dir_ / "pic.bmp", picture);
   WriteBytes(dir_ / "pic.bin", text);
-  WriteBytes(dir_ / "noise.bin", noise);
+  WriteBytes(dir_ / "noise.bmp", noise);
   const std::vector<uint8_t> b = Pack(R"(
 [slots.Layer1Image]
-file = "pic.bin"
+file = "pic.bmp"
 pack = true
 
 [slots.SplashImage]
-file = "noise.bin"
+file = "noise.bmp"
 pack = true
 
 [slots.MusicData]
@@ -359,10 +478,10 @@ pack = true
   ASSERT_EQ(b.size(), kDemoBlockSize);
   const std::span<const uint8_t> image(b.data() + slot::Layer1Image.offset, slot::Layer1Image.capacity);
   ASSERT_TRUE(Jcalg1IsPacked(image));
-  EXPECT_EQ(Jcalg1UnpackedSize(image), text.size());
+  EXPECT_EQ(Jcalg1UnpackedSize(image), picture.size());
   const Jcalg1Result decoded = Jcalg1Decode(image);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  EXPECT_EQ(decoded.data, text);
+  EXPECT_EQ(decoded.data, picture);
 
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + slot::SplashImage.offset,
                                  b.begin() + slot::SplashImage.offset + noise.size()),
@@ -408,16 +527,8 @@ TEST_F(KalvPackTest, PlayerCopyEndsWithTheBlockAndKeepsExecutableBits) {
 // Manifests that use every form of item; each must survive pack -> dump -> pack.
 TEST_F(KalvPackTest, RoundTripThroughDumpGivesIdenticalBytes) {
   WriteBytes(dir_ / "pic.bin", Compressible(30000));
-  WriteBytes(dir_ / "noise.bmp", [] {
-    std::vector<uint8_t> bmp = Incompressible(600);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[2] = 0x58;  // header size 600, last 100 bytes zero
-    bmp[3] = 0x02;
-    bmp[4] = bmp[5] = 0;
-    std::fill(bmp.begin() + 500, bmp.end(), 0);
-    return bmp;
-  }());
+  WriteBytes(dir_ / "pic.bmp", CompressiblePicture());
+  WriteBytes(dir_ / "noise.bmp", NoisePicture());
   std::vector<uint8_t> dll = Incompressible(3000);
   dll[0] = 'M';
   dll[1] = 'Z';
@@ -455,7 +566,7 @@ floats = [0.5, 1, 2]
 [slots.LateEffectParams]
 ints = [10, 20]
 [slots.Layer1Image]
-file = "pic.bin"
+file = "pic.bmp"
 pack = true
 [slots.Layer14Image]
 file = "noise.bmp"
@@ -474,7 +585,7 @@ text = "torus"
 [slots.TextPageTexts]
 items = [{}, { ints = [2, 0, 100], text = "PAGE ONE" }, { file = "scroll.txt" }]
 [slots.ColourBarImages]
-items = [{ file = "pic.bin", pack = true }, {}, { file = "noise.bmp" }]
+items = [{ file = "pic.bmp", pack = true }, {}, { file = "noise.bmp" }]
 [slots.Layer6Objects]
 items = [{ file = "cube.txt" }, { text = "object dot" }]
 [slots.Layer8Objects]
@@ -516,14 +627,14 @@ values = [0x7FC00001, 1, 2]
   ASSERT_GT(stored.size(), kJcalg1HeaderSize);
   const Jcalg1Result decoded = Jcalg1Decode(stored);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  EXPECT_EQ(decoded.data, Compressible(30000));
-  EXPECT_NE(ReadText(dir_ / "dump0" / "manifest.toml").find("# JCALG1-packed (30000 bytes unpacked)"),
-            std::string::npos);
+  EXPECT_EQ(decoded.data, CompressiblePicture());
+  const std::string note = "# JCALG1-packed (" + std::to_string(CompressiblePicture().size()) + " bytes unpacked)";
+  EXPECT_NE(ReadText(dir_ / "dump0" / "manifest.toml").find(note), std::string::npos);
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer8Objects.bin"),
             (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, 'x', 0, 0, 9}));
   // Files keep the length the block records for them, trailing zeros included.
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "PluginModule.dll"), dll);
-  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp").size(), 600u);
+  EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp"), NoisePicture());
 }
 
 TEST_F(KalvPackTest, DumpFindsTheBlockAppendedToAPlayer) {
@@ -553,7 +664,7 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
   const ErrorCase cases[] = {
       {"[settings]\nLayer99On = 1\n", ":2: unknown setting 'Layer99On'"},
       {"[slots.Layer99Image]\nfile = \"a.png\"\n", ":1: unknown slot 'Layer99Image'"},
-      {"[slots.Layer1Image]\nfil = \"a.png\"\n", ":2: unknown key 'fil' in slot Layer1Image (expected file, pack)"},
+      {"[slots.Layer1Image]\nfil = \"a.png\"\n", ":2: unknown key 'fil' in slot Layer1Image (did you mean file?)"},
       {"[slots.SpectrumModule]\nfile = \"big.bin\"\npack = true\n",
        ":3: unknown key 'pack' in slot SpectrumModule (expected file)"},
       {"[slots.Layer1Params]\nXSpeed = 1\nSpeed = 2\n", ":3: unknown key 'Speed' in slot Layer1Params"},

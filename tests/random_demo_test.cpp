@@ -1,5 +1,6 @@
-// Demo descriptions whose timeline, layers 0-4, layer 23 and late-effect
-// items hold random bytes: every show must run its frames without failing. Run
+// Demo descriptions whose timeline, layers 0-4, 7, 14, 16, 17, 19, 20 and 23
+// and late-effect items hold random bytes: every show must run its frames
+// without failing. Run
 // under the sanitizers too, this is where out-of-bounds reads would show.
 #include <gtest/gtest.h>
 
@@ -70,6 +71,17 @@ DemoDescription RandomDemo(uint32_t seed) {
   Randomise(d, slot::Layer2Params, rng);
   Randomise(d, slot::Layer3Params, rng);
   Randomise(d, slot::Layer4Params, rng);
+  for (const SlotInfo& slot : {slot::Layer7Params, slot::Layer14Params, slot::Layer16Params, slot::Layer16ParamsMore,
+                               slot::Layer17Params, slot::Layer19Params, slot::Layer20Params}) {
+    Randomise(d, slot, rng);
+  }
+  for (const SlotInfo& slot : {slot::Layer7Image, slot::Layer14Image, slot::Layer16Texture, slot::Layer20Image}) {
+    if (rng() % 2) {
+      PutPicture(d, slot, 0, 1 + rng() % 64, 1 + rng() % 64, rng);
+    } else {
+      Randomise(d, slot, rng, 256);
+    }
+  }
   // Real pictures in some shows, garbage in others.
   if (rng() % 2) PutPicture(d, slot::Layer1Image, 0, 1 + rng() % 64, 1 + rng() % 64, rng);
   else Randomise(d, slot::Layer1Image, rng, 256);
@@ -85,7 +97,9 @@ DemoDescription RandomDemo(uint32_t seed) {
   // Settings that change how every frame is drawn, also out of range.
   // The layers under test stay prepared in most shows.
   for (const SettingField& f : {setting::FadeOn, setting::LateEffectOn, setting::Layer1On, setting::Layer23On,
-                                setting::Layer0On, setting::Layer2On, setting::Layer3On, setting::Layer4On}) {
+                                setting::Layer0On, setting::Layer2On, setting::Layer3On, setting::Layer4On,
+                                setting::Layer7On, setting::Layer14On, setting::Layer16On, setting::Layer17On,
+                                setting::Layer19On, setting::Layer20On}) {
     d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
   }
   for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "shell/demo_layout.h"
 #include "shell/param_fields.h"
 
 namespace kalv::pack {
@@ -29,10 +30,51 @@ std::string Hex(uint32_t v) {
   return "0x" + s;
 }
 
+// What a slot of each kind takes in a manifest.
+const char* Accepts(SlotKind k) {
+  switch (k) {
+    case SlotKind::Image: return "PNG, JPEG or BMP file, plain or packed";
+    case SlotKind::Text: return "text";
+    case SlotKind::Data: return "raw data or items";
+    case SlotKind::Params: return "32-bit words, by name or as a list";
+    case SlotKind::Library: return "library file";
+    case SlotKind::Music: return "PSID tune or music pack, plain or packed";
+    case SlotKind::Name: return "zero-terminated name";
+  }
+  return "";
+}
+
+std::string SlotTable() {
+  std::string out = "\n#### Slots\n\n| Slot | Offset | Capacity (bytes) | Takes |\n|---|---|---|---|\n";
+  for (const SlotInfo& slot : kSlots) {
+    out += "| `" + std::string(slot.role) + "` | " + Hex(slot.offset) + " | " + std::to_string(slot.capacity) + " | " +
+           Accepts(slot.kind) + " |\n";
+  }
+  return out;
+}
+
+// The value ranges kalv-pack checks.
+std::string RangeTable() {
+  std::string out = "\n#### Ranges\n\nkalv-pack refuses a value outside these (`--lenient` packs it with a warning):\n\n"
+                    "| Field | Values |\n|---|---|\n";
+  for (const FieldRange& r : kFieldRanges) {
+    std::string name;
+    if (r.setting != nullptr) {
+      name = std::string("[settings] ") + r.setting;
+    } else if (r.field->repeated) {
+      name = std::string(r.field->block->role) + " " + r.field->record->name + "<n>" + r.field->name;
+    } else {
+      name = std::string(r.field->block->role) + " " + r.field->name;
+    }
+    out += "| " + name + " | " + std::to_string(r.min) + " to " + std::to_string(r.max) + " |\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string FieldTablesMarkdown() {
-  std::string out;
+  std::string out = SlotTable() + RangeTable();
   const SlotInfo* block = nullptr;
   const RecordRun* record = nullptr;
   for (const ParamField& f : kParamFields) {

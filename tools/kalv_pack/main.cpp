@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "       kalv-pack --dump FILE DIR                 write DIR/manifest.toml and the slot files\n"
     "                                                 of the block in FILE\n"
     "       kalv-pack --field-tables                  print the parameter blocks' field tables\n"
+    "       --lenient                                 pack values outside their field's range\n"
+    "                                                 with a warning instead of an error\n"
     "       kalv-pack --help | --version\n"
     "\n"
     "Files named in the manifest are relative to the manifest's folder. The output is\n"
@@ -37,6 +39,7 @@ struct Options {
   std::string manifest, output, player;
   std::string dump_input, dump_dir;
   bool dump = false;
+  bool lenient = false;
 };
 
 Options ParseArguments(const std::vector<std::string_view>& args) {
@@ -49,6 +52,8 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
     };
     if (a == "-o" || a == "--output") {
       o.output = value(a);
+    } else if (a == "--lenient") {
+      o.lenient = true;
     } else if (a == "--player") {
       o.player = value(a);
     } else if (a == "--dump") {
@@ -76,7 +81,11 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
 }
 
 void Pack(const Options& o) {
-  const std::vector<uint8_t> block = PackManifest(o.manifest);
+  std::vector<ManifestError> warnings;
+  const std::vector<uint8_t> block = PackManifest(o.manifest, o.lenient, &warnings);
+  for (const ManifestError& w : warnings) {
+    std::fprintf(stderr, "kalv-pack: %s:%u: warning: %s\n", o.manifest.c_str(), w.line, w.reason.c_str());
+  }
   if (o.player.empty()) {
     WriteFileAtomically(o.output, block, std::nullopt);
     return;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kalv_pack/pack_error.h"
+
 namespace kalv::pack {
 
 struct PackContext {
@@ -21,6 +23,9 @@ struct PackContext {
   // filled in unless the manifest sets the length slot itself.
   std::optional<int32_t> plugin_module_size;
   std::optional<int32_t> music_data_length;
+  // --lenient: values outside their range are packed with a warning.
+  bool lenient = false;
+  std::vector<ManifestError> warnings;
 };
 
 // Largest file kalv-pack reads as a resource.

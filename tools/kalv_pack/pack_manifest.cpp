@@ -61,17 +61,20 @@ std::vector<uint8_t> ReadNamedFile(const PackContext& ctx, const toml::node& nam
   return std::move(read.data);
 }
 
-std::vector<uint8_t> PackManifest(const std::string& manifest_path) {
+std::vector<uint8_t> PackManifest(const std::string& manifest_path, bool lenient,
+                                  std::vector<ManifestError>* warnings) {
   FileRead read = ReadFileBytes(manifest_path, kMaxManifestFile);
   if (!read.ok) FailTool("cannot read " + manifest_path + ": " + read.error);
   const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
-  return PackManifestText(text, manifest_path);
+  return PackManifestText(text, manifest_path, lenient, warnings);
 }
 
-std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path) {
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path, bool lenient,
+                                      std::vector<ManifestError>* warnings) {
   const toml::table root = ParseManifest(text, manifest_path);
 
   PackContext ctx;
+  ctx.lenient = lenient;
   ctx.base_folder = std::filesystem::path(manifest_path).parent_path();
   ctx.block.assign(kDemoBlockSize, 0);
   PutBytes(ctx.block, 0, std::span(reinterpret_cast<const uint8_t*>(kDemoMagic), kDemoMagicSize));
@@ -93,6 +96,7 @@ std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& 
   PackTimeline(ctx, timeline);
   FillRecordedLengths(ctx);
   FillModuleMarkers(ctx);
+  if (warnings != nullptr) *warnings = std::move(ctx.warnings);
   return std::move(ctx.block);
 }
 

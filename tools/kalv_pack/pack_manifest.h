@@ -6,16 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/kalv_pack/pack_error.h"
+
 namespace kalv::pack {
 
 // Reads the manifest at `manifest_path` and the files it names (relative to
 // the manifest's folder) and returns the whole block. Throws ManifestError
 // for a problem in the manifest or a file it names, ToolError when the
 // manifest itself cannot be read.
-std::vector<uint8_t> PackManifest(const std::string& manifest_path);
+// With `lenient`, values outside their range are packed and reported in
+// `warnings` (when given) instead of stopping the run.
+std::vector<uint8_t> PackManifest(const std::string& manifest_path, bool lenient = false,
+                                  std::vector<ManifestError>* warnings = nullptr);
 
 // The same for manifest text already in memory; `manifest_path` names it in
 // errors and gives the folder that file names are relative to.
-std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path);
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path, bool lenient = false,
+                                      std::vector<ManifestError>* warnings = nullptr);
 
 }  // namespace kalv::pack

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/demo_layout.h"
+#include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/toml_values.h"
@@ -48,12 +49,18 @@ void PackDefaultSettings(PackContext& ctx) {
 void PackSettings(PackContext& ctx, const toml::table& settings) {
   for (const auto& [key, node] : InSourceOrder(settings)) {
     const SettingField* field = FindSettingField(key);
-    if (!field) Fail(*node, "unknown setting '" + key + "'");
+    if (!field) {
+      std::vector<std::string> names;
+      for (const SettingField& f : kSettingFields) names.push_back(f.name);
+      Fail(*node, "unknown setting '" + key + "'" + DidYouMean(key, names));
+    }
     if (field->type == FieldType::Text) {
       std::memset(ctx.block.data() + field->offset, 0, field->size);
       PackTextField(ctx, *field, *node);
     } else {
-      PutWord(ctx.block, field->offset, ExpectWord(*node, key, WordKindOf(field->type)));
+      const uint32_t word = ExpectWord(*node, key, WordKindOf(field->type));
+      CheckInRange(ctx, *node, key, RangeOfSetting(key), word);
+      PutWord(ctx.block, field->offset, word);
     }
   }
 }

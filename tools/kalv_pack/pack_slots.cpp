@@ -7,6 +7,7 @@
 
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
+#include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/pack_music.h"
@@ -47,11 +48,18 @@ SlotKeys CollectKeys(const toml::table& table, const Region& region, std::string
       keys.named.emplace_back(field, node);
       continue;
     }
-    std::string expected;
-    for (const std::string& a : accepted) expected += (expected.empty() ? "" : ", ") + a;
-    for (const ParamField& f : fields) expected += (expected.empty() ? "" : ", ") + std::string(f.name);
-    Fail(*node, "unknown key '" + key + "' in " + region.label + " (expected " +
-                    (expected.empty() ? "no keys" : expected) + ")");
+    std::vector<std::string> names = accepted;
+    for (const ParamField& f : fields) names.push_back(f.name);
+    std::string hint = DidYouMean(key, names);
+    if (hint.empty()) {
+      // A short list is shown whole; a long one only by its count.
+      std::string expected;
+      for (const std::string& n : names) expected += (expected.empty() ? "" : ", ") + n;
+      hint = names.empty()        ? " (it takes no keys)"
+             : names.size() <= 12 ? " (expected " + expected + ")"
+                                  : " (it takes " + std::to_string(names.size()) + " names, see docs/manifest.md)";
+    }
+    Fail(*node, "unknown key '" + key + "' in " + region.label + hint);
   }
   return keys;
 }
@@ -123,7 +131,9 @@ std::string TextRoomNote(const Region& region, uint32_t leading_ints) {
 void ApplyNamedFields(PackContext& ctx, const Region& region, const SlotKeys& keys, uint32_t limit) {
   for (const auto& [field, node] : keys.named) {
     if (field->offset + 4 > limit) Fail(*node, std::string(field->name) + " lies outside " + region.label);
-    PutWord(ctx.block, region.offset + field->offset, ExpectWord(*node, field->name, WordKindOf(field->type)));
+    const uint32_t word = ExpectWord(*node, field->name, WordKindOf(field->type));
+    CheckInRange(ctx, *node, field->name, RangeOf(field->source), word);
+    PutWord(ctx.block, region.offset + field->offset, word);
   }
 }
 
@@ -182,6 +192,7 @@ std::optional<int32_t> PackBlob(PackContext& ctx, const Region& region, const to
     }
   }
   if (c.bytes.size() > region.capacity) FailTooLarge(*node, c.desc, c.bytes.size(), "", region, region.capacity);
+  if (form == SlotForm::Image && !c.bytes.empty()) CheckPicture(*node, c.desc, c.bytes);
   PutBytes(ctx.block, region.offset, c.bytes);
   return static_cast<int32_t>(c.bytes.size());
 }
@@ -283,7 +294,7 @@ void PackChain(PackContext& ctx, const Region& region, const toml::table& table)
   const SlotKeys keys = CollectKeys(table, region, "", {"items", "file"});
   const auto [key, content] = OneOf(keys, region, {"items", "file"});
   if (key == "file") {
-    PackBlob(ctx, region, table, SlotForm::Image, false);
+    PackBlob(ctx, region, table, SlotForm::Blob, false);
     return;
   }
   const toml::node* items_node = content;

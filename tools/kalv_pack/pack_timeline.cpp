@@ -45,6 +45,13 @@ Entry ReadEntry(const toml::node& node, uint32_t index) {
     }
   }
   if (!has_layer) Fail(node, what + " needs Layer");
+  // A layer that appears at a start tick and ends before it would vanish at
+  // its first tick.
+  const auto start = static_cast<int32_t>(e.words[2]), end = static_cast<int32_t>(e.words[3]);
+  if (start > 0 && end < start) {
+    Fail(node, what + ": EndTick " + std::to_string(end) + " precedes StartTick " + std::to_string(start) +
+                   " (the layer would vanish at its first tick)");
+  }
   e.checked = true;
   return e;
 }

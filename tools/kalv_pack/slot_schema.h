@@ -53,6 +53,7 @@ struct ParamField {
   uint32_t offset;
   FieldType type;  // Int, Float, Colour or Flag
   const char* meaning;
+  const kalv::ParamField* source;  // the row of the field table
 };
 inline constexpr const char* kTimelineEntryRole = "TimelineEntry";
 // The fields of one text page (an item of TextPageTexts), offsets within it.

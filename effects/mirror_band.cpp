@@ -1,0 +1,79 @@
+#include "effects/mirror_band.h"
+
+#include <algorithm>
+
+#include "effects/common/object_numbers.h"
+#include "effects/common/quad_helpers.h"
+#include "effects/common/value_helpers.h"
+
+namespace kalv {
+
+void PrepareMirrorBand(LayerContext& c, MirrorBandState& s) {
+  const DemoDescription& d = c.demo;
+  const EngineSettings& set = c.settings;
+  Platform& p = c.platform;
+  s = MirrorBandState{};
+  s.BorderMode = d.ReadInt(field::Layer17Params::BorderMode);
+  s.SourceTop = d.ReadInt(field::Layer17Params::SourceTop);
+  s.BandHeight = d.ReadInt(field::Layer17Params::BandHeight);
+  s.ReflectionPercent = d.ReadInt(field::Layer17Params::ReflectionPercent);
+  s.Alpha = std::clamp(d.ReadInt(field::Layer17Params::Alpha), 0, 255);
+  s.ReflectionTop = d.ReadInt(field::Layer17Params::ReflectionTop);
+  s.BoxColour = d.ReadInt(field::Layer17Params::BoxColour);
+
+  const int32_t w = set.ScreenWidth, h = set.ScreenHeight;
+  if (w <= 0 || h <= 0) return;
+  // The band is copied from the screen, so it is never taller than it; an
+  // empty band would have no sprite to reflect.
+  s.BandHeight = std::clamp(s.BandHeight, 1, h);
+  if (s.BorderMode != 0) {
+    const int64_t t = int64_t{h} - 2 * int64_t{set.BorderHeight};
+    s.SourceTop = set.BorderHeight;
+    s.ReflectionHeight = SaturateToInt32(t - s.BandHeight);
+    s.ReflectionTop = SaturateToInt32(int64_t{set.BorderHeight} + s.BandHeight);
+  } else {
+    // In whole numbers: band / 100 x percent in single precision loses a
+    // row (a band of 53 at 100 percent would give 52).
+    s.ReflectionHeight = SaturateToInt32(int64_t{s.BandHeight} * s.ReflectionPercent / 100);
+  }
+  // A reflection taller than any surface could not have a box; one that
+  // tall reaches far past every screen anyway.
+  s.ReflectionHeight = std::min(s.ReflectionHeight, kMaxSurfaceSide);
+
+  const int32_t sprite = NewObjectNumber(c.helpers, p);
+  if (!CreateSprite(p, static_cast<uint32_t>(sprite), w, s.BandHeight, kSpriteTexture) ||
+      !CreateQuad(p, static_cast<uint32_t>(sprite), static_cast<uint32_t>(sprite))) {
+    return;
+  }
+  s.Sprite = sprite;
+  // Upside down: the texture's top row lies at the bottom of the reflection.
+  const float fw = static_cast<float>(w), fr = static_cast<float>(s.ReflectionHeight);
+  SetQuadCornerPoints(p, static_cast<uint32_t>(sprite), QuadCorners{{0, fw, fw, 0}, {fr, fr, 0, 0}});
+
+  if (s.BoxColour != 0 && s.ReflectionHeight > 0) {
+    const int32_t box = NewObjectNumber(c.helpers, p);
+    if (CreateSprite(p, static_cast<uint32_t>(box), w, s.ReflectionHeight, kSpriteTexture) &&
+        CreateQuad(p, static_cast<uint32_t>(box), static_cast<uint32_t>(box))) {
+      SelectTarget(p, box);
+      ClearTarget(p, static_cast<uint32_t>(s.BoxColour));
+      SelectTarget(p, kBackBuffer);
+      s.Box = box;
+    }
+  }
+  s.Prepared = 1;
+}
+
+void DrawMirrorBand(LayerContext& c, MirrorBandState& s) {
+  if (s.Prepared == 0 || s.ReflectionHeight <= 0) return;
+  Platform& p = c.platform;
+  // The copy goes straight into the reflection sprite: the same pixels as
+  // copying into a scratch sprite and drawing that opaque at (0, 0), without
+  // making a new sprite every frame.
+  SelectTarget(p, kBackBuffer);
+  CopyTargetInto(p, static_cast<uint32_t>(s.Sprite), 0, s.SourceTop);
+  const float top = static_cast<float>(s.ReflectionTop);
+  if (s.Box != 0) DrawQuad(p, static_cast<uint32_t>(s.Box), 0.0f, top, 255);
+  DrawQuad(p, static_cast<uint32_t>(s.Sprite), 0.0f, top, s.Alpha);
+}
+
+}  // namespace kalv

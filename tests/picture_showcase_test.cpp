@@ -1,0 +1,69 @@
+// The showcase intros of the picture layers as the build packs them, played
+// headless: what each layer has done after a few hundred frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demos/showcases.h"
+#include "effects/backdrop.h"
+#include "effects/bouncing_lens.h"
+#include "effects/mirror_band.h"
+#include "effects/picture_band.h"
+#include "effects/textured_shape.h"
+#include "effects/walking_sprites.h"
+#include "tests/test_engine.h"
+
+namespace kalv {
+namespace {
+
+std::unique_ptr<Engine> StartShowcase(const std::string& name) {
+  const std::string path = ShowcaseBlockPath(name);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.size(), kDemoBlockSize) << path;
+  auto e = std::make_unique<Engine>();
+  e->demo = DemoDescription::FromBytes(bytes);
+  EXPECT_TRUE(StartHeadlessShow(*e));
+  return e;
+}
+
+void RunFrames(Engine& e, int frames) {
+  for (int i = 0; i < frames && e.fade.state != kFadeEnd; ++i) RunFrame(e);
+}
+
+TEST(PictureShowcaseTest, PictureLayersDrawTogether) {
+  auto e = StartShowcase("showcase_pictures");
+  RunFrames(*e, 400);
+  EXPECT_EQ(StateOf<BackdropState>(*e).fader.Level, 255);
+  EXPECT_EQ(StateOf<PictureBandState>(*e).fader.Level, 255);
+  EXPECT_NE(StateOf<PictureBandState>(*e).Position, 0.0f);
+  EXPECT_EQ(StateOf<MirrorBandState>(*e).ReflectionHeight, 78);
+  const LensState& lens = StateOf<LensState>(*e);
+  EXPECT_NE(lens.X, 320.0f);
+  for (int id : {14, 17, 19, 20}) EXPECT_EQ(e->layers[static_cast<size_t>(id)].visible, 1) << id;
+}
+
+TEST(PictureShowcaseTest, EveryShapeWithItsWalkers) {
+  for (int shape = 0; shape <= 4; ++shape) {
+    SCOPED_TRACE(::testing::Message() << "shape " << shape);
+    auto e = StartShowcase("showcase_shape" + std::to_string(shape));
+    const ShapeState& s = StateOf<ShapeState>(*e);
+    EXPECT_EQ(s.Shape, shape);
+    EXPECT_NE(s.Mesh, 0u);
+    RunFrames(*e, 300);
+    const WalkersState& w = StateOf<WalkersState>(*e);
+    ASSERT_EQ(w.Walkers.size(), 12u);
+    bool moving = false;
+    for (const Walker& k : w.Walkers) moving = moving || k.G != 0.0f;
+    EXPECT_TRUE(moving);  // every walker has bounced or landed by now
+    EXPECT_EQ(w.fader.Level, 255);
+  }
+}
+
+}  // namespace
+}  // namespace kalv
