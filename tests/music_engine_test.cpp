@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -397,6 +400,47 @@ TEST_F(MusicEngine, TheInstructionTraceIsOnlyGivenByName) {
   }
   e->trace.out = stderr;
   e->trace.kinds.clear();
+}
+
+// A sound card as the audio thread sees it: it takes what is queued and
+// plays nothing, so the thread fills its ring once and then waits.
+class QuietCard final : public AudioDevice {
+ public:
+  void Queue(const int16_t*, size_t frames) override { queued += frames; }
+  uint64_t PlayedFrames() override { return 0; }
+  uint64_t QueuedFrames() override { return queued; }
+  void DropQueued() override {
+    queued = 0;
+    ++dropped;
+  }
+  void Close() override { ++closed; }
+  std::atomic<uint64_t> queued{0};
+  std::atomic<int> dropped{0}, closed{0};
+};
+
+TEST_F(MusicEngine, ASoundCardIsFedByTheModulesThreadAndAStopCutsItsQueue) {
+  QuietCard card;
+  e->music.output = &card;
+  e->music.own_thread = true;
+  const Bytes tune = NamedTune("Threaded");
+  SetMusic(tune, int32_t(tune.size()));
+  SetUpMusic(*e, e->music, false);
+  ASSERT_EQ(e->music.record.playing, 1);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (card.queued < 16u * 882u && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(card.queued, 16u * 882u) << "the whole ring, then it waits for the card";
+  EXPECT_TRUE(FeedMusic(*e, e->music)) << "the frame loop adds no silence";
+  // The spectrum read-out sees what the thread queued.
+  std::vector<int16_t> window(1024);
+  ReadSampleHistory(e->played_sound.history, 16u * 882u, window);
+  EXPECT_NE(std::count(window.begin(), window.end(), 0), 1024);
+  StopMusic(*e, e->music);
+  EXPECT_EQ(card.dropped, 1) << "a stopped tune is not played out";
+  EXPECT_EQ(card.closed, 0) << "the card stays the show's";
+  EXPECT_FALSE(e->music.player->playing);
+  EXPECT_FALSE(FeedMusic(*e, e->music));
 }
 
 // A whole headless show: a tune of five subsongs switched by F2 and F4
