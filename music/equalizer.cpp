@@ -61,9 +61,10 @@ void PrepareEqualizer(LayerContext& c, Equalizer& q) {
   q.Y = c.demo.ReadInt(f::Y);
   q.ScaleX = c.demo.ReadFloat(f::ScaleX);
   q.ScaleY = c.demo.ReadFloat(f::ScaleY);
-  // The picture stays between 1 and 4096 pixels a side whatever the scales.
-  q.W = std::clamp(Round(double(q.ScaleX) * 128), 1, 4096);
-  q.H = std::clamp(Round(double(q.ScaleY) * 128), 1, 4096);
+  // The picture stays between 1 and 2048 pixels a side whatever the
+  // scales (three pictures of 16 MB at most).
+  q.W = std::clamp(Round(double(q.ScaleX) * 128), 1, 2048);
+  q.H = std::clamp(Round(double(q.ScaleY) * 128), 1, 2048);
   q.Half = q.H / 2;
   q.Amp = q.ScaleY + float(c.demo.ReadInt(f::Amplitude));
   q.Counter = q.Interval;  // the first frame redraws
