@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fxlib/bob_object_records.h"
+#include "fxlib/dot_shape_record.h"
 #include "fxlib/library_list.h"
 #include "fxlib/sine_oscillator.h"
+#include "fxlib/vector_object_records.h"
 #include "platform/platform.h"
 
 namespace kalv {
@@ -20,10 +23,9 @@ constexpr int32_t kColourRampEntries = 1002;     // 0..1001
 constexpr int32_t kStarLayerColourEntries = 11;  // 0..10 (1..10 used)
 constexpr int32_t kVectorTableEntriesEmpty = 2;  // points and surfaces before an object is loaded
 
-// Element records of the tables below. Their fields arrive with the library
-// objects that use them (scrollers, raster bars, star fields, vector and bob
-// objects); until then each holds one zeroed field so the tables have their
-// final shape and entry counts.
+// Element records of the tables below. The dot shape's, vector object's
+// and bob object's records have headers of their own (fxlib/*_record.h,
+// *_records.h).
 // A scroller object (fxlib/scroller.h): its strip, its place in the text and
 // how the strip reaches the back buffer.
 struct ScrollerRecord {
@@ -103,21 +105,6 @@ struct ColourRampState {
   float ScrollSpeed = 0.0f;
   int32_t QuadWidth = 0;
 };
-struct VectorColourRecord {
-  int32_t Placeholder = 0;
-};
-struct VectorPointRecord {
-  int32_t Placeholder = 0;
-};
-struct VectorSurfaceRecord {
-  int32_t Placeholder = 0;
-};
-struct VectorFaceRecord {
-  float Placeholder = 0.0f;
-};
-struct BobRecord {
-  float Placeholder = 0.0f;
-};
 
 struct EffectsLibrary {
   float LibraryPi = 0.0f;
@@ -142,6 +129,9 @@ struct EffectsLibrary {
   std::vector<int32_t> BobTextures;  // sprite numbers
   std::vector<int32_t> BobQuads;     // quad numbers
   LibraryList<BobRecord> BobList;
+  DotShape Dots;               // the dot shape's tables and spin angles
+  VectorObjectState Vector;    // the vector object's counts, angles, offsets and sway
+  BobObjectState Bob;          // the bob object's angles, offsets and sway
   std::vector<std::string> LibraryLines;  // line table of the text loaders, filled by them
 };
 

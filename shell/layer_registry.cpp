@@ -7,9 +7,11 @@
 #include <array>
 
 #include "effects/backdrop.h"
+#include "effects/bob_object_layer.h"
 #include "effects/border_strips.h"
 #include "effects/bouncing_lens.h"
 #include "effects/colour_ramp_backdrop.h"
+#include "effects/dot_shape_layer.h"
 #include "effects/interference_screen.h"
 #include "effects/mirror_band.h"
 #include "effects/mirrored_picture.h"
@@ -21,6 +23,7 @@
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
 #include "effects/textured_shape.h"
+#include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
 #include "music/equalizer.h"
 
@@ -107,6 +110,28 @@ const std::array<LayerRow, 26>& Rows() {
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
 
+    // Layer 5: the dot shape; its orbit starts before the first frame.
+    LayerRow& dots = t[5];
+    dots.built = true;
+    dots.make_state = MakeLayerState<DotShapeLayer>;
+    dots.prepare[0] = {13, BindLayer<PrepareDotShape>::Call};
+    dots.render = BindLayer<DrawDotShapeLayer>::Call;
+    dots.before_first_frame = BindLayer<StartDotShapeOrbit>::Call;
+
+    // Layer 6: the vector object.
+    LayerRow& vector = t[6];
+    vector.built = true;
+    vector.make_state = MakeLayerState<VectorObjectLayer>;
+    vector.prepare[0] = {25, BindLayer<PrepareVectorObject>::Call};
+    vector.render = BindLayer<DrawVectorObjectLayer>::Call;
+
+    // Layer 8: the bob object; the tail empties its list.
+    LayerRow& bobs = t[8];
+    bobs.built = true;
+    bobs.make_state = MakeLayerState<BobObjectLayer>;
+    bobs.prepare[0] = {26, BindLayer<PrepareBobObject>::Call};
+    bobs.render = BindLayer<DrawBobObjectLayer>::Call;
+    bobs.release = BindLayer<ReleaseBobObject>::Call;
     // Layers 10, 11 and 12: the text machinery. The three rows share one
     // record; each prepares its own part in step 27 (which checks the
     // part's switch itself) and is prepared again for a new round.

@@ -69,6 +69,7 @@ struct FieldRange {
   const char* setting;
   int64_t min;
   int64_t max;
+  bool is_setting;
 };
 
 // Every field, in table order.
@@ -89,9 +90,9 @@ inline constexpr FieldRange kFieldRanges[] = {
 #undef KALV_RANGE
 #undef KALV_RECORD_RANGE
 #undef KALV_SETTING_RANGE
-#define KALV_RANGE(block, name, lo, hi) {&field::block::name, nullptr, lo, hi},
-#define KALV_RECORD_RANGE(block, rec, name, lo, hi) {&field::block::rec::name, nullptr, lo, hi},
-#define KALV_SETTING_RANGE(name, lo, hi) {nullptr, #name, lo, hi},
+#define KALV_RANGE(block, name, lo, hi) {&field::block::name, nullptr, lo, hi, false},
+#define KALV_RECORD_RANGE(block, rec, name, lo, hi) {&field::block::rec::name, nullptr, lo, hi, false},
+#define KALV_SETTING_RANGE(name, lo, hi) {nullptr, #name, lo, hi, true},
 #include "shell/param_fields.inc"
 #undef KALV_FIELD
 #undef KALV_RECORD
@@ -162,16 +163,19 @@ constexpr bool FieldsAreConsistent() {
 }
 static_assert(FieldsAreConsistent(), "a parameter field leaves its slot or overlaps another");
 
-// Ranges are for whole-number fields and name real settings.
+// Ranges are for whole-number fields and name real settings. (Compared by
+// name and flag, not by address: see SameBlock.)
+constexpr bool IsWholeNumberSetting(std::string_view name) {
+  for (const SettingField& f : kSettingFields) {
+    if (std::string_view(f.name) == name) return f.type != FieldType::Text && f.type != FieldType::Float;
+  }
+  return false;
+}
+
 constexpr bool RangesAreConsistent() {
   for (const FieldRange& r : kFieldRanges) {
     if (r.min > r.max) return false;
-    if (r.setting != nullptr) {
-      const SettingField* f = FindSettingField(r.setting);
-      if (f == nullptr || f->type == FieldType::Text || f->type == FieldType::Float) return false;
-    } else if (r.field->type == FieldType::Float) {
-      return false;
-    }
+    if (r.is_setting ? !IsWholeNumberSetting(r.setting) : r.field->type == FieldType::Float) return false;
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// Demo descriptions whose timeline, layers 0-4, 7, 14, 16, 17, 19, 20 and 23
+// Demo descriptions whose timeline, layers 0-8, 14, 16, 17, 19, 20 and 23
 // and late-effect items hold random bytes: every show must run its frames
 // without failing. Run
 // under the sanitizers too, this is where out-of-bounds reads would show.
@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/image_codec.h"
 #include "shell/builtin_demo.h"
@@ -52,6 +54,58 @@ void PutPicture(DemoDescription& d, const SlotInfo& slot, uint32_t at, int w, in
   if (at + png.size() <= bytes.size()) std::copy(png.begin(), png.end(), bytes.begin() + at);
 }
 
+// A random number for object text: mostly small, sometimes anything.
+std::string RandomNumber(std::mt19937& rng) {
+  switch (rng() % 4) {
+    case 0: return std::to_string(static_cast<int32_t>(rng()));
+    case 1: return std::to_string(static_cast<int32_t>(rng() % 300) - 150);
+    default: return std::to_string(rng() % 12);
+  }
+}
+
+// Object text made of real keywords with random values, or raw bytes.
+std::string RandomObjectText(std::mt19937& rng) {
+  static const char* const kKeywords[] = {"Points = ", "Surfaces = ", "Data ", "Poly ", "Color ", "Colors = ",
+                                          "AnimX ",    "AnimY ",      "AnimZ ", "junk "};
+  std::string text;
+  const int lines = static_cast<int>(rng() % 40);
+  for (int i = 0; i < lines; ++i) {
+    text += kKeywords[rng() % std::size(kKeywords)];
+    const int values = static_cast<int>(rng() % 8);
+    for (int v = 0; v < values; ++v) text += (v ? ", " : "") + RandomNumber(rng);
+    text += rng() % 2 ? "\r\n" : "\n";
+  }
+  if (rng() % 8 == 0) {
+    for (char& c : text) c = static_cast<char>(rng());
+  }
+  return text;
+}
+
+// The dot shape, vector object and bob object: random blocks, names, object
+// text chains (with lengths that may run past the slot) and textures.
+void RandomObjects(DemoDescription& d, std::mt19937& rng) {
+  Randomise(d, slot::Layer5Params, rng);
+  Randomise(d, slot::Layer6Params, rng);
+  Randomise(d, slot::Layer8Params, rng);
+  static const char* const kShapes[] = {"sphere", "3dstars", "twist", "torus2", "bo-tie", "nonsense"};
+  const std::string shape = kShapes[rng() % std::size(kShapes)];
+  std::copy(shape.begin(), shape.end(), d.SlotBytes(slot::Layer5ShapeName).begin());
+  for (const SlotInfo* chain : {&slot::Layer6Objects, &slot::Layer8Objects}) {
+    std::span<uint8_t> bytes = d.SlotBytes(*chain);
+    size_t pos = 0;
+    for (int entry = static_cast<int>(rng() % 3); entry >= 0 && pos + 4 < bytes.size(); --entry) {
+      const std::string text = RandomObjectText(rng);
+      const uint32_t length = rng() % 16 == 0 ? rng() : static_cast<uint32_t>(text.size());
+      std::memcpy(bytes.data() + pos, &length, 4);
+      std::copy_n(text.begin(), std::min(text.size(), bytes.size() - pos - 4), bytes.begin() + static_cast<long>(pos) + 4);
+      pos += 4 + text.size();
+    }
+  }
+  for (uint32_t k = 0; k < slot::kBobTextureCount; ++k) {
+    if (rng() % 2) PutPicture(d, slot::Layer8Textures, k * slot::kBobTextureSize, 1 + rng() % 16, 1 + rng() % 16, rng);
+  }
+}
+
 DemoDescription RandomDemo(uint32_t seed) {
   std::mt19937 rng(seed);
   DemoDescription d = DemoDescription::FromBytes(BuiltinDemoBlock());
@@ -94,12 +148,14 @@ DemoDescription RandomDemo(uint32_t seed) {
   } else {
     Randomise(d, slot::Layer23Pictures, rng, 4096);
   }
+  RandomObjects(d, rng);
   // Settings that change how every frame is drawn, also out of range.
   // The layers under test stay prepared in most shows.
   for (const SettingField& f : {setting::FadeOn, setting::LateEffectOn, setting::Layer1On, setting::Layer23On,
                                 setting::Layer0On, setting::Layer2On, setting::Layer3On, setting::Layer4On,
                                 setting::Layer7On, setting::Layer14On, setting::Layer16On, setting::Layer17On,
-                                setting::Layer19On, setting::Layer20On}) {
+                                setting::Layer19On, setting::Layer20On,
+                                setting::Layer5On, setting::Layer6On, setting::Layer8On}) {
     d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
   }
   for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {

@@ -343,7 +343,11 @@ void Dumper::DumpChain(const SlotInfo& slot) {
   }
   std::string list = "items = [\n";
   for (size_t i = 0; i < entries.size(); ++i) {
-    list += "  { " + AddFile(std::string(slot.role) + "." + std::to_string(i) + ".txt", entries[i]) + " },\n";
+    // Object texts as .vec or .bob files; packed entries as stored.
+    const bool packed = entries[i].size() >= 2 && entries[i][0] == 'J' && entries[i][1] == 'C';
+    const std::string kind = std::string_view(slot.role) == slot::Layer8Objects.role ? ".bob" : ".vec";
+    const std::string name = std::string(slot.role) + "." + std::to_string(i) + (packed ? ".jc" : kind);
+    list += "  { " + AddFile(name, entries[i]) + " },\n";
   }
   Table("slots." + std::string(slot.role), "", {list + "]"});
 }

@@ -304,11 +304,17 @@ void PackChain(PackContext& ctx, const Region& region, const toml::table& table)
   for (uint32_t i = 0; i < items.size(); ++i) {
     const Region item{0, 0, region.label + " item " + std::to_string(i)};
     const toml::table& t = ExpectTable(items[i], "item " + std::to_string(i) + " of " + region.label);
-    const SlotKeys item_keys = CollectKeys(t, item, "", {"file", "text"});
+    const SlotKeys item_keys = CollectKeys(t, item, "", {"file", "text", "pack"});
     const auto [key, node] = OneOf(item_keys, item, {"file", "text"});
     if (!node) Fail(items[i], item.label + " needs file or text");
-    const Content c = ReadContent(ctx, key, *node);
+    Content c = ReadContent(ctx, key, *node);
     if (c.bytes.empty()) Fail(*node, item.label + " is empty; a zero length would end the chain there");
+    // A packed entry is JCALG1 data the player unpacks; packing that does
+    // not make the text smaller stores it plain.
+    if (const toml::node* pack = item_keys.Get("pack"); pack && ExpectBoolean(*pack, "pack")) {
+      std::vector<uint8_t> packed = Jcalg1Encode(c.bytes);
+      if (packed.size() < c.bytes.size()) c.bytes = std::move(packed);
+    }
     AppendWord(chain, static_cast<uint32_t>(c.bytes.size()));
     chain.insert(chain.end(), c.bytes.begin(), c.bytes.end());
     if (chain.size() + 4 > region.capacity) {

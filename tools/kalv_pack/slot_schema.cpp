@@ -20,7 +20,7 @@ const std::vector<ParamField>& ExpandedFields() {
       } else if (f.record == &field::TimelineEntries::Entry::kRun) {
         out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning, &f});
       } else if (f.record == &field::TextPageTexts::Page::kRun) {
-        out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning});
+        out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning, &f});
       } else {
         for (uint32_t n = 0; n < f.record->count; ++n) {
           out.push_back({f.block->role, std::string(f.record->name) + std::to_string(n) + f.name, f.OffsetIn(n),

@@ -1,0 +1,44 @@
+// Layer 8: the bob object of the description with its eight textures,
+// drawn in a grid of copies when the sequence script asks for one.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/common/layer_context.h"
+#include "effects/common/object_grid.h"
+
+namespace kalv {
+
+// A packed bob texture may unpack to at most this many bytes; larger ones
+// are left out (the texture draws nothing).
+constexpr uint32_t kMaxBobTextureBytes = 16u << 20;
+
+// The layer's parameter block. The spins are stored Z, Y, X.
+struct BobObjectParams {
+  float X = 0.0f;  // screen position of the centre
+  float Y = 0.0f;
+  float Z = 0.0f;  // depth offset; also the z sway amplitude
+  float SpinZ = 0.0f, SpinY = 0.0f, SpinX = 0.0f;  // 1/100 radian per frame
+  float SwaySpeedX = 0.0f, SwaySpeedY = 0.0f, SwaySpeedZ = 0.0f;  // 0 = no sway
+  float AngleX = 0.0f, AngleY = 0.0f, AngleZ = 0.0f;  // start angles, 1/60 radian
+};
+
+struct BobObjectLayer {
+  int32_t Prepared = 0;
+  BobObjectParams Params;
+  int32_t QuadFlags = 0;  // set only by the script
+  ObjectGrid Grid;
+};
+
+BobObjectParams ReadBobObjectParams(const DemoDescription& demo);
+
+// Loads definition 0 and the textures, places the object.
+void PrepareBobObject(LayerContext& c, BobObjectLayer& s);
+void DrawBobObjectLayer(LayerContext& c, BobObjectLayer& s);
+// The tail: the bob list is emptied.
+void ReleaseBobObject(LayerContext& c, BobObjectLayer& s);
+
+// The script's item action: empty the list and load definition n.
+void LoadBobObjectEntry(LayerContext& c, BobObjectLayer& s, int32_t n);
+
+}  // namespace kalv

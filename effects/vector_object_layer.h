@@ -1,0 +1,45 @@
+// Layer 6: the vector object of the description, drawn in a grid of copies
+// when the sequence script asks for one.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/common/layer_context.h"
+#include "effects/common/object_grid.h"
+
+namespace kalv {
+
+// The layer's parameter block (x and y are replaced by the prepare step's
+// adjusted values, which the script then changes).
+struct VectorObjectParams {
+  float X = 0.0f;  // screen position of the centre
+  float Y = 0.0f;
+  float Z = 0.0f;  // depth offset; also the z sway amplitude
+  float SpinX = 0.0f, SpinY = 0.0f, SpinZ = 0.0f;  // 1/100 radian per frame
+  float SwaySpeedX = 0.0f, SwaySpeedY = 0.0f, SwaySpeedZ = 0.0f;  // 0 = no sway
+  float AngleX = 0.0f, AngleY = 0.0f, AngleZ = 0.0f;  // start angles, 1/60 radian
+  int32_t Style = 0;  // 0 filled, 1 wireframe, 2 filled and shaded, 3 filled and additive
+};
+
+struct VectorObjectLayer {
+  int32_t Prepared = 0;
+  VectorObjectParams Params;
+  int32_t StyleBits = 0;  // 4: shade quads made; 8: wireframe on
+  int32_t QuadFlags = 0;  // SetQuadMode flags around the layer's quads
+  ObjectGrid Grid;
+};
+
+VectorObjectParams ReadVectorObjectParams(const DemoDescription& demo);
+
+// Loads definition 0, places the object and applies its style.
+void PrepareVectorObject(LayerContext& c, VectorObjectLayer& s);
+// One frame: the grid of copies, or the object once.
+void DrawVectorObjectLayer(LayerContext& c, VectorObjectLayer& s);
+
+// The script's operations on the layer: load definition n of the chain,
+// and the quad-mode flags, whose bit 2 asks for shading and bit 3 for
+// wireframe drawing.
+void LoadVectorObjectEntry(LayerContext& c, VectorObjectLayer& s, int32_t n);
+void SetVectorQuadFlags(LayerContext& c, VectorObjectLayer& s, int32_t flags);
+
+}  // namespace kalv
