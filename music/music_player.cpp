@@ -311,8 +311,10 @@ void SelectTune(LayerContext& c, MusicPlayback& m, int32_t n) {
     LoadPlayer(c, m);
     c.demo.WriteInt(slot::MusicFirstTune.offset, n);
   } else {
+    // A path is only taken as this engine writes them: zero-terminated
+    // within its field.
     const std::string path = TunePath(c, n);
-    if (path.empty()) return;
+    if (path.empty() || path.size() > kMaxTunePath) return;
     TraceEvent(c.trace, "music", "select tune " + std::to_string(n));
     UnloadPlayer(c, m);
     LoadPlayer(c, m);

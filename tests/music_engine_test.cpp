@@ -207,6 +207,35 @@ TEST_F(MusicEngine, APackWritesItsTunesAndAMissingOneSelectsNothing) {
   }
 }
 
+TEST_F(MusicEngine, TunePathsInTheDescriptionItselfAreNotTaken) {
+  const Bytes other = NamedTune("Smuggled");
+  const fs::path file = root / "other.sid";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+  const auto put_path = [&](int i, const std::string& text) {
+    std::span<uint8_t> table = e->demo.SlotBytes(slot::FunctionKeyTable);
+    const size_t at = size_t(i) * slot::kFunctionKeyEntrySize + slot::kFunctionKeyTunePathOffset;
+    std::fill_n(table.begin() + at, slot::kFunctionKeyTunePathSize, uint8_t{0});
+    std::copy(text.begin(), text.end(), table.begin() + at);
+  };
+  // A pack clears every entry's path before it writes its own.
+  put_path(5, file.string());
+  const Bytes pack = BuildMusicPack(PackTunesWithAGap());
+  SetMusic(pack, int32_t(pack.size()));
+  SetUpMusic(*e, e->music, false);
+  EXPECT_EQ(EntryPath(5), "");
+  SelectTune(*e, e->music, 5);
+  EXPECT_EQ(PlayingName(*e), "Tune 0");
+  // A path that fills its whole field, without its zero byte, is no path.
+  std::string full = file.string();
+  full.resize(slot::kFunctionKeyTunePathSize, '/');
+  put_path(6, full);
+  PlayFor(100);
+  const uint64_t chunks = ChunksRendered();
+  SelectTune(*e, e->music, 6);
+  EXPECT_EQ(PlayingName(*e), "Tune 0");
+  EXPECT_EQ(ChunksRendered(), chunks) << "nothing restarted";
+}
+
 TEST_F(MusicEngine, APackedPackIsUnpackedBeforeItIsRecognised) {
   const Bytes pack = BuildMusicPack(PackTunesWithAGap());
   const Bytes packed = Jcalg1Encode(pack);
