@@ -132,7 +132,7 @@ struct VideoExport::Encoder {
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* vopts = nullptr;
     if (std::string(vcodec->name) == "libx264") {
-      av_dict_set(&vopts, "preset", "veryfast", 0);
+      av_dict_set(&vopts, "preset", "superfast", 0);
       av_dict_set(&vopts, "crf", "18", 0);
     } else if (std::string(vcodec->name).rfind("libvpx", 0) == 0) {
       av_dict_set(&vopts, "deadline", "realtime", 0);

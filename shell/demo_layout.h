@@ -127,6 +127,15 @@ constexpr uint32_t kFunctionKeyCount = 12;
 constexpr uint32_t kFunctionKeyEntrySize = 360;
 constexpr uint32_t kFunctionKeyTunePathOffset = 0x60;  // within an entry
 constexpr uint32_t kFunctionKeyTunePathSize = 0x164 - 0x60;
+// The texts of an entry (zero-terminated within their fields): what the
+// display shows while the entry is off and on, its kind ("#SUB", "#DAT" or a
+// plugin export's name) and its value, which is where the tune path goes.
+constexpr uint32_t kFunctionKeyOffTextOffset = 0x00;
+constexpr uint32_t kFunctionKeyOnTextOffset = 0x20;
+constexpr uint32_t kFunctionKeyKindOffset = 0x40;
+constexpr uint32_t kFunctionKeyShortTextSize = 0x20;  // off, on and kind
+constexpr uint32_t kFunctionKeyValueOffset = kFunctionKeyTunePathOffset;
+constexpr uint32_t kFunctionKeyValueSize = kFunctionKeyTunePathSize;
 
 // Resource slots.
 inline constexpr SlotInfo FunctionKeyFont{"FunctionKeyFont", 0x1DFC, 65536, SlotKind::Image};

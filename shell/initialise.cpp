@@ -6,6 +6,7 @@
 
 #include "fxlib/effects_library.h"
 #include "platform/jcalg1.h"
+#include "shell/layer_hooks.h"
 
 namespace kalv {
 namespace {
@@ -104,6 +105,7 @@ void ShowSplash(Engine& e) {
 bool InitialiseEngine(Engine& e) {
   EngineSettings& s = e.settings;
   InstallShowControl(e);
+  InstallLayerHooks(e);
   CopyLayerSettings(e.demo, s);
   LoadPlugin(e);
   s.Depth = 32;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/function_key_display.h"
 #include "shell/engine.h"
 #include "shell/screenshot.h"
 
@@ -55,7 +56,10 @@ void HandleKeys(Engine& e) {
     const uint32_t now = Milliseconds(p);
     if (!e.keys.function_key_used || now - e.keys.last_function_ms > kFunctionKeyRepeatMs) {
       const int32_t index = HeldFunctionKey(e);
-      if (index >= 0) TraceEvent(e.trace, "keys", "function key entry " + std::to_string(index));
+      if (index >= 0) {
+        const std::string what = RunFunctionKeyEntry(e, e.layer_states.Get<FunctionKeyDisplay>(), index);
+        TraceEvent(e.trace, "keys", "function key entry " + std::to_string(index) + ": " + what);
+      }
       e.keys.last_function_ms = now;
       e.keys.function_key_used = true;
     }
@@ -65,6 +69,7 @@ void HandleKeys(Engine& e) {
     const int32_t index = HeldFunctionKey(e);
     if (index >= 0 && index != e.keys.last_tune_key) {
       e.keys.last_tune_key = index;
+      RequestTune(e.tunes, index);
       TraceEvent(e.trace, "keys", "select tune " + std::to_string(index));
       SelectTune(e, e.music, index);
     }

@@ -12,7 +12,9 @@
 #include "effects/bouncing_lens.h"
 #include "effects/colour_ramp_backdrop.h"
 #include "effects/dot_shape_layer.h"
+#include "effects/function_key_display.h"
 #include "effects/interference_screen.h"
+#include "effects/logo.h"
 #include "effects/mirror_band.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_band.h"
@@ -161,6 +163,25 @@ const std::array<LayerRow, 26>& Rows() {
     scroller2.render = BindLayer<DrawWaveScroller2>::Call;
     scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
     scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
+    // Layer 9: the logo with motion styles. The timeline and SetLayer let
+    // a fading logo leave (and enter) through its fade.
+    LayerRow& logo = t[9];
+    logo.built = true;
+    logo.make_state = MakeLayerState<Logo>;
+    logo.prepare[0] = {23, BindLayer<PrepareLogo>::Call};
+    logo.render = BindLayer<DrawLogo>::Call;
+    logo.before_first_frame = BindLayer<SetUpLogoBeforeFirstFrame>::Call;
+    logo.timeline_end = BindLayer<EndLogoByTimeline>::Call;
+    logo.after_round = BindLayer<RestartLogoAfterRound>::Call;
+    logo.set_layer = BindLayer<SwitchLogo>::Call;
+    logo.code = BindLayer<ApplyLogoRequest>::Call;
+
+    // Layer 24: the function-key display; the key handling runs its entries.
+    LayerRow& keys = t[24];
+    keys.built = true;
+    keys.make_state = MakeLayerState<FunctionKeyDisplay>;
+    keys.prepare[0] = {18, BindLayer<PrepareFunctionKeyDisplay>::Call};
+    keys.render = BindLayer<DrawFunctionKeyDisplay>::Call;
 
     // Layer 7: the walking sprites; fade out at their end, in again.
     LayerRow& walkers = t[7];

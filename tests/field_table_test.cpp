@@ -95,7 +95,7 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
   // entries in the entry list, text pages in the slot's items), then each
   // word is looked up in the block.
   std::map<std::string, std::string> tables;  // slot role -> its lines
-  std::string timeline_header, last_entry, last_page;
+  std::string timeline_header, last_entry, last_page, last_key_entry;
   struct Expected {
     uint32_t offset, word;
     std::string what;
@@ -118,6 +118,12 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
       expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), g.word, std::string("page ") + f.name});
       continue;
     }
+    if (f.block == &slot::FunctionKeyTable) {
+      // Function-key entries are a list too: the fields of F12's entry.
+      last_key_entry += std::string(last_key_entry.empty() ? "" : ", ") + f.name + " = " + g.toml;
+      expected.push_back({f.block->offset + f.OffsetIn(f.record->count - 1), g.word, f.name});
+      continue;
+    }
     const uint32_t n = f.record != nullptr ? f.record->count - 1 : 0;
     const std::string name =
         f.record != nullptr ? std::string(f.record->name) + std::to_string(n) + f.name : std::string(f.name);
@@ -136,6 +142,9 @@ TEST_F(FieldTableTest, KalvPackPutsEveryNamedFieldAtItsOffset) {
     for (uint32_t k = 0; k + 1 < field::TextPageTexts::Page::kRun.count; ++k) manifest += "{}, ";
     manifest += "{ " + last_page + " }]\n";
   }
+  manifest += "\n[slots.FunctionKeyTable]\nitems = [";
+  for (uint32_t k = 0; k + 1 < field::FunctionKeyTable::Entry::kRun.count; ++k) manifest += "{}, ";
+  manifest += "{ " + last_key_entry + " }]\n";
   std::ofstream(dir_ / "all.toml") << manifest;
 
   RunPack("'" + (dir_ / "all.toml").string() + "' -o '" + (dir_ / "all.bin").string() + "'", dir_ / "log");

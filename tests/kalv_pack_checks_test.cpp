@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/image_codec.h"
+#include "shell/demo_layout.h"
 
 namespace kalv {
 namespace {
@@ -96,6 +98,59 @@ TEST_F(KalvPackChecksTest, GoodValuesPassAndLenientWarns) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, Line(8, "warning: Object0Alpha = 300 is outside 0-255"));
   EXPECT_TRUE(fs::exists(dir_ / "m.kalv"));
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(KalvPackChecksTest, PictureObjectsTakeTheirPicturesAsAListOfFiles) {
+  Surface big(5, 3);
+  const std::vector<uint8_t> second = EncodePng(big);
+  std::ofstream(dir_ / "two.png", std::ios::binary).write(reinterpret_cast<const char*>(second.data()),
+                                                           static_cast<std::streamsize>(second.size()));
+  const Result r = Pack("[slots.Layer23Pictures]\nfiles = [\"ok.png\", \"two.png\"]\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream in(dir_ / "m.kalv", std::ios::binary);
+  const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto word = [&](uint32_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, block.data() + at, 4);
+    return w;
+  };
+  const uint32_t first_size = static_cast<uint32_t>(fs::file_size(dir_ / "ok.png"));
+  EXPECT_EQ(word(slot::Layer23Params.offset), 0u);
+  EXPECT_EQ(word(slot::Layer23Params.offset + 4), first_size);
+  EXPECT_EQ(block.substr(slot::Layer23Pictures.offset + first_size, second.size()),
+            std::string(second.begin(), second.end()));
+
+  const Result bad = Pack("[slots.Layer23Pictures]\nfiles = [\"ok.png\", \"notes.txt\"]\n");
+  EXPECT_EQ(bad.exit_code, 1);
+  const std::string expected = Line(2, "notes.txt is text the player cannot read");
+  EXPECT_EQ(bad.err.rfind(expected.substr(0, expected.size() - 1), 0), 0u) << bad.err;
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(KalvPackChecksTest, DumpLeavesOutWhatIsAtItsDefault) {
+  ASSERT_EQ(Pack("[settings]\nWidth = 800\nFadeOn = 1\n\n[slots.Layer1Params]\nXSpeed = 4\nPlacement = 2\n").exit_code, 0);
+  const std::string cmd = std::string(KALV_BINARY_DIR) + "/kalv-pack --dump '" + (dir_ / "m.kalv").string() + "' '" +
+                          (dir_ / "dump").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(dir_ / "dump" / "manifest.toml");
+  const std::string dumped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* kept : {"Width = 800\n", "FadeOn = 1\n", "XSpeed = 4\n", "Placement = 2\n"}) {
+    EXPECT_NE(dumped.find(kept), std::string::npos) << kept << dumped;
+  }
+  for (const char* left_out : {"Height =", "DisplayMode =", "Layer3On =", "XMode =", "Title ="}) {
+    EXPECT_EQ(dumped.find(left_out), std::string::npos) << left_out << dumped;
+  }
 }
 
 }  // namespace

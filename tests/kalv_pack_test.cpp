@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -610,6 +611,24 @@ bytes = [0x53, 0xFF]
 [slots.Layer13ObjectParams]
 values = [0x7FC00001, 1, 2]
 )",
+      R"(
+[slots.Layer9Params]
+Style = 7
+KeyColour = 0xFF00FF
+X = -1
+FadeOn = 1
+Zoom = 100
+[slots.FunctionKeyTable]
+items = [
+  { Off = "F1 SONG", On = "F1 SONG <", Kind = "#SUB", Value = "0", StartsOn = 1 },
+  {},
+  { Kind = "Flash", Value = "caf\u00e9" },
+]
+)",
+      R"(
+[slots.FunctionKeyTable]
+ints = [0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141]
+)",
   };
   for (size_t i = 0; i < std::size(manifests); ++i) {
     SCOPED_TRACE("manifest " + std::to_string(i));
@@ -637,6 +656,68 @@ values = [0x7FC00001, 1, 2]
   // Files keep the length the block records for them, trailing zeros included.
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "PluginModule.dll"), dll);
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp"), NoisePicture());
+}
+
+TEST_F(KalvPackTest, FunctionKeyTableAsAListOfEntries) {
+  const std::vector<uint8_t> b = Pack(R"(
+[slots.FunctionKeyParams]
+X = 320
+Y = 40
+LineSpacing = 18
+[slots.FunctionKeyTable]
+items = [
+  { Off = "F1 OFF", On = "F1 ON", Kind = "#SUB", Value = "2", StartsOn = true },
+  {},
+  { Kind = "Flash", Value = "1234567890123456789012345678901234567890" },
+]
+)");
+  ASSERT_EQ(b.size(), kDemoBlockSize);
+  const uint32_t t = slot::FunctionKeyTable.offset;
+  EXPECT_EQ(Word(b, slot::FunctionKeyParams.offset + 8), 18u);
+  EXPECT_EQ(Str(b, t, 7), std::string("F1 OFF\0", 7));
+  EXPECT_EQ(Str(b, t + 0x20, 6), std::string("F1 ON\0", 6));
+  EXPECT_EQ(Str(b, t + 0x40, 5), std::string("#SUB\0", 5));
+  EXPECT_EQ(Str(b, t + 0x60, 2), std::string("2\0", 2));
+  EXPECT_EQ(Word(b, t + 0x164), 1u);
+  EXPECT_TRUE(std::all_of(b.begin() + t + 360, b.begin() + t + 720, [](uint8_t x) { return x == 0; }));
+  EXPECT_EQ(Str(b, t + 720 + 0x40, 6), std::string("Flash\0", 6));
+  EXPECT_EQ(Str(b, t + 720 + 0x60, 40), "1234567890123456789012345678901234567890");
+
+  // --dump writes the entries back as a list.
+  WriteBytes(dir_ / "fk.bin", b);
+  const RunResult r = Run({"--dump", (dir_ / "fk.bin").string(), (dir_ / "fk").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string m = ReadText(dir_ / "fk" / "manifest.toml");
+  EXPECT_NE(m.find("[slots.FunctionKeyTable]\nitems = [\n"
+                   "  { Off = \"F1 OFF\", On = \"F1 ON\", Kind = \"#SUB\", Value = \"2\", StartsOn = 1 },\n"
+                   "  {},\n"
+                   "  { Kind = \"Flash\", Value = \"1234567890123456789012345678901234567890\" },\n]"),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("[slots.FunctionKeyParams]\nX = 320\nY = 40\nLineSpacing = 18\n"), std::string::npos) << m;
+}
+
+TEST_F(KalvPackTest, FunctionKeyTableThatTheListCannotHoldIsDumpedRaw) {
+  // A kind filling its whole field (no zero inside it) and a byte after a
+  // text's zero: neither has a place in the list form.
+  for (const char* ints : {"[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x41414141, 0x41414141, 0x41414141, "
+                           "0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141]",
+                           "[0x00000041, 0x00000100]"}) {
+    SCOPED_TRACE(ints);
+    const std::vector<uint8_t> first = Pack("[slots.FunctionKeyTable]\nints = " + std::string(ints) + "\n");
+    WriteBytes(dir_ / "raw.bin", first);
+    fs::remove_all(dir_ / "raw");
+    RunResult r = Run({"--dump", (dir_ / "raw.bin").string(), (dir_ / "raw").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string m = ReadText(dir_ / "raw" / "manifest.toml");
+    EXPECT_NE(m.find("# entries that the items form cannot hold: written as raw bytes\n[slots.FunctionKeyTable]\n"
+                     "file = \"FunctionKeyTable.bin\""),
+              std::string::npos)
+        << m;
+    r = Run({(dir_ / "raw" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == first);
+  }
 }
 
 TEST_F(KalvPackTest, DumpFindsTheBlockAppendedToAPlayer) {
@@ -693,6 +774,17 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
       {"[timeline]\nentries = [{ Layer = 25 }]\n", ":2: Layer = 25 is not a layer id (0-24)"},
       {"[timeline]\nentries = [{ TakesPart = 1 }]\n", ":2: timeline entry 0 needs Layer"},
       {"[timeline]\nTickLen = 1\n", ":2: unknown key 'TickLen' in [timeline]"},
+      {"[slots.FunctionKeyTable]\nitems = [{ Kind = \"12345678901234567890123456789012\" }]\n",
+       ":2: Kind is 32 bytes, slot FunctionKeyTable entry 0 (F1) holds 31 (32 less the ending zero)"},
+      {"[slots.FunctionKeyTable]\nitems = [{}, { Of = \"A\" }]\n",
+       ":2: unknown key 'Of' in slot FunctionKeyTable entry 1 (F2) (expected Off, On, Kind, Value, StartsOn)"},
+      {"[slots.FunctionKeyTable]\nitems = [{},{},{},{},{},{},{},{},{},{},{},{},{}]\n",
+       ":2: items has 13 entries, slot FunctionKeyTable holds 12 (F1-F12)"},
+      {"[slots.FunctionKeyTable]\nitems = []\nbytes = [1]\n",
+       ":3: slot FunctionKeyTable takes only one of items and bytes"},
+      {"[slots.FunctionKeyTable]\nitems = [{ Value = 3 }]\n", ":2: Value must be a string, not an integer"},
+      {"[slots.Layer9Params]\nStyle = 16\n", ":2: Style = 16 is outside 0-15"},
+      {"[slots.Layer9Params]\nFrameCount = 1025\n", ":2: FrameCount = 1025 is outside 0-1024"},
       {"[settings]\nFrameRate = = 60\n", ":2: "},  // TOML syntax error, reported by the parser
   };
   const fs::path manifest = dir_ / "bad.toml";

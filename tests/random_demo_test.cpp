@@ -1,6 +1,6 @@
-// Demo descriptions whose timeline, layers 0-8, 14, 16, 17, 19, 20 and 23
-// and late-effect items hold random bytes: every show must run its frames
-// without failing. Run
+// Demo descriptions whose timeline, layers 0-9, 14, 16, 17, 19, 20, 23, the
+// function keys and the late-effect items hold random bytes, with function
+// keys held now and then: every show must run its frames without failing. Run
 // under the sanitizers too, this is where out-of-bounds reads would show.
 #include <gtest/gtest.h>
 
@@ -136,13 +136,26 @@ DemoDescription RandomDemo(uint32_t seed) {
       Randomise(d, slot, rng, 256);
     }
   }
+  Randomise(d, slot::Layer9Params, rng);
+  Randomise(d, slot::FunctionKeyParams, rng);
+  Randomise(d, slot::FunctionKeyTable, rng);
+  // Most logos in a style that exists; a few tune-selecting function keys.
+  if (rng() % 4) d.WriteInt(field::Layer9Params::Style, static_cast<int32_t>(rng() % 16));
+  for (uint32_t i = 0; i < slot::kFunctionKeyCount; i += 1 + rng() % 4) {
+    const char* kinds[] = {"#SUB", "#DAT", "Missing"};
+    std::span<uint8_t> entry = d.SlotBytes(slot::FunctionKeyTable).subspan(i * slot::kFunctionKeyEntrySize);
+    std::memcpy(entry.data() + slot::kFunctionKeyKindOffset, kinds[rng() % 3], 5);
+    std::memcpy(entry.data() + slot::kFunctionKeyValueOffset, "3\0", 2);
+  }
   // Real pictures in some shows, garbage in others.
   if (rng() % 2) PutPicture(d, slot::Layer1Image, 0, 1 + rng() % 64, 1 + rng() % 64, rng);
   else Randomise(d, slot::Layer1Image, rng, 256);
-  for (const SlotInfo* image : {&slot::Layer3Image, &slot::Layer4Image}) {
+  for (const SlotInfo* image : {&slot::Layer3Image, &slot::Layer4Image, &slot::Layer9Image, &slot::Layer9Picture}) {
     if (rng() % 2) PutPicture(d, *image, 0, 1 + rng() % 48, 1 + rng() % 24, rng);
     else Randomise(d, *image, rng, 256);
   }
+  if (rng() % 2) PutPicture(d, slot::FunctionKeyFont, 0, 320, rng() % 2 ? 16 : 48, rng);
+  else Randomise(d, slot::FunctionKeyFont, rng, 256);
   if (rng() % 2) {
     PutPicture(d, slot::Layer23Pictures, rng() % 64, 1 + rng() % 80, 1 + rng() % 80, rng);
   } else {
@@ -155,7 +168,8 @@ DemoDescription RandomDemo(uint32_t seed) {
                                 setting::Layer0On, setting::Layer2On, setting::Layer3On, setting::Layer4On,
                                 setting::Layer7On, setting::Layer14On, setting::Layer16On, setting::Layer17On,
                                 setting::Layer19On, setting::Layer20On,
-                                setting::Layer5On, setting::Layer6On, setting::Layer8On}) {
+                                setting::Layer5On, setting::Layer6On, setting::Layer8On,
+                                setting::Layer9On, setting::FunctionKeysOn}) {
     d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
   }
   for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {
@@ -175,7 +189,10 @@ TEST_P(RandomDemoTest, ShowsRunTheirFrames) {
   for (int show = GetParam(); show < kShows; show += kShards) {
     auto e = std::make_unique<Engine>();
     e->demo = RandomDemo(static_cast<uint32_t>(show));
-    ASSERT_TRUE(StartHeadlessShow(*e, HeadlessOptions{}, static_cast<uint32_t>(show)));
+    // Function keys held now and then: F1, F3 for a while, F12.
+    HeadlessOptions keys;
+    keys.key_script = "20-60:59,100-160:61,220:88";
+    ASSERT_TRUE(StartHeadlessShow(*e, keys, static_cast<uint32_t>(show)));
     int frames = 0;
     while (frames < kFrames && e->fade.state != kFadeEnd) {
       RunFrame(*e);

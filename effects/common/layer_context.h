@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "effects/common/logo_control.h"
+#include "effects/common/plugin_exports.h"
 #include "effects/common/shared_helpers.h"
+#include "effects/common/tune_selection.h"
 #include "effects/common/show_control.h"
 #include "effects/text/character_set_choice.h"
 #include "fxlib/effects_library.h"
@@ -36,6 +39,9 @@ struct LayerContext {
   Scene3D scene3d;
   Trace trace;
   FrameClock clock;
+  LogoControl logo;               // other layers' codes for the logo
+  TuneSelection tunes;            // the music's tune selection
+  PluginExports plugin_exports;   // the plugin module's exports
   CharacterSets charsets;  // shared by every layer that draws library text
   ShowControl show;        // requests for other parts of the show
   PlayedSound played_sound;  // what the sound output plays, for the spectrum read-out

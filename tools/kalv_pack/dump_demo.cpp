@@ -17,6 +17,7 @@
 #include "shell/demo_layout.h"
 #include "shell/version.h"
 #include "tools/kalv_pack/file_io.h"
+#include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/player_image.h"
 #include "tools/kalv_pack/slot_schema.h"
@@ -113,7 +114,8 @@ class Dumper {
     }
     Pairs out;
     for (const ParamField& f : fields) {
-      if (f.offset + 4 > 4 * words) continue;
+      // A field at 0, the packer's default, is left out.
+      if (f.offset + 4 > 4 * words || Word(b, f.offset) == 0) continue;
       const std::optional<std::string> v = FieldValue(f.type, Word(b, f.offset));
       if (!v) return std::nullopt;
       out.push_back(std::string(f.name) + " = " + *v);
@@ -222,7 +224,10 @@ class Dumper {
       *comment = "# JCALG1-packed (" + std::to_string(Word(data, 2)) +
                  " bytes unpacked); the file is the packed data as stored\n";
     }
-    return {AddFile(file_base + ExtensionOf(data), data)};
+    // The picture objects' area holds several pictures back to back: it is
+    // raw data, whatever its first picture is.
+    const bool area = file_base == slot::Layer23Pictures.role;
+    return {AddFile(file_base + (area && ExtensionOf(data) != ".jc" ? std::string(".bin") : ExtensionOf(data)), data)};
   }
 
   void Table(const std::string& header, const std::string& comment, const Pairs& pairs) {
@@ -241,9 +246,18 @@ class Dumper {
 };
 
 void Dumper::DumpSettings() {
+  // Settings at the value an empty manifest gives them are left out.
+  const auto packer_default = [](const SettingField& f) -> uint32_t {
+    if (f.offset == setting::DisplayMode.offset) return 1;
+    if (f.offset == setting::Width.offset) return 640;
+    if (f.offset == setting::Height.offset) return 480;
+    if (f.offset == setting::ExitKey.offset) return 1;
+    return 0;
+  };
   for (const SettingField& f : kSettingFields) {
     if (f.type == FieldType::Text) {
       const Bytes text = TextPart(Region(f.offset, f.size));
+      if (text.empty()) continue;
       const std::string value =
           IsUtf8(text) ? TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))
                        : TomlByteList(text);
@@ -251,6 +265,7 @@ void Dumper::DumpSettings() {
       continue;
     }
     const uint32_t w = Word(block_, f.offset);
+    if (w == packer_default(f)) continue;
     const std::optional<std::string> v = FieldValue(f.type, w);
     settings_ += std::string(f.name) + " = " + (v ? *v : IntText(w)) + "\n";
   }
@@ -392,6 +407,14 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
     }
     case SlotForm::Items: DumpItems(slot, schema); return;
     case SlotForm::Chain: DumpChain(slot); return;
+    case SlotForm::KeyTable:
+      if (const std::optional<std::string> items = FunctionKeyItemsText(b)) {
+        Table("slots." + role, "", {*items});
+      } else {
+        Table("slots." + role, "# entries that the items form cannot hold: written as raw bytes\n",
+              FileItem(b, role, std::nullopt, nullptr));
+      }
+      return;
     case SlotForm::Image:
     case SlotForm::Library:
     case SlotForm::Music:

@@ -92,6 +92,9 @@ std::string FieldTablesMarkdown() {
         out += std::to_string(record->count) + " pages of " + std::to_string(record->stride) +
                " bytes, given as the `items` list of the slot, one table per page with these keys and its " +
                "`text` or `file`: " + record->meaning + ".\n\n";
+      } else if (record == &field::FunctionKeyTable::Entry::kRun) {
+        out += std::to_string(record->count) + " entries of " + std::to_string(record->stride) +
+               " bytes, given as the `items` list of the slot: " + record->meaning + ".\n\n";
       } else if (record != nullptr) {
         out += "`" + std::string(record->name) + "<n>` records, n = 0-" + std::to_string(record->count - 1) + ", " +
                std::to_string(record->stride) + " bytes each from byte " + std::to_string(record->base) + ": " +
@@ -100,7 +103,8 @@ std::string FieldTablesMarkdown() {
       out += "| Field | Offset | Type | Meaning |\n|---|---|---|---|\n";
     }
     const bool prefixed = record != nullptr && record != &field::TimelineEntries::Entry::kRun &&
-                          record != &field::TextPageTexts::Page::kRun;
+                          record != &field::TextPageTexts::Page::kRun &&
+                          record != &field::FunctionKeyTable::Entry::kRun;
     const std::string name = prefixed ? std::string(record->name) + "<n>" + f.name : std::string(f.name);
     out += "| `" + name + "` | " + Hex(f.offset) + " | " + TypeName(f.type) + " | " + f.meaning + " |\n";
   }

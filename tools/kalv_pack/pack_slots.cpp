@@ -8,6 +8,7 @@
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
 #include "tools/kalv_pack/field_checks.h"
+#include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/pack_music.h"
@@ -325,6 +326,47 @@ void PackChain(PackContext& ctx, const Region& region, const toml::table& table)
   PutBytes(ctx.block, region.offset, chain);  // the ending zero is already there
 }
 
+// The picture objects' area given as a list of picture files: they are put
+// back to back and each object's picture offset (Picture<n>Offset) is set
+// to where its file starts, so no author computes byte offsets.
+bool PackPictureList(PackContext& ctx, const Region& region, const toml::table& table) {
+  const toml::node* files = table.get("files");
+  if (files == nullptr) return false;
+  if (table.size() != 1) Fail(*files, region.label + " takes files alone, without other keys");
+  const toml::array& list = ExpectArray(*files, "files");
+  const uint32_t objects = field::Layer23Params::Picture::kRun.count;
+  if (list.size() > objects) {
+    Fail(*files, "files has " + std::to_string(list.size()) + " pictures, there are " + std::to_string(objects) +
+                     " picture objects");
+  }
+  uint32_t at = 0;
+  for (uint32_t n = 0; n < list.size(); ++n) {
+    const std::vector<uint8_t> bytes = ReadNamedFile(ctx, list[n]);
+    const std::string desc = *list[n].value<std::string>();
+    CheckPicture(list[n], desc, bytes);
+    if (bytes.size() > region.capacity - at) {
+      FailTooLarge(list[n], desc, bytes.size(), " (after " + std::to_string(at) + " bytes of earlier pictures)", region,
+                   region.capacity - at);
+    }
+    PutBytes(ctx.block, region.offset + at, bytes);
+    PutWord(ctx.block, slot::Layer23Params.offset + field::Layer23Params::Picture::Offset.OffsetIn(n), at);
+    at += static_cast<uint32_t>(bytes.size());
+  }
+  return true;
+}
+
+// The function-key table: its entries as `items`, or raw data.
+void PackKeyTable(PackContext& ctx, const Region& region, const toml::table& table) {
+  if (const toml::node* items = table.get("items")) {
+    for (const auto& [key, node] : InSourceOrder(table)) {
+      if (key != "items") Fail(*node, region.label + " takes only one of items and " + key);
+    }
+    PackFunctionKeyItems(ctx, region, *items);
+    return;
+  }
+  PackBlob(ctx, region, table, SlotForm::Blob, false);
+}
+
 const toml::table& SlotTable(const toml::node& node, const Region& region, std::string_view role) {
   if (const toml::table* t = node.as_table()) return *t;
   Fail(node, region.label + " must be a table ([slots." + std::string(role) + "]), not " + TypeName(node));
@@ -357,10 +399,14 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
       case SlotForm::Chain:
         PackChain(ctx, region, SlotTable(*node, region, role));
         break;
+      case SlotForm::KeyTable:
+        PackKeyTable(ctx, region, SlotTable(*node, region, role));
+        break;
       case SlotForm::Image:
       case SlotForm::Library:
       case SlotForm::Music:
       case SlotForm::Blob: {
+        if (role == slot::Layer23Pictures.role && PackPictureList(ctx, region, SlotTable(*node, region, role))) break;
         const std::optional<int32_t> stored =
             PackBlob(ctx, region, SlotTable(*node, region, role), schema.form, schema.packable);
         if (role == slot::PluginModule.role) ctx.plugin_module_size = stored;

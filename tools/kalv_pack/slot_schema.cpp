@@ -8,9 +8,10 @@ namespace {
 
 // The named fields of every block, from the player's field table: plain
 // fields as they are, the fields of repeated records once per record
-// ("Object3X"), and the fields of timeline entries and text pages under
-// "TimelineEntry" and "TextPage" with their offsets inside one entry or page
-// (the manifest gives both as lists of tables).
+// ("Object3X"), and the fields of timeline entries, text pages and
+// function-key entries under "TimelineEntry", "TextPage" and
+// "FunctionKeyEntry" with their offsets inside one entry or page (the
+// manifest gives them as lists of tables).
 const std::vector<ParamField>& ExpandedFields() {
   static const std::vector<ParamField> fields = [] {
     std::vector<ParamField> out;
@@ -21,6 +22,8 @@ const std::vector<ParamField>& ExpandedFields() {
         out.push_back({kTimelineEntryRole, f.name, f.offset, f.type, f.meaning, &f});
       } else if (f.record == &field::TextPageTexts::Page::kRun) {
         out.push_back({kTextPageRole, f.name, f.offset, f.type, f.meaning, &f});
+      } else if (f.record == &field::FunctionKeyTable::Entry::kRun) {
+        out.push_back({kFunctionKeyEntryRole, f.name, f.offset, f.type, f.meaning, &f});
       } else {
         for (uint32_t n = 0; n < f.record->count; ++n) {
           out.push_back({f.block->role, std::string(f.record->name) + std::to_string(n) + f.name, f.OffsetIn(n),
@@ -58,6 +61,8 @@ SlotSchema SchemaOf(const SlotInfo& slot) {
   } else if (role == slot::WaveScroller1.role || role == slot::WaveScroller2.role) {
     s.form = SlotForm::Text;
     s.leading_ints = 5;
+  } else if (role == slot::FunctionKeyTable.role) {
+    s.form = SlotForm::KeyTable;
   } else if (role == slot::SequenceScript.role) {
     s.form = SlotForm::Blob;  // 4-byte commands, not text
   } else if (role == slot::TextPageTexts.role) {

@@ -30,6 +30,7 @@ enum class SlotForm {
   Items,     // items = [...]: `item_count` sub-items of `item_stride` bytes
   Chain,     // items = [...]: entries of a 32-bit length and that many bytes
   Timeline,  // given by the [timeline] table, not by [slots]
+  KeyTable,  // items = [...]: the function-key entries (or raw data)
 };
 
 struct SlotSchema {
@@ -58,6 +59,8 @@ struct ParamField {
 inline constexpr const char* kTimelineEntryRole = "TimelineEntry";
 // The fields of one text page (an item of TextPageTexts), offsets within it.
 inline constexpr const char* kTextPageRole = "TextPage";
+// The named fields of one function-key entry, with offsets inside the entry.
+inline constexpr const char* kFunctionKeyEntryRole = "FunctionKeyEntry";
 
 std::vector<ParamField> ParamFieldsOf(std::string_view role);
 const ParamField* FindParamField(std::string_view role, std::string_view name);
