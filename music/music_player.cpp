@@ -192,7 +192,7 @@ void UnpackMusicPack(LayerContext& c, MusicPlayback& m) {
   m.tune_selection = true;
   const auto tunes = PackTunes(m.data);
   for (size_t i = 0; i < tunes.size(); ++i) {
-    StoreName(c, TunePathOffset(i), slot::kFunctionKeyTunePathSize, "");
+    m.tune_file_written[i] = false;
     if (tunes[i].empty()) continue;
     const std::string path = m.temp_path ? m.temp_path(std::to_string(i) + ".tmp") : std::string();
     if (path.empty() || path.size() > kMaxTunePath || !WriteWholeFile(path, tunes[i])) {
@@ -200,10 +200,13 @@ void UnpackMusicPack(LayerContext& c, MusicPlayback& m) {
       continue;
     }
     StoreName(c, TunePathOffset(i), slot::kFunctionKeyTunePathSize, path);
+    m.tune_file_written[i] = true;
     TraceEvent(c.trace, "music", "tune " + std::to_string(i) + ": wrote " + path + " (" + std::to_string(tunes[i].size()) + " bytes)");
   }
   c.demo.WriteInt(slot::MusicLength.offset, -1);
-  StoreName(c, slot::MusicData.offset, uint32_t(kMaxTunePath + 1), TunePath(c, c.demo.SlotNumber(slot::MusicFirstTune)));
+  const int32_t first = c.demo.SlotNumber(slot::MusicFirstTune);
+  const bool written = first >= 0 && first < kPackTunes && m.tune_file_written[size_t(first)];
+  StoreName(c, slot::MusicData.offset, uint32_t(kMaxTunePath + 1), written ? TunePath(c, first) : std::string());
   m.data.clear();
 }
 
@@ -311,8 +314,10 @@ void SelectTune(LayerContext& c, MusicPlayback& m, int32_t n) {
     LoadPlayer(c, m);
     c.demo.WriteInt(slot::MusicFirstTune.offset, n);
   } else {
-    // A path is only taken as this engine writes them: zero-terminated
-    // within its field.
+    // Only a path this engine wrote: the other entries' value fields hold
+    // texts (a subsong number, an export's argument), and taking one for
+    // a file would stop the music.
+    if (n < 0 || n >= kPackTunes || !m.tune_file_written[size_t(n)]) return;
     const std::string path = TunePath(c, n);
     if (path.empty() || path.size() > kMaxTunePath) return;
     TraceEvent(c.trace, "music", "select tune " + std::to_string(n));

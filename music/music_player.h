@@ -10,6 +10,7 @@
 // the usable music data, which this record owns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ struct MusicPlayback {
   std::unique_ptr<SidPlayer> player;  // the loaded module; null: not loaded
   std::vector<uint8_t> data;          // the usable music data the record points into
   bool tune_selection = false;        // function keys select tunes or subsongs
+  // Entries whose value field holds a tune file this engine wrote (the
+  // other entries' fields keep their value texts, which are no paths).
+  std::array<bool, 12> tune_file_written{};
   // The sound output the tune is played through (set by the shell). With
   // `own_thread` the module's audio thread feeds it (a sound card); without,
   // the frame loop renders the chunks due on the show's clock (headless).

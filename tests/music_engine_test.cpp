@@ -217,23 +217,35 @@ TEST_F(MusicEngine, TunePathsInTheDescriptionItselfAreNotTaken) {
     std::fill_n(table.begin() + at, slot::kFunctionKeyTunePathSize, uint8_t{0});
     std::copy(text.begin(), text.end(), table.begin() + at);
   };
-  // A pack clears every entry's path before it writes its own.
+  // Entry 5's value field holds a text of its own (here a path): a pack
+  // without tune 5 leaves it, and it selects nothing.
   put_path(5, file.string());
+  put_path(1, "3");
   const Bytes pack = BuildMusicPack(PackTunesWithAGap());
   SetMusic(pack, int32_t(pack.size()));
   SetUpMusic(*e, e->music, false);
-  EXPECT_EQ(EntryPath(5), "");
+  EXPECT_EQ(EntryPath(5), file.string()) << "the value text is kept";
+  PlayFor(100);
+  const uint64_t before = ChunksRendered();
   SelectTune(*e, e->music, 5);
   EXPECT_EQ(PlayingName(*e), "Tune 0");
-  // A path that fills its whole field, without its zero byte, is no path.
-  std::string full = file.string();
-  full.resize(slot::kFunctionKeyTunePathSize, '/');
-  put_path(6, full);
-  PlayFor(100);
-  const uint64_t chunks = ChunksRendered();
-  SelectTune(*e, e->music, 6);
-  EXPECT_EQ(PlayingName(*e), "Tune 0");
-  EXPECT_EQ(ChunksRendered(), chunks) << "nothing restarted";
+  EXPECT_EQ(ChunksRendered(), before) << "nothing restarted";
+  // An entry that gets a tune has its value text replaced by the path.
+  EXPECT_EQ(EntryPath(1), TuneFile(1).string());
+}
+
+TEST_F(MusicEngine, WithoutAPackNoValueTextIsTakenForATuneFile) {
+  const Bytes other = NamedTune("Smuggled");
+  const fs::path file = root / "other.sid";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+  std::span<uint8_t> table = e->demo.SlotBytes(slot::FunctionKeyTable);
+  const std::string path = file.string();
+  std::copy(path.begin(), path.end(), table.begin() + 2 * slot::kFunctionKeyEntrySize + slot::kFunctionKeyTunePathOffset);
+  const Bytes tune = NamedTune("Single");
+  SetMusic(tune, int32_t(tune.size()));
+  SetUpMusic(*e, e->music, false);
+  SelectTune(*e, e->music, 2);
+  EXPECT_EQ(PlayingName(*e), "Single");
 }
 
 TEST_F(MusicEngine, APackedPackIsUnpackedBeforeItIsRecognised) {
