@@ -6,7 +6,9 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
+#include "effects/common/value_helpers.h"
 
 namespace kalv {
 namespace {
@@ -250,5 +252,32 @@ int32_t SwitchBackdrop(LayerContext&, BackdropState& s, int32_t, int32_t directi
 }
 
 int32_t BackdropDesktopSprite(LayerContext&, BackdropState& s) { return s.DesktopPicture != 0 ? s.Sprite : 0; }
+
+namespace {
+
+BackdropState& Backdrop(const ScriptTargetCall& t) { return TargetState<BackdropState>(t); }
+int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kBackdropProperties[] = {
+    {21, [](Call t) { Backdrop(t).X = static_cast<float>(t.a); }},
+    {22, [](Call t) { Backdrop(t).Y = static_cast<float>(t.a); }},
+    {28, [](Call t) { Backdrop(t).fader.Level = Level(t.a); }},
+    {37, [](Call t) { Backdrop(t).X = Backdrop(t).X + static_cast<float>(t.a); }},
+    {38, [](Call t) { Backdrop(t).Y = Backdrop(t).Y + static_cast<float>(t.a); }},
+    {42, [](Call t) { Backdrop(t).fader.Level = Level(int64_t{Backdrop(t).fader.Level} + t.a); }},
+    {59, [](Call t) { Backdrop(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kBackdropReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Backdrop(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Backdrop(t).Y; }},
+    {ScriptReadout::Alpha, [](Call t) -> double { return Backdrop(t).fader.Level; }},
+};
+
+}  // namespace
+
+const ScriptTarget kBackdropTarget{0, kBackdropProperties, kBackdropReadouts, nullptr};
 
 }  // namespace kalv

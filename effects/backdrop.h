@@ -13,6 +13,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 enum : int32_t {
   kBackdropStretched = 0,
   kBackdropDropIn = 1,
@@ -74,5 +76,10 @@ int32_t SwitchBackdrop(LayerContext& c, BackdropState& s, int32_t mode, int32_t 
 // The sprite holding the desktop under the window, or 0: the frame loop
 // makes its screen fade of it and does not let the window be dragged.
 int32_t BackdropDesktopSprite(LayerContext& c, BackdropState& s);
+
+// The sequence script's table for layer 14: the picture's place, the
+// layer's fader level and the quad-mode flags; readouts x, y and alpha (the
+// fader level).
+extern const ScriptTarget kBackdropTarget;
 
 }  // namespace kalv

@@ -4,6 +4,7 @@
 
 #include "effects/common/load_resource.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
 #include "fxlib/bob_object.h"
 #include "fxlib/object_text.h"
@@ -108,5 +109,73 @@ void DrawBobObjectLayer(LayerContext& c, BobObjectLayer& s) {
 }
 
 void ReleaseBobObject(LayerContext& c, BobObjectLayer&) { ClearBobObject(c.fxlib); }
+
+namespace {
+
+BobObjectLayer& Bob(const ScriptTargetCall& t) { return TargetState<BobObjectLayer>(t); }
+
+void Offset(const ScriptTargetCall& t, int axis, bool add) {
+  BobObjectParams& p = Bob(t).Params;
+  float& v = axis == 0 ? p.X : axis == 1 ? p.Y : p.Z;
+  v = add ? v + static_cast<float>(t.a) : static_cast<float>(t.a);
+  if (axis == 0) SetBobOffsetX(t.c.fxlib, v);
+  if (axis == 1) SetBobOffsetY(t.c.fxlib, v);
+  if (axis == 2) SetBobOffsetZ(t.c.fxlib, v);
+}
+
+// Commands 29, 30, 31 (and 46-48) change the block's words at 0x0C, 0x10
+// and 0x14, which hold the spins about z, y and x.
+void Spin(const ScriptTargetCall& t, int word, bool add) {
+  BobObjectParams& p = Bob(t).Params;
+  float& v = word == 0 ? p.SpinZ : word == 1 ? p.SpinY : p.SpinX;
+  const float a = static_cast<float>(t.a) * 0.1f;
+  v = add ? v + a : a;
+  if (word == 0) SetBobSpinZ(t.c.fxlib, v);
+  if (word == 1) SetBobSpinY(t.c.fxlib, v);
+  if (word == 2) SetBobSpinX(t.c.fxlib, v);
+}
+
+void Angle(const ScriptTargetCall& t, int axis, bool add) {
+  BobObjectParams& p = Bob(t).Params;
+  float& v = axis == 0 ? p.AngleX : axis == 1 ? p.AngleY : p.AngleZ;
+  v = add ? v + static_cast<float>(t.a) : static_cast<float>(t.a);
+  if (axis == 0) SetBobAngleX(t.c.fxlib, v);
+  if (axis == 1) SetBobAngleY(t.c.fxlib, v);
+  if (axis == 2) SetBobAngleZ(t.c.fxlib, v);
+}
+
+ScriptItemOutcome LoadDefinition(const ScriptTargetCall& t) {
+  LoadBobObjectEntry(t.c, Bob(t), t.item);
+  return ScriptItemOutcome::Continue;
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kBobProperties[] = {
+    {21, [](Call t) { Offset(t, 0, false); }}, {22, [](Call t) { Offset(t, 1, false); }},
+    {23, [](Call t) { Offset(t, 2, false); }}, {37, [](Call t) { Offset(t, 0, true); }},
+    {38, [](Call t) { Offset(t, 1, true); }},  {39, [](Call t) { Offset(t, 2, true); }},
+    {29, [](Call t) { Spin(t, 0, false); }},   {30, [](Call t) { Spin(t, 1, false); }},
+    {31, [](Call t) { Spin(t, 2, false); }},   {46, [](Call t) { Spin(t, 0, true); }},
+    {47, [](Call t) { Spin(t, 1, true); }},    {48, [](Call t) { Spin(t, 2, true); }},
+    {32, [](Call t) { Angle(t, 0, false); }},  {33, [](Call t) { Angle(t, 1, false); }},
+    {34, [](Call t) { Angle(t, 2, false); }},  {49, [](Call t) { Angle(t, 0, true); }},
+    {50, [](Call t) { Angle(t, 1, true); }},   {51, [](Call t) { Angle(t, 2, true); }},
+    {52, [](Call t) { Bob(t).Grid.Columns = t.a; }},
+    {53, [](Call t) { Bob(t).Grid.Rows = t.a; }},
+    {54, [](Call t) { Bob(t).Grid.ColumnSpacing = t.a; }},
+    {55, [](Call t) { Bob(t).Grid.RowSpacing = t.a; }},
+    {59, [](Call t) { Bob(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kBobReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Bob(t).Params.X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Bob(t).Params.Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Bob(t).Params.Z; }},
+};
+
+}  // namespace
+
+const ScriptTarget kBobObjectTarget{0, kBobProperties, kBobReadouts, LoadDefinition};
 
 }  // namespace kalv

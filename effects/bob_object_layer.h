@@ -9,6 +9,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 // A packed bob texture may unpack to at most this many bytes; larger ones
 // are left out (the texture draws nothing).
 constexpr uint32_t kMaxBobTextureBytes = 16u << 20;
@@ -40,5 +42,10 @@ void ReleaseBobObject(LayerContext& c, BobObjectLayer& s);
 
 // The script's item action: empty the list and load definition n.
 void LoadBobObjectEntry(LayerContext& c, BobObjectLayer& s, int32_t n);
+
+// The sequence script's table for layer 8: as layer 6's with the bob
+// object's block and setters (its spins stored Z, Y, X), and no wireframe
+// or shading; an item command empties the list and loads definition item.
+extern const ScriptTarget kBobObjectTarget;
 
 }  // namespace kalv

@@ -3,6 +3,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/value_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/layer_couplings.h"
 #include "fxlib/raster_bars.h"
 
@@ -88,5 +89,29 @@ void DrawBorderStrips(LayerContext& c, BorderStrips& s) {
   if (next < 0) next = w;
   s.Position = SaturateToInt32(next);
 }
+
+namespace {
+
+// The interpreter calls the rows only for lines 0 and 1.
+int32_t& Line(const ScriptTargetCall& t) { return TargetState<BorderStrips>(t).Lines[static_cast<size_t>(t.item)]; }
+int32_t& Speed(const ScriptTargetCall& t) { return TargetState<BorderStrips>(t).Params.Speed; }
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kBorderStripsProperties[] = {
+    {22, [](Call t) { Line(t) = t.a; }},
+    {38, [](Call t) { Line(t) = SaturateToInt32(int64_t{Line(t)} + t.a); }},
+    {27, [](Call t) { Speed(t) = t.a; }},
+    {41, [](Call t) { Speed(t) = SaturateToInt32(int64_t{Speed(t)} + t.a); }},
+};
+
+constexpr ScriptReadoutRow kBorderStripsReadouts[] = {
+    {ScriptReadout::Y, [](Call t) -> double { return Line(t); }},
+    {ScriptReadout::Speed, [](Call t) -> double { return Speed(t); }},
+};
+
+}  // namespace
+
+const ScriptTarget kBorderStripsTarget{2, kBorderStripsProperties, kBorderStripsReadouts, nullptr};
 
 }  // namespace kalv

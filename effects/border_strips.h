@@ -10,6 +10,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 constexpr int32_t kBorderBarHeight = 8;
 
 // The parameter block (8 bytes).
@@ -32,5 +34,10 @@ void PrepareBorderStrips(LayerContext& c, BorderStrips& s);
 // Before the first frame: the line positions from the border height.
 void PlaceBorderStrips(LayerContext& c, BorderStrips& s);
 void DrawBorderStrips(LayerContext& c, BorderStrips& s);
+
+// The sequence script's table for layer 4; the item is line 0 (top) or 1
+// (bottom): its position and the strips' speed, also its readouts y and
+// speed.
+extern const ScriptTarget kBorderStripsTarget;
 
 }  // namespace kalv

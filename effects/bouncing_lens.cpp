@@ -5,7 +5,9 @@
 
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
+#include "effects/common/value_helpers.h"
 
 namespace kalv {
 namespace {
@@ -91,5 +93,30 @@ void DrawLens(LayerContext& c, LensState& s) {
   SetQuadRotation(p, s.Sprite, size, size, 0.0f);
   DrawQuad(p, lens, std::nearbyint(s.X), std::nearbyint(s.Y), s.Alpha);
 }
+
+namespace {
+
+LensState& Lens(const ScriptTargetCall& t) { return TargetState<LensState>(t); }
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kLensProperties[] = {
+    {21, [](Call t) { Lens(t).X = static_cast<float>(t.a); }},
+    {22, [](Call t) { Lens(t).Y = static_cast<float>(t.a); }},
+    {23, [](Call t) { Lens(t).Size = t.a; }},
+    {37, [](Call t) { Lens(t).X = Lens(t).X + static_cast<float>(t.a); }},
+    {38, [](Call t) { Lens(t).Y = Lens(t).Y + static_cast<float>(t.a); }},
+    {39, [](Call t) { Lens(t).Size = SaturateToInt32(int64_t{Lens(t).Size} + t.a); }},
+};
+
+constexpr ScriptReadoutRow kLensReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Lens(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Lens(t).Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Lens(t).Size; }},
+};
+
+}  // namespace
+
+const ScriptTarget kLensTarget{0, kLensProperties, kLensReadouts, nullptr};
 
 }  // namespace kalv

@@ -9,6 +9,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 constexpr int32_t kLensSample = 32;  // side of the sampled square
 constexpr uint32_t kLensMaskColour = 0xFF00FF;  // magenta: outside the disc
 
@@ -30,5 +32,9 @@ void PrepareLens(LayerContext& c, LensState& s);
 
 // Moves the lens one frame (bouncing) and draws the magnified disc.
 void DrawLens(LayerContext& c, LensState& s);
+
+// The sequence script's table for layer 19: the lens's centre and size,
+// also its readouts x, y and zoom.
+extern const ScriptTarget kLensTarget;
 
 }  // namespace kalv

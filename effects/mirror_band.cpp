@@ -4,6 +4,7 @@
 
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
 
 namespace kalv {
@@ -75,5 +76,28 @@ void DrawMirrorBand(LayerContext& c, MirrorBandState& s) {
   if (s.Box != 0) DrawQuad(p, static_cast<uint32_t>(s.Box), 0.0f, top, 255);
   DrawQuad(p, static_cast<uint32_t>(s.Sprite), 0.0f, top, s.Alpha);
 }
+
+namespace {
+
+MirrorBandState& Band(const ScriptTargetCall& t) { return TargetState<MirrorBandState>(t); }
+int32_t Alpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kMirrorBandProperties[] = {
+    {22, [](Call t) { Band(t).ReflectionTop = t.a; }},
+    {38, [](Call t) { Band(t).ReflectionTop = SaturateToInt32(int64_t{Band(t).ReflectionTop} + t.a); }},
+    {28, [](Call t) { Band(t).Alpha = Alpha(t.a); }},
+    {42, [](Call t) { Band(t).Alpha = Alpha(int64_t{Band(t).Alpha} + t.a); }},
+};
+
+constexpr ScriptReadoutRow kMirrorBandReadouts[] = {
+    {ScriptReadout::Y, [](Call t) -> double { return Band(t).ReflectionTop; }},
+    {ScriptReadout::Alpha, [](Call t) -> double { return Band(t).Alpha; }},
+};
+
+}  // namespace
+
+const ScriptTarget kMirrorBandTarget{0, kMirrorBandProperties, kMirrorBandReadouts, nullptr};
 
 }  // namespace kalv

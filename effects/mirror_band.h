@@ -10,6 +10,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 struct MirrorBandState {
   int32_t Prepared = 0;
   // The parameter block.
@@ -33,5 +35,9 @@ void PrepareMirrorBand(LayerContext& c, MirrorBandState& s);
 // Copies the band of the back buffer into the reflection and draws the box
 // and the reflection at the reflection top.
 void DrawMirrorBand(LayerContext& c, MirrorBandState& s);
+
+// The sequence script's table for layer 17: the reflection top and the
+// alpha, also its readouts y and alpha.
+extern const ScriptTarget kMirrorBandTarget;
 
 }  // namespace kalv

@@ -7,6 +7,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
 
@@ -198,5 +199,26 @@ void DrawMirroredPicture(LayerContext& c, MirroredPicture& m) {
 
   if (flags != 0) SetQuadMode(p, flags, 0);
 }
+
+namespace {
+
+MirroredPicture& Picture(const ScriptTargetCall& t) { return TargetState<MirroredPicture>(t); }
+
+constexpr ScriptPropertyRow kMirroredPictureProperties[] = {
+    {21, [](const ScriptTargetCall& t) { Picture(t).X0 = t.a; }},
+    {22, [](const ScriptTargetCall& t) { Picture(t).Y0 = t.a; }},
+    {37, [](const ScriptTargetCall& t) { Picture(t).X0 = SaturateToInt32(int64_t{Picture(t).X0} + t.a); }},
+    {38, [](const ScriptTargetCall& t) { Picture(t).Y0 = SaturateToInt32(int64_t{Picture(t).Y0} + t.a); }},
+    {59, [](const ScriptTargetCall& t) { Picture(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kMirroredPictureReadouts[] = {
+    {ScriptReadout::X, [](const ScriptTargetCall& t) -> double { return Picture(t).X0; }},
+    {ScriptReadout::Y, [](const ScriptTargetCall& t) -> double { return Picture(t).Y0; }},
+};
+
+}  // namespace
+
+const ScriptTarget kMirroredPictureTarget{0, kMirroredPictureProperties, kMirroredPictureReadouts, nullptr};
 
 }  // namespace kalv

@@ -9,6 +9,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 // Copy indices into MirroredPicture::Quads (0 is the picture itself).
 constexpr int kMirrorQuadPicture = 0;
 constexpr int kMirrorQuadHorizontal = 1;
@@ -47,5 +49,9 @@ void PrepareMirroredPicture(LayerContext& c, MirroredPicture& m);
 
 // Moves the picture one frame and draws it and its copies.
 void DrawMirroredPicture(LayerContext& c, MirroredPicture& m);
+
+// The sequence script's table for layer 1: the picture's position and the
+// quad-mode flags; readouts x and y are the position.
+extern const ScriptTarget kMirroredPictureTarget;
 
 }  // namespace kalv

@@ -8,6 +8,8 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
+#include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
 
 namespace kalv {
@@ -284,5 +286,169 @@ void DrawPictureObjects(LayerContext& c, PictureObjects& layer) {
     if (o.QuadFlags != 0) SetQuadMode(p, o.QuadFlags, 0);
   }
 }
+
+namespace {
+
+PictureObjects& Layer(const ScriptTargetCall& t) { return TargetState<PictureObjects>(t); }
+// The selected object; the interpreter calls the rows only for items 0-15.
+PictureObject& Object(const ScriptTargetCall& t) { return Layer(t).Objects[static_cast<size_t>(t.item)]; }
+
+int32_t ClampedAlpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+
+int32_t ClampedFrame(int64_t v, int32_t frame_count) {
+  return RoundToInt32(ClampValue(static_cast<float>(v), static_cast<float>(frame_count), 0.0f));
+}
+
+void Rescale(PictureObject& o) {
+  o.ScaledWidth = static_cast<float>(o.Width) * 0.01f * o.Scale;
+  o.ScaledHeight = static_cast<float>(o.Height) * 0.01f * o.Scale;
+}
+
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+
+// Frees a frame's or an object's quad and sprite (those that exist).
+void FreeNumber(Platform& p, int32_t n) {
+  if (n <= 0) return;
+  const auto u = static_cast<uint32_t>(n);
+  if (QuadExists(p, u)) FreeQuad(p, u);
+  if (SpriteExists(p, u)) FreeSprite(p, u);
+}
+
+// A new texture-capable sprite with the pixels and key colour of `from`;
+// 0 when it cannot be made.
+int32_t CopyOfSprite(LayerContext& c, int32_t from) {
+  Platform& p = c.platform;
+  Sprite* source = FindSprite(p, static_cast<uint32_t>(from));
+  if (source == nullptr || !source->texture) return 0;
+  const int32_t n = NewObjectNumber(c.helpers, p);
+  const auto u = static_cast<uint32_t>(n);
+  if (!CreateSprite(p, u, SpriteWidth(p, static_cast<uint32_t>(from)), SpriteHeight(p, static_cast<uint32_t>(from)),
+                    kSpriteTexture)) {
+    return 0;
+  }
+  Sprite* made = FindSprite(p, u);
+  *made->texture = *source->texture;
+  return n;
+}
+
+// COPY_ITEM: object k (the item) into object `to`, with its own sprite (and
+// frames), so that later changes of either leave the other alone.
+void CopyObject(const ScriptTargetCall& t) {
+  PictureObjects& layer = Layer(t);
+  const int k = t.item;
+  const int32_t to = t.a;
+  if (to < 0 || to >= kPictureObjectCount || to == k) return;
+  const PictureObject& src = layer.Objects[static_cast<size_t>(k)];
+  if (src.Sprite <= 0 || !SpriteExists(t.c.platform, static_cast<uint32_t>(src.Sprite))) return;
+  PictureObject& dst = layer.Objects[static_cast<size_t>(to)];
+  Platform& p = t.c.platform;
+  if (dst.Sprite != 0) FreeNumber(p, dst.Sprite);
+  dst.Sprite = CopyOfSprite(t.c, src.Sprite);
+  dst.On = src.On;
+  dst.X = src.X;
+  dst.Y = src.Y;
+  dst.Width = src.Width;
+  dst.Height = src.Height;
+  dst.ScaledWidth = src.ScaledWidth;
+  dst.ScaledHeight = src.ScaledHeight;
+  dst.Scale = src.Scale;
+  dst.Alpha = src.Alpha;
+  dst.FrameTime = src.FrameTime;
+  dst.Motion = src.Motion;
+  dst.Speed = src.Speed;
+  dst.Angle = src.Angle;
+  dst.QuadFlags = src.QuadFlags;
+  dst.Animated = src.Animated;
+  dst.FrameCount = src.FrameCount;
+  dst.FirstFrame = src.FirstFrame;
+  dst.EndFrame = src.EndFrame;
+  if (src.Animated != 0) {
+    // The frame table holds kFramesPerObject frames per object.
+    const int32_t frames = std::clamp(src.FrameCount, 0, kFramesPerObject);
+    for (int32_t f = 0; f < frames; ++f) {
+      int32_t& slot = layer.FrameTable[static_cast<size_t>(kFramesPerObject * to + f)];
+      FreeNumber(p, slot);
+      slot = CopyOfSprite(t.c, FrameEntry(layer, k, f));
+      if (slot > 0) MakeQuad(p, slot, slot, 0);
+    }
+  } else if (dst.Sprite > 0) {
+    MakeQuad(p, dst.Sprite, dst.Sprite, 0);
+  }
+}
+
+// MIRROR_X, MIRROR_Y: every frame of an animated object, else its sprite.
+void MirrorObject(const ScriptTargetCall& t, int32_t flags) {
+  const PictureObject& o = Object(t);
+  if (o.Animated != 0) {
+    const int32_t frames = std::clamp(o.FrameCount, 0, kFramesPerObject);
+    for (int32_t f = 0; f < frames; ++f) {
+      const int32_t n = FrameEntry(Layer(t), t.item, f);
+      if (n > 0) MirrorSprite(t.c.platform, n, flags);
+    }
+  } else if (o.Sprite > 0) {
+    MirrorSprite(t.c.platform, o.Sprite, flags);
+  }
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kPictureObjectsProperties[] = {
+    {19, [](Call t) { Object(t).Motion = RoundToInt32(ClampValue(static_cast<float>(t.a), 10.0f, 0.0f)); }},
+    {21, [](Call t) { Object(t).X = static_cast<float>(t.a); }},
+    {22, [](Call t) { Object(t).Y = static_cast<float>(t.a); }},
+    {23,
+     [](Call t) {
+       Object(t).Scale = static_cast<float>(t.a);
+       Rescale(Object(t));
+     }},
+    {24, [](Call t) { Object(t).ScaledWidth = static_cast<float>(t.a); }},
+    {25, [](Call t) { Object(t).ScaledHeight = static_cast<float>(t.a); }},
+    {26, [](Call t) { Object(t).FrameTime = t.a & 0x7FFFFFFF; }},
+    {28, [](Call t) { Object(t).Alpha = ClampedAlpha(t.a); }},
+    {31, [](Call t) { Object(t).Speed = static_cast<float>(t.a) * 0.1f; }},
+    {34, [](Call t) { Object(t).Angle = static_cast<float>(t.a); }},
+    {35,
+     [](Call t) {
+       PictureObject& o = Object(t);
+       o.FirstFrame = ClampedFrame(t.a, o.FrameCount);
+       o.CurrentFrame = o.FirstFrame;
+       o.NextFrameTime = Milliseconds(t.c.platform) + static_cast<uint32_t>(o.FrameTime);
+     }},
+    {36, [](Call t) { Object(t).EndFrame = ClampedFrame(t.a, Object(t).FrameCount); }},
+    {37, [](Call t) { Object(t).X = Object(t).X + static_cast<float>(t.a); }},
+    {38, [](Call t) { Object(t).Y = Object(t).Y + static_cast<float>(t.a); }},
+    {39,
+     [](Call t) {
+       Object(t).Scale = Object(t).Scale + static_cast<float>(t.a);
+       Rescale(Object(t));
+     }},
+    {40, [](Call t) { Object(t).FrameTime = Added(Object(t).FrameTime, t.a); }},
+    {42, [](Call t) { Object(t).Alpha = ClampedAlpha(int64_t{Object(t).Alpha} + t.a); }},
+    {44, [](Call t) { Object(t).ScaledWidth = Object(t).ScaledWidth + static_cast<float>(t.a); }},
+    {45, [](Call t) { Object(t).ScaledHeight = Object(t).ScaledHeight + static_cast<float>(t.a); }},
+    {48, [](Call t) { Object(t).Speed = Object(t).Speed + static_cast<float>(t.a) * 0.1f; }},
+    {51, [](Call t) { Object(t).Angle = Object(t).Angle + static_cast<float>(t.a); }},
+    {52, [](Call t) { Object(t).GridColumns = t.a; }},
+    {53, [](Call t) { Object(t).GridRows = t.a; }},
+    {54, [](Call t) { Object(t).GridDx = t.a; }},
+    {55, [](Call t) { Object(t).GridDy = t.a; }},
+    {56, CopyObject},
+    {57, [](Call t) { MirrorObject(t, 1); }},
+    {58, [](Call t) { MirrorObject(t, 2); }},
+    {59, [](Call t) { Object(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kPictureObjectsReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Object(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Object(t).Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Object(t).Scale; }},
+    {ScriptReadout::Alpha, [](Call t) -> double { return Object(t).Alpha; }},
+    {ScriptReadout::Speed, [](Call t) -> double { return Object(t).FrameTime; }},
+};
+
+}  // namespace
+
+const ScriptTarget kPictureObjectsTarget{kPictureObjectCount, kPictureObjectsProperties, kPictureObjectsReadouts,
+                                         nullptr};
 
 }  // namespace kalv

@@ -11,6 +11,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 constexpr int kPictureObjectCount = 16;
 constexpr int kPictureObjectsFromSlots = 8;
 // The frame table has a row for objects 0-16 and 129 frames per row.
@@ -59,5 +61,8 @@ void PreparePictureObjects(LayerContext& c, PictureObjects& layer);
 
 // Animates, moves and draws objects 0-15 in order.
 void DrawPictureObjects(LayerContext& c, PictureObjects& layer);
+
+// The sequence script's table for layer 23; the item is the object 0-15.
+extern const ScriptTarget kPictureObjectsTarget;
 
 }  // namespace kalv

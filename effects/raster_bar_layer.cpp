@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/common/value_helpers.h"
+#include "effects/common/script_target.h"
 #include "fxlib/raster_bars.h"
 
 namespace kalv {
@@ -34,6 +35,7 @@ void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
   s.RestRows.fill(rest);
   s.Speeds.fill(params.Speed);
   s.Colours.fill(0);
+  s.Amplitudes.fill(0.0f);
   s.Count = BarCount(params.Count);
   const int32_t n = s.Count;
   const int64_t h = params.Height;
@@ -57,6 +59,7 @@ void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
     s.Colours[i] = static_cast<int32_t>(colour);
     const int32_t y = s.RestRows[i];
     const int32_t amplitude = RoundToInt32((static_cast<double>(y) + 50) * 0.5);
+    s.Amplitudes[i] = static_cast<float>(amplitude);
     const int32_t start = RoundToInt32(2.0 * y - static_cast<double>(h) - 50 + k * static_cast<double>(h) * 0.5);
     CreateRasterBar(c.fxlib, c.helpers, c.platform, k, colour, params.Height, amplitude, s.Speeds[i], start, 2);
   }
@@ -68,5 +71,53 @@ void DrawRasterBars(LayerContext& c, RasterBarLayer& s) {
     if (s.Colours[i] != 0) DrawRasterBar(c.fxlib, c.platform, k, s.RestRows[i]);
   }
 }
+
+namespace {
+
+// The interpreter calls the rows only for bars 0-15.
+struct Bar {
+  RasterBarLayer& layer;
+  size_t i;
+  int32_t number;  // the library's bar
+};
+Bar BarOf(const ScriptTargetCall& t) {
+  return {TargetState<RasterBarLayer>(t), static_cast<size_t>(t.item), t.item + 1};
+}
+
+void SetAmplitude(const ScriptTargetCall& t, float amplitude) {
+  const Bar b = BarOf(t);
+  b.layer.Amplitudes[b.i] = amplitude;
+  SetRasterBarAmplitude(t.c.fxlib, b.number, RoundToInt32(amplitude));
+}
+
+void SetSpeed(const ScriptTargetCall& t, double speed) {
+  const Bar b = BarOf(t);
+  b.layer.Speeds[b.i] = RoundToInt32(speed);
+  SetRasterBarSpeed(t.c.fxlib, b.number, static_cast<float>(b.layer.Speeds[b.i]));
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kRasterBarsProperties[] = {
+    {22, [](Call t) { BarOf(t).layer.RestRows[BarOf(t).i] = t.a; }},
+    {38,
+     [](Call t) {
+       int32_t& row = BarOf(t).layer.RestRows[BarOf(t).i];
+       row = SaturateToInt32(int64_t{row} + t.a);
+     }},
+    {23, [](Call t) { SetAmplitude(t, static_cast<float>(t.a)); }},
+    {39, [](Call t) { SetAmplitude(t, BarOf(t).layer.Amplitudes[BarOf(t).i] + static_cast<float>(t.a)); }},
+    {27, [](Call t) { SetSpeed(t, t.a * 0.5); }},
+    {41, [](Call t) { SetSpeed(t, BarOf(t).layer.Speeds[BarOf(t).i] + t.a * 0.5); }},
+};
+
+constexpr ScriptReadoutRow kRasterBarsReadouts[] = {
+    {ScriptReadout::Y, [](Call t) -> double { return BarOf(t).layer.RestRows[BarOf(t).i]; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return BarOf(t).layer.Amplitudes[BarOf(t).i]; }},
+};
+
+}  // namespace
+
+const ScriptTarget kRasterBarsTarget{kMaxLayerRasterBars, kRasterBarsProperties, kRasterBarsReadouts, nullptr};
 
 }  // namespace kalv

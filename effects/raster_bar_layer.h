@@ -11,6 +11,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 
 // The parameter block (76 bytes).
 struct RasterBarParams {
@@ -29,6 +31,7 @@ struct RasterBarLayer {
   std::array<int32_t, kMaxLayerRasterBars> RestRows{};
   std::array<int32_t, kMaxLayerRasterBars> Colours{};
   std::array<int32_t, kMaxLayerRasterBars> Speeds{};
+  std::array<float, kMaxLayerRasterBars> Amplitudes{};  // as the bars were made or the script set them
 };
 
 RasterBarParams ReadRasterBarParams(const DemoDescription& demo);
@@ -38,5 +41,10 @@ void PrepareRasterBars(LayerContext& c, RasterBarLayer& s);
 // Bars 1..Count whose colour is not black, each at its rest row; later bars
 // cover earlier ones.
 void DrawRasterBars(LayerContext& c, RasterBarLayer& s);
+
+// The sequence script's table for layer 2; the item is bar 0-15 (bar item + 1
+// of the effects library): its rest row, amplitude and speed; readouts y
+// (rest row) and zoom (amplitude).
+extern const ScriptTarget kRasterBarsTarget;
 
 }  // namespace kalv

@@ -6,6 +6,7 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
+#include "effects/common/script_target.h"
 #include "fxlib/starfield.h"
 
 namespace kalv {
@@ -95,6 +96,7 @@ StarfieldParams ReadStarfieldParams(const DemoDescription& demo) {
 void PrepareStarfield(LayerContext& c, StarfieldLayer& s) {
   s.Params = ReadStarfieldParams(c.demo);
   s.Turn = 0.0f;
+  s.AngleX = s.AngleZ = 0.0f;
   if (Flat(s.Params)) {
     PrepareFlat(c, s);
   } else {
@@ -125,5 +127,72 @@ void DrawStarfield(LayerContext& c, StarfieldLayer& s) {
     DrawStars3DDots(c.fxlib, p);
   }
 }
+
+namespace {
+
+constexpr float kOneOverPi = 0.31830984f;
+
+StarfieldLayer& Field(const ScriptTargetCall& t) { return TargetState<StarfieldLayer>(t); }
+bool Flat3(const ScriptTargetCall& t) { return Flat(Field(t).Params); }
+
+// The flat field: direction (half-degrees) and speed factor.
+void Direction(const ScriptTargetCall& t, float v) {
+  Field(t).Params.Direction = v;
+  SetStarDirection(t.c.fxlib, v);
+}
+
+// The 3D field: angle about axis 0 (x), 1 (y, shared with the direction)
+// or 2 (z).
+void Angle(const ScriptTargetCall& t, int axis, bool add) {
+  StarfieldLayer& s = Field(t);
+  float& v = axis == 0 ? s.AngleX : axis == 1 ? s.Params.Direction : s.AngleZ;
+  v = add ? v + static_cast<float>(t.a) : static_cast<float>(t.a);
+  if (axis == 0) SetStar3DAngleX(t.c.fxlib, v);
+  if (axis == 1) SetStar3DAngleY(t.c.fxlib, v);
+  if (axis == 2) SetStar3DAngleZ(t.c.fxlib, v);
+}
+
+void Spin(const ScriptTargetCall& t, int axis, bool add) {
+  StarfieldParams& p = Field(t).Params;
+  float& v = axis == 0 ? p.SpinX : axis == 1 ? p.SpinY : p.SpinZ;
+  const float a = static_cast<float>(t.a) * kOneOverPi;
+  v = add ? v + a : a;
+  if (axis == 0) SetStar3DSpinX(t.c.fxlib, v);
+  if (axis == 1) SetStar3DSpinY(t.c.fxlib, v);
+  if (axis == 2) SetStar3DSpinZ(t.c.fxlib, v);
+}
+
+using Call = const ScriptTargetCall&;
+
+// Each row acts only for the kind of field it belongs to.
+constexpr ScriptPropertyRow kStarfieldProperties[] = {
+    {33,
+     [](Call t) {
+       if (Flat3(t)) Direction(t, static_cast<float>(t.a));
+       else Angle(t, 1, false);
+     }},
+    {50,
+     [](Call t) {
+       if (Flat3(t)) Direction(t, Field(t).Params.Direction + static_cast<float>(t.a));
+       else Angle(t, 1, true);
+     }},
+    {26, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = static_cast<float>(t.a); }},
+    {40, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = Field(t).Params.Speed + static_cast<float>(t.a); }},
+    {32, [](Call t) { if (!Flat3(t)) Angle(t, 0, false); }},
+    {34, [](Call t) { if (!Flat3(t)) Angle(t, 2, false); }},
+    {49, [](Call t) { if (!Flat3(t)) Angle(t, 0, true); }},
+    {51, [](Call t) { if (!Flat3(t)) Angle(t, 2, true); }},
+    {29, [](Call t) { if (!Flat3(t)) Spin(t, 0, false); }},
+    {30, [](Call t) { if (!Flat3(t)) Spin(t, 1, false); }},
+    {31, [](Call t) { if (!Flat3(t)) Spin(t, 2, false); }},
+    {46, [](Call t) { if (!Flat3(t)) Spin(t, 0, true); }},
+    {47, [](Call t) { if (!Flat3(t)) Spin(t, 1, true); }},
+    {48, [](Call t) { if (!Flat3(t)) Spin(t, 2, true); }},
+    {59, [](Call t) { if (!Flat3(t)) Field(t).QuadFlags = t.a; }},
+};
+
+}  // namespace
+
+const ScriptTarget kStarfieldTarget{0, kStarfieldProperties, {}, nullptr};
 
 }  // namespace kalv

@@ -9,6 +9,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 // The bob quad the 3D stars are drawn with.
 constexpr int32_t kStarQuadTexture = 99;
 
@@ -30,11 +32,17 @@ struct StarfieldLayer {
   StarfieldParams Params;
   float Turn = 0.0f;      // kind 1: the direction of the next frame
   int32_t QuadFlags = 0;  // set by the script: blending and filtering of the quads
+  float AngleX = 0.0f;    // 3D: the script's angles about x and z (about y: Params.Direction)
+  float AngleZ = 0.0f;
 };
 
 StarfieldParams ReadStarfieldParams(const DemoDescription& demo);
 
 void PrepareStarfield(LayerContext& c, StarfieldLayer& s);
 void DrawStarfield(LayerContext& c, StarfieldLayer& s);
+
+// The sequence script's table for layer 3: the flat field's direction and
+// speed, or the 3D field's angles, spins and quad-mode flags. No readouts.
+extern const ScriptTarget kStarfieldTarget;
 
 }  // namespace kalv

@@ -5,6 +5,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 
 namespace kalv {
@@ -166,5 +167,42 @@ void ReleaseShape(LayerContext& c, ShapeState& s) {
   if (s.Mesh != 0) FreeMesh(c.scene3d, c.platform, s.Mesh);
   s.Mesh = 0;
 }
+
+namespace {
+
+ShapeState& Shape(const ScriptTargetCall& t) { return TargetState<ShapeState>(t); }
+
+// SET_RATE: each texture motion that moves, or has moved, takes the new
+// speed; motions that never moved stay still.
+void TextureSpeed(const ScriptTargetCall& t) {
+  ShapeState& s = Shape(t);
+  const float speed = static_cast<float>(t.a) * 0.001f;
+  if (s.ScrollU != 0.0f || s.U != 0.0f) s.ScrollU = speed;
+  if (s.ScrollV != 0.0f || s.V != 0.0f) s.ScrollV = speed;
+  if (s.Turn != 0.0f || s.TextureAngle != 0.0f) s.Turn = speed;
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kShapeProperties[] = {
+    {21, [](Call t) { Shape(t).X = static_cast<float>(t.a) * 0.01f; }},
+    {22, [](Call t) { Shape(t).Y = static_cast<float>(t.a) * 0.01f; }},
+    {23, [](Call t) { Shape(t).Z = static_cast<float>(t.a) * 0.02f; }},
+    {37, [](Call t) { Shape(t).X = Shape(t).X + static_cast<float>(t.a) * 0.01f; }},
+    {38, [](Call t) { Shape(t).Y = Shape(t).Y + static_cast<float>(t.a) * 0.01f; }},
+    {39, [](Call t) { Shape(t).Z = Shape(t).Z + static_cast<float>(t.a) * 0.02f; }},
+    {27, TextureSpeed},
+    {59, [](Call t) { Shape(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kShapeReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Shape(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Shape(t).Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Shape(t).Z; }},
+};
+
+}  // namespace
+
+const ScriptTarget kShapeTarget{0, kShapeProperties, kShapeReadouts, nullptr};
 
 }  // namespace kalv

@@ -11,6 +11,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 enum : int32_t { kShapeCube = 0, kShapePyramid = 1, kShapeTunnel = 2, kShapeSquare = 3, kShapeTiltedSquare = 4 };
 constexpr int32_t kShapeTextureSide = 256;
 
@@ -46,5 +48,10 @@ void DrawShape(LayerContext& c, ShapeState& s);
 
 // The end of the run: frees the mesh.
 void ReleaseShape(LayerContext& c, ShapeState& s);
+
+// The sequence script's table for layer 16: the shape's place (x and y in
+// hundredths, z in fiftieths), the texture motions' speed and the quad-mode
+// flags; readouts x, y and zoom (z), as scaled.
+extern const ScriptTarget kShapeTarget;
 
 }  // namespace kalv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
 #include "fxlib/object_text.h"
 #include "fxlib/vector_object.h"
@@ -126,5 +127,73 @@ void DrawVectorObjectLayer(LayerContext& c, VectorObjectLayer& s) {
   DrawVectorObject(lib, p, c.scene3d);
   if (s.QuadFlags != 0) SetQuadMode(p, s.QuadFlags, 0);
 }
+
+namespace {
+
+VectorObjectLayer& Vec(const ScriptTargetCall& t) { return TargetState<VectorObjectLayer>(t); }
+
+// Offsets: 0 x, 1 y, 2 z; the library takes them rounded.
+void Offset(const ScriptTargetCall& t, int axis, bool add) {
+  VectorObjectParams& p = Vec(t).Params;
+  float& v = axis == 0 ? p.X : axis == 1 ? p.Y : p.Z;
+  v = add ? v + static_cast<float>(t.a) : static_cast<float>(t.a);
+  const int32_t r = RoundToInt32(v);
+  if (axis == 0) SetVectorOffsetX(t.c.fxlib, r);
+  if (axis == 1) SetVectorOffsetY(t.c.fxlib, r);
+  if (axis == 2) SetVectorOffsetZ(t.c.fxlib, r);
+}
+
+void Spin(const ScriptTargetCall& t, int axis, bool add) {
+  VectorObjectParams& p = Vec(t).Params;
+  float& v = axis == 0 ? p.SpinX : axis == 1 ? p.SpinY : p.SpinZ;
+  const float a = static_cast<float>(t.a) * 0.1f;
+  v = add ? v + a : a;
+  if (axis == 0) SetVectorSpinX(t.c.fxlib, v);
+  if (axis == 1) SetVectorSpinY(t.c.fxlib, v);
+  if (axis == 2) SetVectorSpinZ(t.c.fxlib, v);
+}
+
+void Angle(const ScriptTargetCall& t, int axis, bool add) {
+  VectorObjectParams& p = Vec(t).Params;
+  float& v = axis == 0 ? p.AngleX : axis == 1 ? p.AngleY : p.AngleZ;
+  v = add ? v + static_cast<float>(t.a) : static_cast<float>(t.a);
+  if (axis == 0) SetVectorAngleX(t.c.fxlib, v);
+  if (axis == 1) SetVectorAngleY(t.c.fxlib, v);
+  if (axis == 2) SetVectorAngleZ(t.c.fxlib, v);
+}
+
+ScriptItemOutcome LoadDefinition(const ScriptTargetCall& t) {
+  LoadVectorObjectEntry(t.c, Vec(t), t.item);
+  return ScriptItemOutcome::Continue;
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kVectorProperties[] = {
+    {21, [](Call t) { Offset(t, 0, false); }}, {22, [](Call t) { Offset(t, 1, false); }},
+    {23, [](Call t) { Offset(t, 2, false); }}, {37, [](Call t) { Offset(t, 0, true); }},
+    {38, [](Call t) { Offset(t, 1, true); }},  {39, [](Call t) { Offset(t, 2, true); }},
+    {29, [](Call t) { Spin(t, 0, false); }},   {30, [](Call t) { Spin(t, 1, false); }},
+    {31, [](Call t) { Spin(t, 2, false); }},   {46, [](Call t) { Spin(t, 0, true); }},
+    {47, [](Call t) { Spin(t, 1, true); }},    {48, [](Call t) { Spin(t, 2, true); }},
+    {32, [](Call t) { Angle(t, 0, false); }},  {33, [](Call t) { Angle(t, 1, false); }},
+    {34, [](Call t) { Angle(t, 2, false); }},  {49, [](Call t) { Angle(t, 0, true); }},
+    {50, [](Call t) { Angle(t, 1, true); }},   {51, [](Call t) { Angle(t, 2, true); }},
+    {52, [](Call t) { Vec(t).Grid.Columns = t.a; }},
+    {53, [](Call t) { Vec(t).Grid.Rows = t.a; }},
+    {54, [](Call t) { Vec(t).Grid.ColumnSpacing = t.a; }},
+    {55, [](Call t) { Vec(t).Grid.RowSpacing = t.a; }},
+    {59, [](Call t) { SetVectorQuadFlags(t.c, Vec(t), t.a); }},
+};
+
+constexpr ScriptReadoutRow kVectorReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Vec(t).Params.X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Vec(t).Params.Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Vec(t).Params.Z; }},
+};
+
+}  // namespace
+
+const ScriptTarget kVectorObjectTarget{0, kVectorProperties, kVectorReadouts, LoadDefinition};
 
 }  // namespace kalv

@@ -9,6 +9,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 // The layer's parameter block (x and y are replaced by the prepare step's
 // adjusted values, which the script then changes).
 struct VectorObjectParams {
@@ -41,5 +43,11 @@ void DrawVectorObjectLayer(LayerContext& c, VectorObjectLayer& s);
 // wireframe drawing.
 void LoadVectorObjectEntry(LayerContext& c, VectorObjectLayer& s, int32_t n);
 void SetVectorQuadFlags(LayerContext& c, VectorObjectLayer& s, int32_t flags);
+
+// The sequence script's table for layer 6: the offsets, spins and angles of
+// the block (each passed on to the library at once), the grid, the
+// quad-mode flags; an item command loads definition item of the chain.
+// Readouts x, y and zoom are the offsets.
+extern const ScriptTarget kVectorObjectTarget;
 
 }  // namespace kalv

@@ -9,6 +9,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
 
@@ -342,5 +343,69 @@ int32_t SwitchWalkers(LayerContext&, WalkersState& s, int32_t, int32_t direction
   s.fader.Speed = 5 * direction;
   return 1;
 }
+
+namespace {
+
+WalkersState& Crowd(const ScriptTargetCall& t) { return TargetState<WalkersState>(t); }
+// The interpreter calls the rows only for walkers that exist.
+Walker& Walk(const ScriptTargetCall& t) { return Crowd(t).Walkers[static_cast<size_t>(t.item)]; }
+
+int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+
+// A frame number clamped to the walker's frames; a walker without frames
+// has none to choose.
+bool Frame(const ScriptTargetCall& t, int32_t& out) {
+  const Walker& w = Walk(t);
+  if (w.FrameCount < 1) return false;
+  out = RoundToInt32(ClampValue(static_cast<float>(t.a), static_cast<float>(w.FrameCount - 1), 0.0f));
+  return true;
+}
+
+int32_t WalkersNow(const ScriptTargetCall& t) {
+  if (t.c.settings.Layer7On == 0) return 0;
+  return static_cast<int32_t>(std::min<size_t>(Crowd(t).Walkers.size(), INT32_MAX));
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kWalkersProperties[] = {
+    {21, [](Call t) { Walk(t).X = static_cast<float>(t.a); }},
+    {22, [](Call t) { Walk(t).YMax = t.a; }},
+    {26, [](Call t) { Walk(t).Vx = static_cast<float>(t.a) * 0.5f; }},
+    {23, [](Call t) { SetWalkerScale(t.c, Crowd(t), t.item, static_cast<float>(t.a)); }},
+    {28, [](Call t) { Crowd(t).fader.Level = Level(t.a); }},
+    {35,
+     [](Call t) {
+       int32_t f = 0;
+       if (!Frame(t, f)) return;
+       Walk(t).FirstFrame = f;
+       Walk(t).CurrentFrame = f;
+     }},
+    {36,
+     [](Call t) {
+       int32_t f = 0;
+       if (Frame(t, f)) Walk(t).EndFrame = f;
+     }},
+    {37, [](Call t) { Walk(t).X = Walk(t).X + static_cast<float>(t.a); }},
+    {38, [](Call t) { Walk(t).YMax = SaturateToInt32(int64_t{Walk(t).YMax} + t.a); }},
+    {39, [](Call t) { SetWalkerScale(t.c, Crowd(t), t.item, Walk(t).Scale + static_cast<float>(t.a)); }},
+    {40, [](Call t) { Walk(t).Vx = Walk(t).Vx + static_cast<float>(t.a) * 0.5f; }},
+    {42, [](Call t) { Crowd(t).fader.Level = Level(int64_t{Crowd(t).fader.Level} + t.a); }},
+    {57, [](Call t) { Walk(t).MirrorRequest = 1; }},
+    {58, [](Call t) { Walk(t).MirrorRequest = 2; }},
+    {59, [](Call t) { Crowd(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kWalkersReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Walk(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Walk(t).Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Walk(t).Scale; }},
+    {ScriptReadout::Speed, [](Call t) -> double { return Walk(t).Vx; }},
+    {ScriptReadout::Alpha, [](Call t) -> double { return Crowd(t).fader.Level; }},
+};
+
+}  // namespace
+
+const ScriptTarget kWalkersTarget{0, kWalkersProperties, kWalkersReadouts, nullptr, WalkersNow};
 
 }  // namespace kalv

@@ -13,6 +13,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 // Every walker owns a copy of every frame, so walkers x frames sprites are
 // made; the crowd is cut to stay within this many.
 constexpr int32_t kMaxWalkerSprites = 4096;
@@ -87,5 +89,11 @@ void SetWalkerScale(LayerContext& c, WalkersState& s, int32_t index, float scale
 bool EndWalkers(LayerContext& c, WalkersState& s);
 void RestartWalkers(LayerContext& c, WalkersState& s);
 int32_t SwitchWalkers(LayerContext& c, WalkersState& s, int32_t mode, int32_t direction);
+
+// The sequence script's table for layer 7; the item is walker k. It acts
+// only when Layer7On is set: place, landing height, speed, scale, frames and
+// mirroring of walker k, the layer's fader level and quad-mode flags;
+// readouts x, y, zoom (scale), speed (vx) and alpha (the fader level).
+extern const ScriptTarget kWalkersTarget;
 
 }  // namespace kalv

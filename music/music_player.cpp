@@ -332,9 +332,8 @@ void SelectTune(LayerContext& c, MusicPlayback& m, int32_t n) {
 }
 
 void SetMusicVolume(LayerContext& c, MusicPlayback& m, int32_t volume) {
-  if (!c.settings.MusicOn) return;
   m.record.volume = std::clamp(volume, 0, 100);
-  if (m.record.playing != 0) Send(c, m, kMusicVolume);
+  if (c.settings.MusicOn && m.record.playing != 0) Send(c, m, kMusicVolume);
 }
 
 void SetUpMusic(LayerContext& c, MusicPlayback& m, bool script_present) {

@@ -89,7 +89,8 @@ void CheckTimeLimit(LayerContext& c, MusicPlayback& m);
 void UnloadPlayer(LayerContext& c, MusicPlayback& m);
 // Switches to subsong n of a tune with several, or to tune n of a pack.
 void SelectTune(LayerContext& c, MusicPlayback& m, int32_t n);
-// Stores the volume (0-100) and tells a playing module (command 2).
+// Stores the volume (0-100) and tells a playing module (command 2); the
+// value is kept with the music off as well (the script reads it back).
 void SetMusicVolume(LayerContext& c, MusicPlayback& m, int32_t volume);
 
 // Before the first frame: the volume is 100, and without a sequence script

@@ -173,7 +173,7 @@ inline constexpr SlotInfo WaveScroller1{"WaveScroller1", 0xEF1EC, 5120, SlotKind
 inline constexpr SlotInfo WaveScroller2{"WaveScroller2", 0xF05EC, 5128, SlotKind::Text};
 inline constexpr SlotInfo TimelineHeader{"TimelineHeader", 0xF19F4, 16, SlotKind::Params};
 inline constexpr SlotInfo TimelineEntries{"TimelineEntries", 0xF1A04, 408, SlotKind::Data};
-inline constexpr SlotInfo SequenceScript{"SequenceScript", 0xF1B9C, 5128, SlotKind::Text};
+inline constexpr SlotInfo SequenceScript{"SequenceScript", 0xF1B9C, 5128, SlotKind::Data};
 inline constexpr SlotInfo CharsetA{"CharsetA", 0xF2FA4, 65544, SlotKind::Image};
 inline constexpr SlotInfo CharsetB{"CharsetB", 0x102FAC, 65544, SlotKind::Image};
 inline constexpr SlotInfo CharsetC{"CharsetC", 0x112FB4, 65544, SlotKind::Image};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "effects/common/layer_context.h"
+#include "effects/script/script_state.h"
 #include "music/music_player.h"
 #include "platform/library.h"
 #include "shell/command_line.h"
@@ -28,14 +29,6 @@ struct PluginModule {
   void* shutdown = nullptr;
 };
 
-// The sequence script's place in the show: whether the description holds
-// one, where the interpreter stands and its own tick clock.
-struct ScriptState {
-  bool present = false;
-  uint32_t position = 0;      // byte offset into the script slot
-  uint32_t next_count_ms = 0; // the script's own next tick
-  bool halted = false;
-};
 
 // The layers' context (platform, description, settings, helpers, library,
 // 3D scene, trace, clock) is the engine's first part, so an Engine is handed

@@ -8,6 +8,7 @@
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
 #include "shell/layer_table.h"
+#include "shell/script_host.h"
 #include "shell/timeline.h"
 #include "shell/sound_output.h"
 
@@ -55,7 +56,10 @@ void SetUpFrameLoop(Engine& e) {
 
 namespace {
 
-// Step 1: one timeline tick when a tick is due.
+// Step 1: when a tick is due, one timeline tick or, with a sequence
+// script, one script step; the script's tick counter advances on its own
+// clock, so that a step that yields (and so runs again on the next frame)
+// does not count a tick.
 void AdvanceClock(Engine& e) {
   const uint32_t now = Milliseconds(e.platform);
   if (static_cast<int32_t>(now - e.timeline.next_tick_ms) <= 0) return;
@@ -66,12 +70,11 @@ void AdvanceClock(Engine& e) {
     TimelineTick(e);
     return;
   }
-  // With a script the ticks only feed the script's clock; the script's
-  // steps run once its interpreter is part of the player.
   if (static_cast<int32_t>(now - e.script.next_count_ms) > 0) {
     if (e.timeline.tick < INT32_MAX) ++e.timeline.tick;
     e.script.next_count_ms = now + tick_ms;
   }
+  RunScriptTick(e);
 }
 
 void DrawScreenFade(Engine& e) {

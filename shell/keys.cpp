@@ -5,6 +5,7 @@
 #include "effects/function_key_display.h"
 #include "shell/engine.h"
 #include "shell/screenshot.h"
+#include "shell/script_host.h"
 
 namespace kalv {
 namespace {
@@ -20,11 +21,7 @@ void RequestShowEnd(Engine& e) {
   if (fade.has_quad) {
     // A fade made of the desktop picture fades out to the desktop; filling
     // its sprite would black out the picture the backdrop shows.
-    if (!fade.shows_desktop) {
-      StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad);
-      DrawBox(e.platform, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, fade.colour);
-      StopDrawing(e.platform);
-    }
+    if (!fade.shows_desktop) FillFadeSprite(e, fade.colour);
     fade.state = kFadeEnding;
     fade.fader.Speed = 5;
     TraceEvent(e.trace, "keys", "exit key: fading out");
@@ -69,9 +66,8 @@ void HandleKeys(Engine& e) {
     const int32_t index = HeldFunctionKey(e);
     if (index >= 0 && index != e.keys.last_tune_key) {
       e.keys.last_tune_key = index;
-      RequestTune(e.tunes, index);
       TraceEvent(e.trace, "keys", "select tune " + std::to_string(index));
-      SelectTune(e, e.music, index);
+      RequestTune(e.tunes, index);
     }
   }
 }

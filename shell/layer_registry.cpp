@@ -88,6 +88,7 @@ const std::array<LayerRow, 26>& Rows() {
     bars.make_state = MakeLayerState<RasterBarLayer>;
     bars.prepare[0] = {21, BindLayer<PrepareRasterBars>::Call};
     bars.render = BindLayer<DrawRasterBars>::Call;
+    bars.target = &kRasterBarsTarget;
 
     // Layer 3: the starfield.
     LayerRow& stars = t[3];
@@ -95,6 +96,7 @@ const std::array<LayerRow, 26>& Rows() {
     stars.make_state = MakeLayerState<StarfieldLayer>;
     stars.prepare[0] = {19, BindLayer<PrepareStarfield>::Call};
     stars.render = BindLayer<DrawStarfield>::Call;
+    stars.target = &kStarfieldTarget;
 
     // Layer 4: the border strips; their line positions come from the border
     // height before the first frame.
@@ -104,6 +106,7 @@ const std::array<LayerRow, 26>& Rows() {
     strips.prepare[0] = {22, BindLayer<PrepareBorderStrips>::Call};
     strips.render = BindLayer<DrawBorderStrips>::Call;
     strips.before_first_frame = BindLayer<PlaceBorderStrips>::Call;
+    strips.target = &kBorderStripsTarget;
 
     // Layer 1: the mirrored picture scroller.
     LayerRow& mirrored = t[1];
@@ -111,6 +114,7 @@ const std::array<LayerRow, 26>& Rows() {
     mirrored.make_state = MakeLayerState<MirroredPicture>;
     mirrored.prepare[0] = {24, BindLayer<PrepareMirroredPicture>::Call};
     mirrored.render = BindLayer<DrawMirroredPicture>::Call;
+    mirrored.target = &kMirroredPictureTarget;
 
     // Layer 5: the dot shape; its orbit starts before the first frame.
     LayerRow& dots = t[5];
@@ -126,6 +130,7 @@ const std::array<LayerRow, 26>& Rows() {
     vector.make_state = MakeLayerState<VectorObjectLayer>;
     vector.prepare[0] = {25, BindLayer<PrepareVectorObject>::Call};
     vector.render = BindLayer<DrawVectorObjectLayer>::Call;
+    vector.target = &kVectorObjectTarget;
 
     // Layer 8: the bob object; the tail empties its list.
     LayerRow& bobs = t[8];
@@ -133,6 +138,7 @@ const std::array<LayerRow, 26>& Rows() {
     bobs.make_state = MakeLayerState<BobObjectLayer>;
     bobs.prepare[0] = {26, BindLayer<PrepareBobObject>::Call};
     bobs.render = BindLayer<DrawBobObjectLayer>::Call;
+    bobs.target = &kBobObjectTarget;
     bobs.release = BindLayer<ReleaseBobObject>::Call;
     // Layers 10, 11 and 12: the text machinery. The three rows share one
     // record; each prepares its own part in step 27 (which checks the
@@ -143,6 +149,7 @@ const std::array<LayerRow, 26>& Rows() {
     pages.prepare[0] = {27, BindLayer<PrepareTextPagesPart>::Call};
     pages.render = BindLayer<DrawTextPages>::Call;
     pages.round_reset = BindLayer<PrepareTextPagesPart>::Call;
+    pages.target = &kTextPagesTarget;
 
     LayerRow& scroller1 = t[11];
     scroller1.built = true;
@@ -153,6 +160,7 @@ const std::array<LayerRow, 26>& Rows() {
     scroller1.render = BindLayer<DrawWaveScroller1>::Call;
     scroller1.timeline_end = BindLayer<EndWaveScroller1>::Call;
     scroller1.round_reset = BindLayer<PrepareWaveScroller1Part>::Call;
+    scroller1.target = &kWaveScroller1Target;
 
     LayerRow& scroller2 = t[12];
     scroller2.built = true;
@@ -163,6 +171,8 @@ const std::array<LayerRow, 26>& Rows() {
     scroller2.render = BindLayer<DrawWaveScroller2>::Call;
     scroller2.timeline_end = BindLayer<EndWaveScroller2>::Call;
     scroller2.round_reset = BindLayer<PrepareWaveScroller2Part>::Call;
+    scroller2.target = &kWaveScroller2Target;
+
     // Layer 9: the logo with motion styles. The timeline and SetLayer let
     // a fading logo leave (and enter) through its fade.
     LayerRow& logo = t[9];
@@ -189,6 +199,7 @@ const std::array<LayerRow, 26>& Rows() {
     walkers.make_state = MakeLayerState<WalkersState>;
     walkers.prepare[0] = {3, BindLayer<PrepareWalkers>::Call};
     walkers.render = BindLayer<DrawWalkers>::Call;
+    walkers.target = &kWalkersTarget;
     walkers.timeline_end = BindLayer<EndWalkers>::Call;
     walkers.round_reset = BindLayer<RestartWalkers>::Call;
     walkers.set_layer = BindLayer<SwitchWalkers>::Call;
@@ -199,6 +210,7 @@ const std::array<LayerRow, 26>& Rows() {
     backdrop.make_state = MakeLayerState<BackdropState>;
     backdrop.prepare[0] = {8, BindLayer<PrepareBackdrop>::Call};
     backdrop.render = BindLayer<DrawBackdrop>::Call;
+    backdrop.target = &kBackdropTarget;
     backdrop.timeline_end = BindLayer<EndBackdrop>::Call;
     backdrop.round_reset = BindLayer<RestartBackdrop>::Call;
     backdrop.set_layer = BindLayer<SwitchBackdrop>::Call;
@@ -211,6 +223,7 @@ const std::array<LayerRow, 26>& Rows() {
     shape.make_state = MakeLayerState<ShapeState>;
     shape.prepare[0] = {28, BindLayer<PrepareShape>::Call};
     shape.render = BindLayer<DrawShape>::Call;
+    shape.target = &kShapeTarget;
     shape.release = BindLayer<ReleaseShape>::Call;
 
     // Layer 17: the mirror band.
@@ -219,6 +232,7 @@ const std::array<LayerRow, 26>& Rows() {
     band.make_state = MakeLayerState<MirrorBandState>;
     band.prepare[0] = {10, BindLayer<PrepareMirrorBand>::Call};
     band.render = BindLayer<DrawMirrorBand>::Call;
+    band.target = &kMirrorBandTarget;
 
     // Layer 19: the bouncing lens.
     LayerRow& lens = t[19];
@@ -226,6 +240,7 @@ const std::array<LayerRow, 26>& Rows() {
     lens.make_state = MakeLayerState<LensState>;
     lens.prepare[0] = {4, BindLayer<PrepareLens>::Call};
     lens.render = BindLayer<DrawLens>::Call;
+    lens.target = &kLensTarget;
 
     // Layer 20: the picture band; fades like the walkers.
     LayerRow& picture_band = t[20];
@@ -253,6 +268,7 @@ const std::array<LayerRow, 26>& Rows() {
     pictures.make_state = MakeLayerState<PictureObjects>;
     pictures.prepare[0] = {11, BindLayer<PreparePictureObjects>::Call};
     pictures.render = BindLayer<DrawPictureObjects>::Call;
+    pictures.target = &kPictureObjectsTarget;
 
     // The late effect: prepared once when its start tick has come, then
     // drawn over the finished picture (the frame loop calls both).
@@ -281,9 +297,10 @@ LayerStates::LayerStates() {
   for (const LayerRow& r : Rows()) {
     if (r.make_state == nullptr) continue;
     std::any made = r.make_state();
-    const bool known = std::any_of(records.begin(), records.end(),
-                                   [&](const std::any& a) { return a.type() == made.type(); });
-    if (!known) records.push_back(std::move(made));
+    const auto known = std::find_if(records.begin(), records.end(),
+                                    [&](const std::any& a) { return a.type() == made.type(); });
+    row_records.emplace_back(r.id, static_cast<size_t>(known - records.begin()));
+    if (known == records.end()) records.push_back(std::move(made));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "effects/common/layer_context.h"
@@ -26,8 +27,18 @@ constexpr int32_t kLateEffectRowId = -1;
 // pages share the text machinery's record).
 struct LayerStates {
   std::vector<std::any> records;
+  // For each row with a record: the row's id and its record's index.
+  std::vector<std::pair<int32_t, size_t>> row_records;
 
   LayerStates();  // one fresh record per state type of the registry
+
+  // The record of the row with this id (nullptr when the row has none).
+  std::any* ForRow(int32_t id) {
+    for (const auto& [row, index] : row_records) {
+      if (row == id) return &records[index];
+    }
+    return nullptr;
+  }
 
   template <class S>
   S* Find() {

@@ -1,5 +1,6 @@
 #include "shell/layer_table.h"
 
+#include "effects/script/script_step.h"
 #include "shell/engine.h"
 
 namespace kalv {
@@ -33,8 +34,7 @@ void SetLayer(Engine& e, int32_t id, int32_t mode) {
 }
 
 void SetUpScript(Engine& e) {
-  e.script.present = !e.demo.SlotEmpty(slot::SequenceScript);
-  e.script.position = 0;
+  ResetScript(e.demo, e.script);
   if (!e.script.present) return;
   SetLayer(e, kAllLayers, 0);
   e.fade.fader.Level = 255;

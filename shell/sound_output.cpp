@@ -20,6 +20,13 @@ void OpenSoundOutput(Engine& e) {
   e.music.output = e.sound;
   e.music.own_thread = e.platform.backend && std::strcmp(e.platform.backend->Name(), "headless") != 0;
   e.music.temp_path = TempPath;
+  // The function keys (and the display's "#SUB" and "#DAT" entries) select
+  // tunes through the music's SelectTune.
+  e.tunes.owner = &e;
+  e.tunes.select = [](void* owner, int32_t n) {
+    Engine& engine = *static_cast<Engine*>(owner);
+    SelectTune(engine, engine.music, n);
+  };
 }
 
 void FeedSoundOutput(Engine& e) {

@@ -809,6 +809,65 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
   EXPECT_EQ(files, 2u);
 }
 
+TEST_F(KalvPackTest, ScriptFileIsAssembledIntoTheScriptSlotAndDumpedAsText) {
+  WriteText(dir_ / "intro.script",
+            "; shows layer 1, then loops\n"
+            "    ON 1\n"
+            "again:\n"
+            "    WAIT 4\n"
+            "    GOTO again\n");
+  const std::vector<uint8_t> block = Pack("[slots.SequenceScript]\nscript = \"intro.script\"\n");
+  const uint32_t at = slot::SequenceScript.offset;
+  EXPECT_EQ(Word(block, at), 0x00010001u);       // ON 1
+  EXPECT_EQ(Word(block, at + 4), 0x00010005u);   // LABEL 1
+  EXPECT_EQ(Word(block, at + 8), 0x0004000Cu);   // WAIT 4
+  EXPECT_EQ(Word(block, at + 12), 0x00010006u);  // GOTO 1
+  EXPECT_EQ(Word(block, at + 16), 0u);
+
+  const RunResult r = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadText(dir_ / "dump" / "SequenceScript.script"), "    ON 1\nL1:\n    WAIT 4\n    GOTO L1\n");
+  EXPECT_NE(ReadText(dir_ / "dump" / "manifest.toml").find("script = \"SequenceScript.script\""), std::string::npos);
+  const RunResult again = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == block);
+}
+
+TEST_F(KalvPackTest, ScriptSlotWithBytesPastTheScriptIsDumpedRaw) {
+  // The slot's last eight bytes cannot be written as commands.
+  std::vector<uint8_t> raw(slot::SequenceScript.capacity, 0);
+  raw[0] = 12;
+  raw[5125] = 7;
+  WriteBytes(dir_ / "raw.bin", raw);
+  const std::vector<uint8_t> block = Pack("[slots.SequenceScript]\nfile = \"raw.bin\"\n");
+  RunResult r = Run({"--dump", (dir_ / "m.bin").string(), (dir_ / "dump").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "dump" / "SequenceScript.script"));
+  r = Run({(dir_ / "dump" / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == block);
+}
+
+TEST_F(KalvPackTest, ScriptErrorsNameTheScriptFileAndLine) {
+  std::string long_script;
+  for (int i = 0; i <= 1280; ++i) long_script += "WAIT 1\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"ON 1\nWIAT 3\n", ":2: unknown command 'WIAT'"},
+      {"\nSET_X 99999\n", ":2: argument 99999 is outside 16 bits (-32768 to 65535)"},
+      {"GOTO nowhere\n", ":1: unknown label 'nowhere'"},
+      {long_script, ":1281: the script has more than 1280 commands"},
+  };
+  const fs::path manifest = dir_ / "m.toml";
+  WriteText(manifest, "[slots.SequenceScript]\nscript = \"bad.script\"\n");
+  for (const auto& [text, expected] : cases) {
+    WriteText(dir_ / "bad.script", text);
+    const RunResult r = Run({manifest.string(), "-o", (dir_ / "out.bin").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "kalv-pack: " + (dir_ / "bad.script").string() + expected + "\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+  }
+}
+
 TEST_F(KalvPackTest, FailedRunKeepsAnExistingOutputUntouched) {
   const fs::path out = dir_ / "out.bin";
   WriteText(out, "old");

@@ -41,6 +41,8 @@ struct WaveScroller {
   int32_t CentreX = 0;
   int32_t QuadWidth = 0;
   int32_t QuadHeight = 0;
+  float Zoom = 0.0f;        // the script's zoom percent: 0 keeps the prepared size
+  int32_t Angle = 0;        // the script's turn of the quad, in degrees
   int32_t Prepared = 0;     // 1 once the scroller has its object and sprites
 };
 

@@ -7,6 +7,7 @@
 #include "effects/common/layer_context.h"
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
 #include "fxlib/fonts.h"
 #include "shell/param_fields.h"
@@ -293,5 +294,33 @@ void DrawTextPages(LayerContext& c, TextMachinery& s) {
     }
   }
 }
+
+namespace {
+
+// The interpreter calls the rows only for pages 0-7.
+TextPage& Page(const ScriptTargetCall& t) { return TargetState<TextMachinery>(t).Pages[static_cast<size_t>(t.item)]; }
+
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kTextPagesProperties[] = {
+    {21, [](Call t) { Page(t).X = t.a; }},
+    {22, [](Call t) { Page(t).Top = t.a; }},
+    {26, [](Call t) { Page(t).Velocity = t.a; }},
+    {37, [](Call t) { Page(t).X = Added(Page(t).X, t.a); }},
+    {38, [](Call t) { Page(t).Top = Added(Page(t).Top, t.a); }},
+    {40, [](Call t) { Page(t).Velocity = Added(Page(t).Velocity, t.a); }},
+};
+
+constexpr ScriptReadoutRow kTextPagesReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Page(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Page(t).Top; }},
+    {ScriptReadout::Speed, [](Call t) -> double { return Page(t).Velocity; }},
+};
+
+}  // namespace
+
+const ScriptTarget kTextPagesTarget{kTextPageCount, kTextPagesProperties, kTextPagesReadouts, nullptr};
 
 }  // namespace kalv

@@ -14,6 +14,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 struct LayerContext;
 
 // A page's text follows its seven integers.
@@ -47,5 +49,9 @@ void DrawTextPages(LayerContext& c, TextMachinery& s);
 // Executes the code whose caret is raw character k of page i, then moves
 // the page's code cursor past it.
 void ExecuteTextCode(LayerContext& c, TextMachinery& s, int32_t i, int32_t k);
+
+// The sequence script's table for layer 10; the item is the page 0-7:
+// its x, top and velocity, which are also its readouts x, y and speed.
+extern const ScriptTarget kTextPagesTarget;
 
 }  // namespace kalv

@@ -6,6 +6,7 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
 #include "fxlib/scroller.h"
 #include "shell/param_fields.h"
@@ -209,5 +210,107 @@ void SetWaveScrollerSpeed(LayerContext& c, TextMachinery& s, int32_t i, int32_t 
   w.ScrollSpeed = speed;
   SetScrollerSpeed(c.fxlib, WaveScrollerCellSize(i), w.ObjectNumber, speed);
 }
+
+namespace {
+
+template <int32_t I>
+WaveScroller& Scroller(const ScriptTargetCall& t) {
+  return TargetState<TextMachinery>(t).Scrollers[static_cast<size_t>(I)];
+}
+
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+
+// The quad's corners for its size and turn, centred on its display point.
+template <int32_t I>
+void Turn(const ScriptTargetCall& t) {
+  const WaveScroller& w = Scroller<I>(t);
+  if (w.OutputSprite > 0) {
+    SetQuadRotation(t.c.platform, w.OutputSprite, static_cast<float>(w.QuadWidth), static_cast<float>(w.QuadHeight),
+                    static_cast<float>(w.Angle));
+  }
+}
+
+// The zoom sets the size: 0 keeps the prepared size (screen width by strip
+// height), 100 doubles it.
+template <int32_t I>
+void Zoom(const ScriptTargetCall& t) {
+  WaveScroller& w = Scroller<I>(t);
+  const double sw = t.c.settings.ScreenWidth, h = w.StripHeight;
+  w.QuadWidth = RoundToInt32(sw + sw * 0.01 * w.Zoom);
+  w.QuadHeight = RoundToInt32(h + h * 0.01 * w.Zoom);
+  Turn<I>(t);
+}
+
+template <int32_t I>
+void Speed(const ScriptTargetCall& t, int32_t speed) {
+  SetWaveScrollerSpeed(t.c, TargetState<TextMachinery>(t), I, speed);
+}
+
+using Call = const ScriptTargetCall&;
+
+template <int32_t I>
+constexpr ScriptPropertyRow kScrollerProperties[] = {
+    {21, [](Call t) { Scroller<I>(t).CentreX = t.a; }},
+    {22, [](Call t) { Scroller<I>(t).Top = t.a; }},
+    {23,
+     [](Call t) {
+       Scroller<I>(t).Zoom = static_cast<float>(t.a);
+       Zoom<I>(t);
+     }},
+    {24,
+     [](Call t) {
+       Scroller<I>(t).QuadWidth = t.a;
+       Turn<I>(t);
+     }},
+    {25,
+     [](Call t) {
+       Scroller<I>(t).QuadHeight = t.a;
+       Turn<I>(t);
+     }},
+    {26, [](Call t) { Speed<I>(t, t.a); }},
+    {27, [](Call t) { Scroller<I>(t).BarSpeed = t.a; }},
+    {34,
+     [](Call t) {
+       Scroller<I>(t).Angle = t.a;
+       Turn<I>(t);
+     }},
+    {37, [](Call t) { Scroller<I>(t).CentreX = Added(Scroller<I>(t).CentreX, t.a); }},
+    {38, [](Call t) { Scroller<I>(t).Top = Added(Scroller<I>(t).Top, t.a); }},
+    {39,
+     [](Call t) {
+       Scroller<I>(t).Zoom = Scroller<I>(t).Zoom + static_cast<float>(t.a);
+       Zoom<I>(t);
+     }},
+    {40, [](Call t) { Speed<I>(t, Added(Scroller<I>(t).ScrollSpeed, t.a)); }},
+    {41, [](Call t) { Scroller<I>(t).BarSpeed = Added(Scroller<I>(t).BarSpeed, t.a); }},
+    {44,
+     [](Call t) {
+       Scroller<I>(t).QuadWidth = Added(Scroller<I>(t).QuadWidth, t.a);
+       Turn<I>(t);
+     }},
+    {45,
+     [](Call t) {
+       Scroller<I>(t).QuadHeight = Added(Scroller<I>(t).QuadHeight, t.a);
+       Turn<I>(t);
+     }},
+    {51,
+     [](Call t) {
+       Scroller<I>(t).Angle = Added(Scroller<I>(t).Angle, t.a);
+       Turn<I>(t);
+     }},
+};
+
+template <int32_t I>
+constexpr ScriptReadoutRow kScrollerReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Scroller<I>(t).CentreX; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Scroller<I>(t).Top; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return Scroller<I>(t).Zoom; }},
+    {ScriptReadout::Speed, [](Call t) -> double { return Scroller<I>(t).ScrollSpeed; }},
+};
+
+}  // namespace
+
+const ScriptTarget kWaveScroller1Target{0, kScrollerProperties<0>, kScrollerReadouts<0>, nullptr};
+const ScriptTarget kWaveScroller2Target{0, kScrollerProperties<1>, kScrollerReadouts<1>, nullptr};
 
 }  // namespace kalv

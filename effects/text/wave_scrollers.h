@@ -14,6 +14,7 @@
 namespace kalv {
 
 struct LayerContext;
+struct ScriptTarget;
 
 // Scroller i (0 or 1): cell size 16 or 32, library text 2 or 3.
 int32_t WaveScrollerCellSize(int32_t i);
@@ -43,5 +44,11 @@ bool EndWaveScroller2(LayerContext& c, TextMachinery& s);
 
 // Sets the scroll speed of scroller i and of its library object.
 void SetWaveScrollerSpeed(LayerContext& c, TextMachinery& s, int32_t i, int32_t speed);
+
+// The sequence script's tables for layers 11 and 12: the quad's centre x
+// and top, zoom, size and turn, the scroll and bar speeds; readouts x
+// (centre x), y (top), zoom and speed (scroll speed).
+extern const ScriptTarget kWaveScroller1Target;
+extern const ScriptTarget kWaveScroller2Target;
 
 }  // namespace kalv

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "effects/script/script_commands.h"
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
 #include "platform/jcalg1.h"
@@ -20,6 +21,7 @@
 #include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/player_image.h"
+#include "tools/kalv_pack/script_assembler.h"
 #include "tools/kalv_pack/slot_schema.h"
 #include "tools/kalv_pack/toml_text.h"
 
@@ -440,6 +442,16 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
       }
       if (role == slot::SpectrumModule.role && IsMarker(b, kBuiltInSpectrumMarker) &&
           Word(block_, setting::EqualizerOn.offset) != 0) {
+        return;
+      }
+      // A script whose slot holds nothing past the script proper is
+      // written in the script language; it assembles to the same bytes.
+      if (role == slot::SequenceScript.role && AllZero(b.subspan(kScriptBytes))) {
+        const std::string text = DisassembleScript(b.first(kScriptBytes));
+        const std::string name = role + ".script";
+        Table("slots." + role, "# the script in kalv-pack's script language (docs/script.md)\n",
+              {"script = " + TomlString(name)});
+        result_.files.push_back({name, std::vector<uint8_t>(text.begin(), text.end())});
         return;
       }
       std::string comment;

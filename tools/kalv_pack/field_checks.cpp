@@ -88,7 +88,7 @@ void CheckInRange(PackContext& ctx, const toml::node& at, std::string_view name,
   const std::string why = std::string(name) + " = " + std::to_string(v) + " is outside " + std::to_string(range->min) +
                           "-" + std::to_string(range->max);
   if (!ctx.lenient) Fail(at, why + " (--lenient packs it anyway)");
-  ctx.warnings.push_back(ManifestError{LineOf(at), why});
+  ctx.warnings.push_back(ManifestError{LineOf(at), why, {}});
 }
 
 void CheckPicture(const toml::node& at, const std::string& desc, std::span<const uint8_t> bytes) {

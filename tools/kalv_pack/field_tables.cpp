@@ -47,8 +47,10 @@ const char* Accepts(SlotKind k) {
 std::string SlotTable() {
   std::string out = "\n#### Slots\n\n| Slot | Offset | Capacity (bytes) | Takes |\n|---|---|---|---|\n";
   for (const SlotInfo& slot : kSlots) {
+    // The script slot is raw data that kalv-pack also assembles from text.
+    const bool script = std::string_view(slot.role) == slot::SequenceScript.role;
     out += "| `" + std::string(slot.role) + "` | " + Hex(slot.offset) + " | " + std::to_string(slot.capacity) + " | " +
-           Accepts(slot.kind) + " |\n";
+           (script ? "script file (docs/script.md) or raw data" : Accepts(slot.kind)) + " |\n";
   }
   return out;
 }

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "Files named in the manifest are relative to the manifest's folder. The output is\n"
     "written to a temporary file and renamed, so a failed run leaves no OUT behind.\n"
     "Errors: one line \"kalv-pack: FILE:LINE: reason\" on stderr, exit code 1.\n"
-    "The manifest format is described in docs/manifest.md.\n";
+    "The manifest format is described in docs/manifest.md, the sequence script\n"
+    "language in docs/script.md.\n";
 
 struct Options {
   std::string manifest, output, player;
@@ -121,10 +122,11 @@ int Run(const std::vector<std::string_view>& args) {
     }
     return 0;
   } catch (const ManifestError& e) {
+    const std::string& file = e.file.empty() ? manifest_name : e.file;
     if (e.line > 0) {
-      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", manifest_name.c_str(), e.line, e.reason.c_str());
+      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", file.c_str(), e.line, e.reason.c_str());
     } else {
-      std::fprintf(stderr, "kalv-pack: %s: %s\n", manifest_name.c_str(), e.reason.c_str());
+      std::fprintf(stderr, "kalv-pack: %s: %s\n", file.c_str(), e.reason.c_str());
     }
   } catch (const ToolError& e) {
     std::fprintf(stderr, "kalv-pack: %s\n", e.reason.c_str());

@@ -12,6 +12,7 @@ namespace kalv::pack {
 struct ManifestError {
   uint32_t line = 0;  // 1-based; 0 when no line applies
   std::string reason;
+  std::string file;   // a file the manifest names (a script); empty: the manifest
 };
 
 // A problem with a file, a folder or the command line.
@@ -20,7 +21,12 @@ struct ToolError {
 };
 
 [[noreturn]] inline void FailAtLine(uint32_t line, std::string reason) {
-  throw ManifestError{line, std::move(reason)};
+  throw ManifestError{line, std::move(reason), {}};
+}
+
+// A problem at a line of a file the manifest names.
+[[noreturn]] inline void FailInFile(std::string file, uint32_t line, std::string reason) {
+  throw ManifestError{line, std::move(reason), std::move(file)};
 }
 
 [[noreturn]] inline void FailTool(std::string reason) { throw ToolError{std::move(reason)}; }

@@ -1,5 +1,6 @@
 // The [slots] table: one entry per resource slot, named by the slot's role.
 // Each slot's form (slot_schema.h) decides which keys its table takes.
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/script_assembler.h"
 #include "tools/kalv_pack/pack_music.h"
 #include "tools/kalv_pack/slot_schema.h"
 #include "tools/kalv_pack/toml_values.h"
@@ -367,6 +369,26 @@ void PackKeyTable(PackContext& ctx, const Region& region, const toml::table& tab
   PackBlob(ctx, region, table, SlotForm::Blob, false);
 }
 
+// The sequence script: `script` names a text file in the script language
+// (tools/kalv_pack/script_assembler.h), assembled into the slot; the raw
+// forms of other data slots stay possible.
+void PackScript(PackContext& ctx, const Region& region, const toml::table& table) {
+  const SlotKeys keys = CollectKeys(table, region, "", {"script", "file", "bytes", "ints", "values"});
+  const auto [key, node] = OneOf(keys, region, {"script", "file", "bytes", "ints", "values"});
+  if (key != "script") {
+    PackBlob(ctx, region, table, SlotForm::Blob, false);
+    return;
+  }
+  const std::string name = ExpectString(*node, "script");
+  if (name.empty()) Fail(*node, "script file name is empty");
+  const std::filesystem::path path = ctx.base_folder / std::filesystem::path(name);
+  const std::vector<uint8_t> text = ReadNamedFile(ctx, *node);
+  const ScriptAssembly a =
+      AssembleScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (!a.ok) FailInFile(path.string(), a.error_line, a.error);
+  PutBytes(ctx.block, region.offset, a.bytes);
+}
+
 const toml::table& SlotTable(const toml::node& node, const Region& region, std::string_view role) {
   if (const toml::table* t = node.as_table()) return *t;
   Fail(node, region.label + " must be a table ([slots." + std::string(role) + "]), not " + TypeName(node));
@@ -407,6 +429,10 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
       case SlotForm::Music:
       case SlotForm::Blob: {
         if (role == slot::Layer23Pictures.role && PackPictureList(ctx, region, SlotTable(*node, region, role))) break;
+        if (role == slot::SequenceScript.role) {
+          PackScript(ctx, region, SlotTable(*node, region, role));
+          break;
+        }
         const std::optional<int32_t> stored =
             PackBlob(ctx, region, SlotTable(*node, region, role), schema.form, schema.packable);
         if (role == slot::PluginModule.role) ctx.plugin_module_size = stored;

@@ -1,0 +1,229 @@
+// The sequence script's commands: opcodes, their names and the script's
+// binary layout. The interpreter, its trace, kalv-pack's assembler and its
+// disassembler all read this one table, so a name means the same everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kalv {
+
+// The script proper: up to 1,280 commands of 4 bytes (16-bit opcode, 16-bit
+// argument, both signed little-endian) from the first byte of the script
+// slot, which is 8 bytes longer.
+constexpr uint32_t kScriptCommandBytes = 4;
+constexpr uint32_t kScriptBytes = 5120;
+constexpr uint32_t kScriptCommandCount = kScriptBytes / kScriptCommandBytes;
+
+// Opcodes 32752-32761 (and arguments of those values) name registers 0-9.
+constexpr int32_t kScriptFirstRegister = 0x7FF0;
+constexpr int32_t kScriptRegisterCount = 10;
+constexpr bool IsScriptRegister(int32_t v) {
+  return v >= kScriptFirstRegister && v < kScriptFirstRegister + kScriptRegisterCount;
+}
+
+namespace op {
+enum : int32_t {
+  End = 0,
+  On = 1,
+  Off = 2,
+  Random = 3,
+  Toggle = 4,
+  Label = 5,
+  Goto = 6,
+  Gosub = 7,
+  Return = 8,
+  Loop = 9,
+  Next = 10,
+  Break = 11,
+  Wait = 12,
+  WaitTick = 13,
+  SetTick = 14,
+  TickLength = 15,
+  Select = 16,
+  SetItem = 17,
+  SwapLayer = 18,
+  FirstProperty = 19,
+  Style = 19,
+  RandomStyle = 20,
+  SetX = 21,
+  SetY = 22,
+  SetZoom = 23,
+  SetWidth = 24,
+  SetHeight = 25,
+  SetSpeed = 26,
+  SetRate = 27,
+  SetAlpha = 28,
+  SetSpinX = 29,
+  SetSpinY = 30,
+  SetSpinZ = 31,
+  SetAngleX = 32,
+  SetAngleY = 33,
+  SetAngleZ = 34,
+  SetFirstFrame = 35,
+  SetLastFrame = 36,
+  AddX = 37,
+  AddY = 38,
+  AddZoom = 39,
+  AddSpeed = 40,
+  AddRate = 41,
+  AddAlpha = 42,
+  AddItem = 43,
+  AddWidth = 44,
+  AddHeight = 45,
+  AddSpinX = 46,
+  AddSpinY = 47,
+  AddSpinZ = 48,
+  AddAngleX = 49,
+  AddAngleY = 50,
+  AddAngleZ = 51,
+  GridColumns = 52,
+  GridRows = 53,
+  GridDx = 54,
+  GridDy = 55,
+  CopyItem = 56,
+  MirrorX = 57,
+  MirrorY = 58,
+  QuadFlags = 59,
+  Refresh = 60,
+  LastProperty = 60,
+  FirstCondition = 61,
+  LastCondition = 81,
+  SetVolume = 89,
+  AddVolume = 90,
+  FadeColour = 91,
+  Flash = 92,
+  Halt = 93,
+  Quit = 94,
+};
+}  // namespace op
+
+// Switch subjects besides the layer ids 0-24.
+constexpr int32_t kScriptSubjectMusic = 25;
+constexpr int32_t kScriptSubjectFade = 26;
+constexpr int32_t kScriptSubjectAllLayers = 27;
+
+// What a command's argument is, for the assembler and disassembler.
+enum class ScriptArgument : uint8_t {
+  Number,    // a number (or a register)
+  Optional,  // usually left out (0); kept when a script has another value
+  Label,     // a label number: the assembler also takes a label name
+  Colour,    // a 12-bit colour 0xRGB
+};
+
+struct ScriptCommandName {
+  int32_t opcode;
+  std::string_view name;
+  ScriptArgument argument;
+};
+
+inline constexpr ScriptCommandName kScriptCommandNames[] = {
+    {op::End, "END", ScriptArgument::Optional},
+    {op::On, "ON", ScriptArgument::Number},
+    {op::Off, "OFF", ScriptArgument::Number},
+    {op::Random, "RANDOM", ScriptArgument::Number},
+    {op::Toggle, "TOGGLE", ScriptArgument::Number},
+    {op::Label, "LABEL", ScriptArgument::Label},
+    {op::Goto, "GOTO", ScriptArgument::Label},
+    {op::Gosub, "GOSUB", ScriptArgument::Label},
+    {op::Return, "RETURN", ScriptArgument::Optional},
+    {op::Loop, "LOOP", ScriptArgument::Number},
+    {op::Next, "NEXT", ScriptArgument::Optional},
+    {op::Break, "BREAK", ScriptArgument::Optional},
+    {op::Wait, "WAIT", ScriptArgument::Number},
+    {op::WaitTick, "WAIT_TICK", ScriptArgument::Number},
+    {op::SetTick, "SET_TICK", ScriptArgument::Number},
+    {op::TickLength, "TICK_LENGTH", ScriptArgument::Number},
+    {op::Select, "SELECT", ScriptArgument::Number},
+    {op::SetItem, "SET_ITEM", ScriptArgument::Number},
+    {op::SwapLayer, "SWAP_LAYER", ScriptArgument::Number},
+    {op::Style, "STYLE", ScriptArgument::Number},
+    {op::RandomStyle, "RANDOM_STYLE", ScriptArgument::Number},
+    {op::SetX, "SET_X", ScriptArgument::Number},
+    {op::SetY, "SET_Y", ScriptArgument::Number},
+    {op::SetZoom, "SET_ZOOM", ScriptArgument::Number},
+    {op::SetWidth, "SET_WIDTH", ScriptArgument::Number},
+    {op::SetHeight, "SET_HEIGHT", ScriptArgument::Number},
+    {op::SetSpeed, "SET_SPEED", ScriptArgument::Number},
+    {op::SetRate, "SET_RATE", ScriptArgument::Number},
+    {op::SetAlpha, "SET_ALPHA", ScriptArgument::Number},
+    {op::SetSpinX, "SET_SPIN_X", ScriptArgument::Number},
+    {op::SetSpinY, "SET_SPIN_Y", ScriptArgument::Number},
+    {op::SetSpinZ, "SET_SPIN_Z", ScriptArgument::Number},
+    {op::SetAngleX, "SET_ANGLE_X", ScriptArgument::Number},
+    {op::SetAngleY, "SET_ANGLE_Y", ScriptArgument::Number},
+    {op::SetAngleZ, "SET_ANGLE_Z", ScriptArgument::Number},
+    {op::SetFirstFrame, "SET_FIRST_FRAME", ScriptArgument::Number},
+    {op::SetLastFrame, "SET_LAST_FRAME", ScriptArgument::Number},
+    {op::AddX, "ADD_X", ScriptArgument::Number},
+    {op::AddY, "ADD_Y", ScriptArgument::Number},
+    {op::AddZoom, "ADD_ZOOM", ScriptArgument::Number},
+    {op::AddSpeed, "ADD_SPEED", ScriptArgument::Number},
+    {op::AddRate, "ADD_RATE", ScriptArgument::Number},
+    {op::AddAlpha, "ADD_ALPHA", ScriptArgument::Number},
+    {op::AddItem, "ADD_ITEM", ScriptArgument::Number},
+    {op::AddWidth, "ADD_WIDTH", ScriptArgument::Number},
+    {op::AddHeight, "ADD_HEIGHT", ScriptArgument::Number},
+    {op::AddSpinX, "ADD_SPIN_X", ScriptArgument::Number},
+    {op::AddSpinY, "ADD_SPIN_Y", ScriptArgument::Number},
+    {op::AddSpinZ, "ADD_SPIN_Z", ScriptArgument::Number},
+    {op::AddAngleX, "ADD_ANGLE_X", ScriptArgument::Number},
+    {op::AddAngleY, "ADD_ANGLE_Y", ScriptArgument::Number},
+    {op::AddAngleZ, "ADD_ANGLE_Z", ScriptArgument::Number},
+    {op::GridColumns, "GRID_COLUMNS", ScriptArgument::Number},
+    {op::GridRows, "GRID_ROWS", ScriptArgument::Number},
+    {op::GridDx, "GRID_DX", ScriptArgument::Number},
+    {op::GridDy, "GRID_DY", ScriptArgument::Number},
+    {op::CopyItem, "COPY_ITEM", ScriptArgument::Number},
+    {op::MirrorX, "MIRROR_X", ScriptArgument::Optional},
+    {op::MirrorY, "MIRROR_Y", ScriptArgument::Optional},
+    {op::QuadFlags, "QUAD_FLAGS", ScriptArgument::Number},
+    {op::Refresh, "REFRESH", ScriptArgument::Optional},
+    // Conditionals: the next command is skipped unless the value compares
+    // with the argument as named.
+    {61, "IF_X_ABOVE", ScriptArgument::Number},
+    {62, "IF_Y_ABOVE", ScriptArgument::Number},
+    {63, "IF_ZOOM_ABOVE", ScriptArgument::Number},
+    {64, "IF_ALPHA_ABOVE", ScriptArgument::Number},
+    {65, "IF_TICK_ABOVE", ScriptArgument::Number},
+    {66, "IF_ITEM_ABOVE", ScriptArgument::Number},
+    {67, "IF_RANDOM_ABOVE", ScriptArgument::Number},
+    {68, "IF_X_BELOW", ScriptArgument::Number},
+    {69, "IF_Y_BELOW", ScriptArgument::Number},
+    {70, "IF_ZOOM_BELOW", ScriptArgument::Number},
+    {71, "IF_ALPHA_BELOW", ScriptArgument::Number},
+    {72, "IF_TICK_BELOW", ScriptArgument::Number},
+    {73, "IF_ITEM_BELOW", ScriptArgument::Number},
+    {74, "IF_RANDOM_BELOW", ScriptArgument::Number},
+    {75, "IF_X_EQUALS", ScriptArgument::Number},
+    {76, "IF_Y_EQUALS", ScriptArgument::Number},
+    {77, "IF_ZOOM_EQUALS", ScriptArgument::Number},
+    {78, "IF_ALPHA_EQUALS", ScriptArgument::Number},
+    {79, "IF_TICK_EQUALS", ScriptArgument::Number},
+    {80, "IF_ITEM_EQUALS", ScriptArgument::Number},
+    {81, "IF_RANDOM_EQUALS", ScriptArgument::Number},
+    {op::SetVolume, "SET_VOLUME", ScriptArgument::Number},
+    {op::AddVolume, "ADD_VOLUME", ScriptArgument::Number},
+    {op::FadeColour, "FADE_COLOUR", ScriptArgument::Colour},
+    {op::Flash, "FLASH", ScriptArgument::Number},
+    {op::Halt, "HALT", ScriptArgument::Optional},
+    {op::Quit, "QUIT", ScriptArgument::Optional},
+};
+
+// The named command of `opcode`, or nullptr (registers and unused opcodes).
+constexpr const ScriptCommandName* FindScriptCommand(int32_t opcode) {
+  for (const ScriptCommandName& c : kScriptCommandNames) {
+    if (c.opcode == opcode) return &c;
+  }
+  return nullptr;
+}
+
+// The command named `name` (upper case), or nullptr.
+constexpr const ScriptCommandName* FindScriptCommand(std::string_view name) {
+  for (const ScriptCommandName& c : kScriptCommandNames) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace kalv

@@ -1,0 +1,106 @@
+// The script showcase (demos/script/): its packed script disassembles to its
+// source, and played headless it runs each command on the frame its timing
+// says, then quits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demos/showcases.h"
+#include "effects/picture_objects.h"
+#include "effects/script/script_commands.h"
+#include "effects/text/text_machinery.h"
+#include "platform/system.h"
+#include "tests/test_engine.h"
+#include "tools/kalv_pack/script_assembler.h"
+
+namespace kalv {
+namespace {
+
+// Lines without comments, blank lines and repeated spaces.
+std::vector<std::string> Normalised(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t comment = line.find_first_of(";#");
+    if (comment != std::string::npos) line.resize(comment);
+    std::istringstream words(line);
+    std::string word, joined;
+    while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+    if (!joined.empty()) out.push_back(joined);
+  }
+  return out;
+}
+
+std::optional<DemoDescription> ScriptShowcase() {
+  const auto bytes = ReadWholeFile(ShowcaseBlockPath("script"));
+  if (!bytes || bytes->size() != kDemoBlockSize) return std::nullopt;
+  return DemoDescription::FromBytes(*bytes);
+}
+
+TEST(ScriptShowcaseTest, DisassemblyMatchesTheSource) {
+  const std::optional<DemoDescription> demo = ScriptShowcase();
+  ASSERT_TRUE(demo);
+  std::ifstream in(std::string(KALV_SOURCE_DIR) + "/demos/script/show.script");
+  std::stringstream source;
+  source << in.rdbuf();
+  ASSERT_FALSE(source.str().empty());
+  const std::string text = pack::DisassembleScript(demo->SlotBytes(slot::SequenceScript).first(kScriptBytes));
+  EXPECT_EQ(Normalised(text), Normalised(source.str())) << text;
+}
+
+TEST(ScriptShowcaseTest, CommandsRunOnTheFramesTheirTimingSays) {
+  const std::optional<DemoDescription> demo = ScriptShowcase();
+  ASSERT_TRUE(demo);
+  auto e = std::make_unique<Engine>();
+  e->demo = *demo;
+  ASSERT_TRUE(StartHeadlessShow(*e));
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  e->trace.kinds = {"script"};
+  e->trace.out = out;
+  int frames = 0;
+  while (e->fade.state != kFadeEnd && frames < 2000) {
+    RunFrame(*e);
+    ++frames;
+  }
+  std::rewind(out);
+  std::string trace;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, out)) trace += buf;
+  std::fclose(out);
+
+  // Frames last 1/61 s and ticks 50 ms. The first step runs on frame 1
+  // (16 ms): WAIT 20 ends at 1,016 ms, on frame 62. One loop pass per frame
+  // (60 frames), the flash, and the WAIT 20 from frame 122 (1,999 ms) ends
+  // on frame 183; 50 + 10 passes for scroller 1, 24 for the picture band,
+  // then the blue flash. WAIT 100 from frame 265 ends on frame 570; the
+  // last WAIT 20 ends at 10,344 ms, on the first tick after it (frame 635),
+  // where the script quits; the fade-out takes 51 frames more.
+  for (const char* line : {"[1] script: @0000 ON 25\n", "[1] script: @0010 WAIT 20\n",
+                           "[62] script: @0020 ON 23\n", "[62] script: @0024 LOOP 59\n",
+                           "[120] script: @0030 NEXT 0\n", "[121] script: @0034 IF_ZOOM_ABOVE 99\n",
+                           "[121] script: @00AC FLASH 6\n", "[122] script: @00B0 RETURN 0\n",
+                           "[122] script: @003C COPY_ITEM 8\n", "[122] script: @0050 ON 11\n",
+                           "[183] script: @005C SELECT 11\n", "[232] script: @006C LOOP 9\n",
+                           "[264] script: @008C GOSUB 1\n", "[265] script: @0090 WAIT 100\n",
+                           "[570] script: @0094 SELECT 11\n", "[635] script: @00A4 QUIT 0\n"}) {
+    EXPECT_NE(trace.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(e->script.halted, 1);
+  EXPECT_EQ(frames, 635 + 51);
+  // The loops ran their passes: the logo grew to full size and has a copy;
+  // scroller 1 went back to its size.
+  EXPECT_EQ(StateOf<PictureObjects>(*e).Objects[0].Scale, 100.0f);
+  EXPECT_GT(StateOf<PictureObjects>(*e).Objects[8].Sprite, 0);
+  EXPECT_EQ(e->script.readout_zoom[11], 0.0f);
+  EXPECT_EQ(StateOf<TextMachinery>(*e).Scrollers[0].Angle, 0);
+}
+
+}  // namespace
+}  // namespace kalv
