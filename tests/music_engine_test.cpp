@@ -443,6 +443,32 @@ TEST_F(MusicEngine, TheInstructionTraceIsOnlyGivenByName) {
   e->trace.kinds.clear();
 }
 
+// F1-F12 in a running show: F2 selects subsong 1, F6-F12 nothing (the tune
+// has five), holding the same key again nothing, F1 subsong 0.
+TEST(MusicShow, FunctionKeysSelectSubsongsThroughTheKeyHandling) {
+  auto e = std::make_unique<Engine>();
+  e->demo.WriteInt(setting::MusicOn, 1);
+  e->demo.WriteInt(setting::DisplayMode, 0);
+  e->demo.WriteInt(setting::Width, 64);
+  e->demo.WriteInt(setting::Height, 48);
+  std::span<uint8_t> module = e->demo.SlotBytes(slot::MusicModule);
+  std::copy(std::begin(kBuiltInPlayerMarker), std::end(kBuiltInPlayerMarker), module.begin());
+  const Bytes tune = NamedTune("Keys", 5);
+  std::copy(tune.begin(), tune.end(), e->demo.SlotBytes(slot::MusicData).begin());
+  e->demo.WriteInt(slot::MusicLength.offset, int32_t(tune.size()));
+  HeadlessOptions o;
+  o.key_script = "5:60,10:64,15:88,20:60,25:59";
+  ASSERT_TRUE(StartHeadlessShow(*e, o));
+  struct Step {
+    int frames;
+    int32_t song;
+  };
+  for (const Step& s : {Step{7, 1}, Step{5, 1}, Step{5, 1}, Step{5, 1}, Step{5, 0}}) {
+    for (int i = 0; i < s.frames; ++i) RunFrame(*e);
+    EXPECT_EQ(e->music.record.song, s.song) << "after frame " << e->frame_count;
+  }
+}
+
 // A sound card as the audio thread sees it: it takes what is queued and
 // plays nothing, so the thread fills its ring once and then waits.
 class QuietCard final : public AudioDevice {
