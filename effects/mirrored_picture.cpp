@@ -96,7 +96,7 @@ void PrepareMirroredPicture(LayerContext& c, MirroredPicture& m) {
   m.Placement = c.demo.ReadInt(field::Layer1Params::Placement);
 
   if (c.demo.SlotEmpty(slot::Layer1Image)) return;
-  const LoadedResource image = LoadResource(c.helpers, c.demo.SlotBytes(slot::Layer1Image), 0);
+  const LoadedResource image = LoadResource(c.helpers, c.demo.SlotBytes(slot::Layer1Image), 0, kMaxPictureFileBytes);
   if (image.Empty()) return;
   const int32_t sprite = NewObjectNumber(c.helpers, p);
   if (!CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sprite), image.bytes, kSpriteTexture)) return;

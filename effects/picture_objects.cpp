@@ -22,7 +22,19 @@ namespace {
 // at most this many columns and rows (enough to tile a 640 x 480 screen with
 // 8-pixel pictures, and a bound on the work when the spacing is tiny).
 constexpr int kMaxBandCopies = 4096;
-constexpr int64_t kMaxGridCopiesPerAxis = 128;
+// Copies drawn at one place: a quad drawn again at the same place moves each
+// pixel's channels monotonically towards a fixed value (a blend always lies
+// between the two colours, an additive draw only adds), and once a draw
+// changes nothing the next one cannot either. With 256 values a channel, 256
+// copies look exactly like any larger number, so a grid step of 0 draws no
+// more than that.
+constexpr int64_t kCopiesAtOnePlace = 256;
+
+// What one grid may draw in a frame, in screens of pixels. Visible copies of
+// a huge picture at a step of a pixel or two could still ask for millions of
+// screen-sized draws; past this only the topmost copies (drawn last) are
+// drawn. Any grid whose visible copies cover less is drawn exactly.
+constexpr int64_t kGridScreensPerFrame = 16;
 // Positions farther out than this are not drawn: nothing there can be seen,
 // and the rounded value still fits the quad raster's coordinates.
 constexpr float kMaxPosition = 1073741824.0f;  // 2^30
@@ -87,7 +99,8 @@ IndexRange VisibleCopies(float pos, int32_t step, int32_t count, double lo, doub
 
 // The script's repetition grid: columns 0..GridColumns and rows
 // 0..GridRows (both inclusive). Copies that cannot reach the screen are
-// left out; that changes nothing on screen and keeps huge grids cheap.
+// left out, and so are copies at one place beyond kCopiesAtOnePlace: that
+// changes nothing on screen, and any grid costs at most what is visible.
 void DrawGrid(Platform& p, int32_t quad, const PictureObject& o, int32_t screen_w, int32_t screen_h) {
   // Every pixel of the turned picture lies within half its diagonal of the
   // centre; one pixel more covers the rounding of the display point.
@@ -95,10 +108,26 @@ void DrawGrid(Platform& p, int32_t quad, const PictureObject& o, int32_t screen_
   if (!std::isfinite(reach)) return;
   IndexRange cols = VisibleCopies(o.X, o.GridDx, o.GridColumns, -reach, screen_w + reach);
   IndexRange rows = VisibleCopies(o.Y, o.GridDy, o.GridRows, -reach, screen_h + reach);
-  cols.last = std::min(cols.last, cols.first + kMaxGridCopiesPerAxis - 1);
-  rows.last = std::min(rows.last, rows.first + kMaxGridCopiesPerAxis - 1);
-  for (int64_t c = cols.first; c <= cols.last; ++c) {
-    for (int64_t r = rows.first; r <= rows.last; ++r) {
+  // Copies at one place: an opaque one hides those before it, so one is
+  // enough; blended ones need kCopiesAtOnePlace.
+  const int64_t at_one_place = o.Alpha >= 255 && (o.QuadFlags & 1) == 0 ? 1 : kCopiesAtOnePlace;
+  if (o.GridDx == 0) cols.last = std::min(cols.last, cols.first + at_one_place - 1);
+  if (o.GridDy == 0) rows.last = std::min(rows.last, rows.first + at_one_place - 1);
+  if (cols.first > cols.last || rows.first > rows.last) return;
+  const int64_t ncols = cols.last - cols.first + 1, nrows = rows.last - rows.first + 1;
+  // The budget in copies: each covers at most its bounding square, cut to
+  // the screen.
+  const double side = 2.0 * reach;
+  const double copy_pixels =
+      std::max(1.0, std::min(side, static_cast<double>(screen_w)) * std::min(side, static_cast<double>(screen_h)));
+  const double screens = static_cast<double>(kGridScreensPerFrame) * std::max(1, screen_w) * std::max(1, screen_h);
+  const auto budget = static_cast<int64_t>(std::max(double{kCopiesAtOnePlace}, screens / copy_pixels));
+  const double total = static_cast<double>(ncols) * static_cast<double>(nrows);
+  // Copies before `skip` (in drawing order) are left out when over budget.
+  const int64_t skip = total > static_cast<double>(budget) ? static_cast<int64_t>(total - static_cast<double>(budget)) : 0;
+  for (int64_t c = cols.first + skip / nrows; c <= cols.last; ++c) {
+    const int64_t r0 = c == cols.first + skip / nrows ? rows.first + skip % nrows : rows.first;
+    for (int64_t r = r0; r <= rows.last; ++r) {
       const float x = o.X + static_cast<float>(c) * static_cast<float>(o.GridDx);
       const float y = o.Y + static_cast<float>(r) * static_cast<float>(o.GridDy);
       DrawAt(p, quad, x, y, o.Alpha);
@@ -178,7 +207,7 @@ void BuildObject(LayerContext& c, PictureObjects& layer, int i) {
     o.On = 0;
     return;
   }
-  const LoadedResource image = LoadResource(c.helpers, area.subspan(static_cast<size_t>(offset)), 0);
+  const LoadedResource image = LoadResource(c.helpers, area.subspan(static_cast<size_t>(offset)), 0, kMaxPictureFileBytes);
   const int32_t number = NewObjectNumber(c.helpers, p);
   const auto sprite = static_cast<uint32_t>(number);
   if (image.Empty() || !CreateSpriteFromImageBytes(p, sprite, image.bytes, kSpriteTexture)) {
@@ -231,7 +260,11 @@ void DrawPictureObjects(LayerContext& c, PictureObjects& layer) {
     int32_t quad = o.Sprite;
     if (o.Animated != 0) {
       const uint32_t now = Milliseconds(p);
-      if (now > o.NextFrameTime) {
+      // The first frame change comes at once, whatever the clock says (a
+      // headless clock starts at 0); later ones once the frame time has
+      // passed, also across the clock's wrap.
+      if (o.Ticked == 0 || static_cast<int32_t>(now - o.NextFrameTime) > 0) {
+        o.Ticked = 1;
         const float next = WrapValue(static_cast<float>(o.CurrentFrame) + 1.0f, static_cast<float>(o.EndFrame) - 1.0f,
                                      static_cast<float>(o.FirstFrame));
         o.CurrentFrame = RoundToInt32(next);

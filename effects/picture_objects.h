@@ -42,6 +42,7 @@ struct PictureObject {
   float ScaledHeight = 0.0f;
   int32_t CurrentFrame = 0;
   uint32_t NextFrameTime = 0;  // platform milliseconds
+  int32_t Ticked = 0;          // 1 once the first frame change has come
   // Set only by the sequence script.
   int32_t GridColumns = 0;
   int32_t GridRows = 0;

@@ -35,6 +35,10 @@ const std::vector<uint8_t>& DefaultIntro() {
   return block;
 }
 
+void PutInt(std::vector<uint8_t>& block, uint32_t offset, int32_t value) {
+  for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
 void Patch(std::vector<uint8_t>& block, uint32_t offset, uint32_t capacity, const uint8_t* data, size_t size) {
   const size_t n = std::min<size_t>(size, capacity);
   std::memcpy(block.data() + offset, data, n);
@@ -54,6 +58,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   std::vector<uint8_t> block = (data[0] & 1) ? DefaultIntro() : std::vector<uint8_t>(kalv::kDemoBlockSize, 0);
+  // A small window unless the input sets the settings itself: drawing is most
+  // of the time of a run, and every size goes through the same code.
+  PutInt(block, kalv::setting::DisplayMode.offset, 0);
+  PutInt(block, kalv::setting::Width.offset, 160);
+  PutInt(block, kalv::setting::Height.offset, 120);
+  PutInt(block, kalv::setting::ScreenFollowsWindow.offset, 4);
   const int frames = 1 + data[1] % 8;
   size_t at = 2;
   while (at + 3 <= size) {

@@ -158,7 +158,7 @@ bool LoadMusicData(LayerContext& c, MusicPlayback& m) {
   std::span<const uint8_t> source;
   if (length == -1) {
     const std::string name = c.demo.ReadText(slot::MusicData.offset, slot::MusicData.capacity);
-    std::optional<std::vector<uint8_t>> read = name.empty() ? std::nullopt : ReadBoundedFile(name, kMaxMusicFileBytes);
+    std::optional<std::vector<uint8_t>> read = name.empty() ? std::nullopt : ReadWholeFile(name, kMaxMusicFileBytes);
     TraceEvent(c.trace, "music", "read " + name + (read ? ": " + std::to_string(read->size()) + " bytes" : ": cannot be read"));
     if (!read) return false;
     file = std::move(*read);
@@ -347,7 +347,14 @@ void SetUpMusic(LayerContext& c, MusicPlayback& m, bool script_present) {
 bool FeedMusic(LayerContext& c, MusicPlayback& m) {
   if (!m.player || m.record.playing == 0) return false;
   if (m.own_thread && m.output != nullptr) return true;  // the audio thread feeds it
-  const uint64_t elapsed = uint64_t(Now(c) - m.tune_start_ms) + kMusicLeadMs;
+  uint64_t elapsed = uint64_t(Now(c) - m.tune_start_ms) + kMusicLeadMs;
+  const uint64_t due = elapsed / kChunkMilliseconds + 1;
+  const uint64_t rendered = m.player->ring.chunks_rendered;
+  if (due > rendered + kMaxCatchUpChunks) {
+    const uint64_t skip = due - rendered - kMaxCatchUpChunks;
+    m.tune_start_ms += uint32_t(skip * kChunkMilliseconds);
+    elapsed -= skip * kChunkMilliseconds;
+  }
   SidRenderDue(*m.player, elapsed, [&](const int16_t* samples, int frames) {
     const uint64_t position = m.output ? m.output->PlayedFrames() + m.output->QueuedFrames() : m.frames_rendered;
     if (m.output) m.output->Queue(samples, size_t(frames));

@@ -31,6 +31,10 @@ inline constexpr uint64_t kMaxMusicFileBytes = 4u << 20;
 // Chunks are rendered this far ahead of show time in headless runs, so the
 // sound output never runs dry between two frames.
 inline constexpr uint32_t kMusicLeadMs = 60;
+// At most this many chunks (5 s) are caught up in one frame; a longer jump
+// of the show's clock (a long sleep) holds the tune there instead, so a
+// frame never renders hours of sound.
+inline constexpr uint64_t kMaxCatchUpChunks = 250;
 
 struct MusicTiming {
   bool has_data = false;   // data was made usable and handed to the module

@@ -36,7 +36,7 @@ bool RenderToWav(SidPlayer& player, const std::string& path, uint64_t frames) {
 }  // namespace
 
 int PlayTuneFile(const TunePlayRequest& r, std::FILE* out, std::FILE* err) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadBoundedFile(r.file, kMaxTuneFileBytes);
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(r.file, kMaxTuneFileBytes);
   if (!bytes) {
     std::fprintf(err, "kalv: %s: cannot be read (a regular file of at most 1 MiB)\n", r.file.c_str());
     return 2;

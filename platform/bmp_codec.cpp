@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_limits.h"
 #include "platform/surface.h"
 
 namespace kalv {
@@ -69,7 +70,7 @@ bool Refuse(std::string& error, const char* why) {
   return false;
 }
 
-bool ReadHeaders(const Bytes& in, BmpInfo& bmp, std::string& error) {
+bool ReadHeaders(const Bytes& in, BmpInfo& bmp, std::string& error, int64_t max_pixels) {
   if (!in.Has(0, kFileHeaderSize + 4)) return Refuse(error, "file header truncated");
   bmp.pixel_offset = in.U32(10);
   const uint32_t header_size = in.U32(14);
@@ -99,8 +100,7 @@ bool ReadHeaders(const Bytes& in, BmpInfo& bmp, std::string& error) {
     bmp.top_down = true;
     height = -height;
   }
-  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-    return Refuse(error, "image size out of range");
+  if (!PictureSizeAllowed(width, height) || width * height > max_pixels) return Refuse(error, "image size out of range");
   bmp.width = static_cast<int>(width);
   bmp.height = static_cast<int>(height);
 
@@ -249,10 +249,10 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 
 }  // namespace
 
-bool DecodeBmp(std::span<const uint8_t> bytes, Surface& out, std::string& error) {
+bool DecodeBmp(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels) {
   const Bytes in{bytes};
   BmpInfo bmp;
-  if (!ReadHeaders(in, bmp, error)) return false;
+  if (!ReadHeaders(in, bmp, error, max_pixels)) return false;
   if (bmp.compression == kBiRle8 || bmp.compression == kBiRle4) return DecodeRunLength(in, bmp, out, error);
   return DecodeRows(in, bmp, out, error);
 }

@@ -9,9 +9,11 @@ namespace kalv {
 
 // Per-format decoders. Each fills `out` only when it returns true and sets
 // `error` to a one-line reason when it returns false.
-bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error);
-bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error);
-bool DecodeBmp(std::span<const uint8_t> bytes, Surface& out, std::string& error);
+// Each refuses a header size beyond PictureSizeAllowed or `max_pixels`
+// before it allocates the picture.
+bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels);
+bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels);
+bool DecodeBmp(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels);
 
 ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
   static constexpr uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -29,15 +31,15 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
   return ImageFormat::Unknown;
 }
 
-bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string* error) {
+bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string* error, int64_t max_pixels) {
   Surface decoded;
   std::string reason;
   bool ok = false;
   try {
     switch (DetectImageFormat(bytes)) {
-      case ImageFormat::Png: ok = DecodePng(bytes, decoded, reason); break;
-      case ImageFormat::Jpeg: ok = DecodeJpeg(bytes, decoded, reason); break;
-      case ImageFormat::Bmp: ok = DecodeBmp(bytes, decoded, reason); break;
+      case ImageFormat::Png: ok = DecodePng(bytes, decoded, reason, max_pixels); break;
+      case ImageFormat::Jpeg: ok = DecodeJpeg(bytes, decoded, reason, max_pixels); break;
+      case ImageFormat::Bmp: ok = DecodeBmp(bytes, decoded, reason, max_pixels); break;
       case ImageFormat::Unknown: reason = "not a PNG, JPEG or BMP image"; break;
     }
   } catch (const std::bad_alloc&) {  // a large picture that does not fit in memory

@@ -325,7 +325,7 @@ uint32_t Jcalg1Checksum(std::span<const uint8_t> data) {
   return sum;
 }
 
-Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed) {
+Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed, uint32_t max_size) {
   Jcalg1Result result;
   if (packed.size() < kJcalg1HeaderSize) {
     result.error = "packed block shorter than its header";
@@ -337,6 +337,10 @@ Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed) {
   }
   uint32_t size = LoadLe32(packed.data() + 2);
   uint32_t checksum = LoadLe32(packed.data() + 6);
+  if (size > max_size) {
+    result.error = "unpacked size " + std::to_string(size) + " above the bound of " + std::to_string(max_size);
+    return result;
+  }
   try {
     Decoder decoder(packed.subspan(kJcalg1HeaderSize), size);
     if (const char* error = decoder.Run()) {

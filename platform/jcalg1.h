@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_limits.h"
+
 namespace kalv {
 
 constexpr size_t kJcalg1HeaderSize = 10;
@@ -30,8 +32,10 @@ struct Jcalg1Result {
 
 // Decodes a whole packed block (header included). Never reads past `packed`
 // nor writes past the header's size; a stream that ends early, copies from
-// before the start, overflows the size or fails its checksum is refused.
-Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed);
+// before the start, overflows the size or fails its checksum is refused. A
+// header size above `max_size` (the most the caller can use) is refused
+// before anything is allocated.
+Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed, uint32_t max_size = kMaxUnpackedResource);
 
 // Packs bytes into a block with header and checksum. window is the largest
 // match distance the encoder will use (at most 1 MiB).

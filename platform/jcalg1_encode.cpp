@@ -24,6 +24,11 @@ constexpr uint32_t kNiceLength = 192;
 constexpr int kChainDepth = 48;
 constexpr uint32_t kRawBlock = 256;
 constexpr unsigned kDefaultIndexBase = 8;
+// The index bases other decoders of the format are known to handle: those
+// the published compressor writes. Its decompressor runs away on base 0, and
+// nothing is known of the others, so no other base is ever written.
+constexpr unsigned kLowestIndexBase = 8;
+constexpr unsigned kHighestIndexBase = 10;
 
 // Bits of a gamma number (v >= 2).
 unsigned GammaBits(uint32_t v) { return 2 * (unsigned(std::bit_width(v)) - 1); }
@@ -444,7 +449,7 @@ std::vector<uint8_t> Jcalg1Encode(std::span<const uint8_t> data, uint32_t window
   // The first pass shows which distances the parse wants; when another index
   // base would write them clearly cheaper, pack again with it.
   unsigned best = kDefaultIndexBase;
-  for (unsigned b = 0; b < 24; ++b) {
+  for (unsigned b = kLowestIndexBase; b <= kHighestIndexBase; ++b) {
     if (costs[b] < costs[best]) best = b;
   }
   if (best != kDefaultIndexBase && costs[kDefaultIndexBase] - costs[best] > 64) {

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "platform/input_limits.h"
 #include "platform/surface.h"
 
 namespace kalv {
@@ -23,6 +24,10 @@ namespace {
 // Legitimate progressive files have a dozen scans; a stream with thousands
 // is built to burn time, so decoding stops past this many.
 constexpr int kMaxScans = 256;
+
+// The decoder's own working memory (a progressive file keeps every
+// coefficient of the picture): enough for the largest picture allowed.
+constexpr long kMaxDecoderMemory = 192l << 20;
 
 struct JpegErrors {
   jpeg_error_mgr mgr;  // first, so the library's pointer to it is one to us
@@ -66,16 +71,17 @@ struct JpegRead {
   ~JpegRead() { jpeg_destroy_decompress(&info); }
 };
 
-bool RunJpegRead(JpegRead& r, std::span<const uint8_t> bytes, Surface& out) {
+bool RunJpegRead(JpegRead& r, std::span<const uint8_t> bytes, Surface& out, int64_t max_pixels) {
   if (setjmp(r.errors.jump)) return false;
   jpeg_create_decompress(&r.info);
+  r.info.mem->max_memory_to_use = kMaxDecoderMemory;
   r.info.progress = &r.progress;
   jpeg_mem_src(&r.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&r.info, TRUE);
 
   const JDIMENSION w = r.info.image_width;
   const JDIMENSION h = r.info.image_height;
-  if (w == 0 || h == 0 || w > static_cast<JDIMENSION>(kMaxSurfaceSide) || h > static_cast<JDIMENSION>(kMaxSurfaceSide)) {
+  if (!PictureSizeAllowed(w, h) || int64_t{w} * h > max_pixels) {
     std::snprintf(r.errors.message, sizeof r.errors.message, "image size %ux%u out of range", w, h);
     return false;
   }
@@ -116,14 +122,14 @@ bool RunJpegRead(JpegRead& r, std::span<const uint8_t> bytes, Surface& out) {
 
 }  // namespace
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels) {
   JpegRead r;
   r.info.err = jpeg_std_error(&r.errors.mgr);
   r.errors.mgr.error_exit = OnErrorExit;
   r.errors.mgr.emit_message = OnMessage;
   r.errors.message[0] = '\0';
   r.progress.progress_monitor = OnProgress;
-  if (!RunJpegRead(r, bytes, out)) {
+  if (!RunJpegRead(r, bytes, out, max_pixels)) {
     error = std::string("JPEG: ") + (r.errors.message[0] ? r.errors.message : "decoding failed");
     return false;
   }

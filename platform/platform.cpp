@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/image_codec.h"
+#include "platform/input_limits.h"
 #include "platform/quad_blit.h"
 #include "platform/raster2d.h"
 
 namespace kalv {
 namespace {
 
-bool ValidNumber(uint32_t n) { return n <= kMaxObjectNumber; }
+// Number 0 is never an object: it is what the engine gets when its numbers
+// have run out, so nothing can be created (or overwritten) under it.
+bool ValidNumber(uint32_t n) { return n >= 1 && n <= kMaxObjectNumber; }
 
 // Sprites start with black as their transparent colour: keyed blits and
 // quads skip black pixels until another key colour is set.
@@ -31,6 +35,27 @@ Sprite MakeSprite(std::shared_ptr<Texture> texture, int mode) {
   s.source = Rect{0, 0, texture->surface.width, texture->surface.height};
   s.texture = std::move(texture);
   return s;
+}
+
+// Pixels held by sprites, quads and images, each surface counted once.
+int64_t PixelsInUse(const Platform& p) {
+  std::unordered_set<const Texture*> seen;
+  int64_t total = 0;
+  const auto count = [&](const std::shared_ptr<Texture>& t) {
+    if (t && seen.insert(t.get()).second) total += static_cast<int64_t>(t->surface.pixels.size());
+  };
+  for (const auto& [n, s] : p.sprites) count(s.texture);
+  for (const auto& [n, q] : p.quads) count(q.texture);
+  for (const auto& [n, i] : p.images) total += static_cast<int64_t>(i.surface.pixels.size());
+  return total;
+}
+
+// What a new surface may still take of the show's budget.
+int64_t PixelsLeft(const Platform& p) { return std::max<int64_t>(0, p.pixel_budget - PixelsInUse(p)); }
+
+bool SurfaceFits(const Platform& p, int w, int h) {
+  return w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide &&
+         int64_t{w} * h <= PixelsLeft(p);
 }
 
 const Sprite* FindSpriteConst(const Platform& p, uint32_t n) {
@@ -61,7 +86,7 @@ void ShutdownPlatform(Platform& p) {
 // --- Display -------------------------------------------------------------
 
 bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title) {
-  if (!p.backend || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  if (!p.backend || !ScreenSizeAllowed(w, h)) return false;
   if (!p.backend->OpenFullScreen(w, h, depth, title)) return false;
   p.back_buffer.Resize(w, h);
   p.display_open = true;
@@ -71,11 +96,11 @@ bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& tit
 
 bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
                       int screen_w, int screen_h) {
-  if (!p.backend) return false;
+  if (!p.backend || !ScreenSizeAllowed(w, h)) return false;
   if (!p.backend->OpenWindow(x, y, w, h, centred, title)) return false;
   // The drawing screen always exists once the window does; a size the
   // surfaces cannot hold falls back to the 640 x 480 screen.
-  if (screen_w <= 0 || screen_h <= 0 || screen_w > kMaxSurfaceSide || screen_h > kMaxSurfaceSide) {
+  if (!ScreenSizeAllowed(screen_w, screen_h)) {
     screen_w = 640;
     screen_h = 480;
   }
@@ -139,7 +164,7 @@ void ClearTarget(Platform& p, uint32_t colour) {
 // --- Sprites --------------------------------------------------------------
 
 bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode) {
-  if (!ValidNumber(n) || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  if (!ValidNumber(n) || !SurfaceFits(p, w, h)) return false;
   p.sprites[n] = MakeSprite(NewTexture(w, h), mode);
   return true;
 }
@@ -178,13 +203,13 @@ Sprite* FindSprite(Platform& p, uint32_t n) {
 bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode) {
   if (!ValidNumber(n)) return false;
   auto texture = NewTexture(0, 0);
-  if (!DecodeImageBytes(bytes, texture->surface) || texture->surface.Empty()) return false;
+  if (!DecodeImageBytes(bytes, texture->surface, nullptr, PixelsLeft(p)) || texture->surface.Empty()) return false;
   p.sprites[n] = MakeSprite(std::move(texture), mode);
   return true;
 }
 
 bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode) {
-  if (!ValidNumber(n) || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  if (!ValidNumber(n) || !SurfaceFits(p, w, h)) return false;
   auto texture = NewTexture(w, h);
   // Copy before inserting: the new sprite may replace the current target.
   // Only the part of the rectangle inside the target is copied; the rest of
@@ -274,7 +299,9 @@ void SetQuadSize(Platform& p, uint32_t q, float w, float h) {
 void SetQuadBlending(Platform& p, bool additive) { p.quad_additive = additive; }
 void SetQuadFiltering(Platform& p, bool bilinear) { p.quad_bilinear = bilinear; }
 
-void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) {
+namespace {
+
+void DrawQuadClipped(Platform& p, uint32_t q, float x, float y, int alpha, bool whole_target) {
   Quad* quad = FindQuad(p, q);
   if (!quad) return;
   Surface* dst = RenderTargetSurface(p);
@@ -284,9 +311,17 @@ void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) {
   state.bilinear = p.quad_bilinear;
   state.has_key = quad->texture->has_key;
   state.key = quad->texture->key;
-  state.clip = EffectiveViewport(p.device, dst->width, dst->height);
+  state.clip = whole_target ? Rect{0, 0, dst->width, dst->height} : EffectiveViewport(p.device, dst->width, dst->height);
   if (TryDrawQuadAsBlit(*dst, quad->texture->surface, x, y, quad->corners, alpha, state)) return;
   DrawTexturedQuad(*dst, quad->texture->surface, x, y, quad->corners, alpha, state);
+}
+
+}  // namespace
+
+void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) { DrawQuadClipped(p, q, x, y, alpha, false); }
+
+void DrawQuadOverWholeTarget(Platform& p, uint32_t q, float x, float y, int alpha) {
+  DrawQuadClipped(p, q, x, y, alpha, true);
 }
 
 void Begin3DScene(Platform& p) {
@@ -301,13 +336,13 @@ void End3DScene(Platform& p) { p.device.in_scene = false; }
 bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes) {
   if (!ValidNumber(n)) return false;
   Image image;
-  if (!DecodeImageBytes(bytes, image.surface) || image.surface.Empty()) return false;
+  if (!DecodeImageBytes(bytes, image.surface, nullptr, PixelsLeft(p)) || image.surface.Empty()) return false;
   p.images[n] = std::move(image);
   return true;
 }
 
 bool CreateImage(Platform& p, uint32_t n, int w, int h) {
-  if (!ValidNumber(n) || w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return false;
+  if (!ValidNumber(n) || !SurfaceFits(p, w, h)) return false;
   Image image;
   image.surface.Resize(w, h);
   p.images[n] = std::move(image);

@@ -14,12 +14,13 @@
 
 #include "platform/backend.h"
 #include "platform/device3d.h"
+#include "platform/input_limits.h"
 #include "platform/quad_raster.h"
 #include "platform/surface.h"
 
 namespace kalv {
 
-constexpr uint32_t kMaxObjectNumber = 0xFFFFF;
+constexpr uint32_t kMaxObjectNumber = 0xFFFFF;  // objects are numbered 1 to this
 constexpr int32_t kBackBuffer = -1;
 
 // Sprite modes: plain, or texture-capable (may be turned into a quad).
@@ -61,6 +62,8 @@ struct Platform {
   std::mt19937 random{0};
   bool display_open = false;
   bool windowed = false;
+  // Pixels that sprites, quads and images may hold together (tests lower it).
+  int64_t pixel_budget = kMaxShowPixels;
 };
 
 // --- Lifecycle -----------------------------------------------------------
@@ -134,8 +137,11 @@ void SetQuadCornerPoints(Platform& p, uint32_t q, const QuadCorners& corners);
 void SetQuadSize(Platform& p, uint32_t q, float w, float h);
 void SetQuadBlending(Platform& p, bool additive);
 void SetQuadFiltering(Platform& p, bool bilinear);
-// Draws quad q at (x, y) with alpha 0-255 into the 3D target.
+// Draws quad q at (x, y) with alpha 0-255 into the 3D target, inside the 3D
+// viewport.
 void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha);
+// The same over the whole 3D target, whatever the viewport (the screen fade).
+void DrawQuadOverWholeTarget(Platform& p, uint32_t q, float x, float y, int alpha);
 void Begin3DScene(Platform& p);
 void End3DScene(Platform& p);
 

@@ -14,13 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_limits.h"
 #include "platform/surface.h"
 
 namespace kalv {
 namespace {
 
+// Ancillary chunks libpng keeps in memory (text, palettes, profiles) are
+// refused beyond this size.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+
 struct PngRead {
   std::span<const uint8_t> bytes;
+  int64_t max_pixels = kMaxPicturePixels;
   size_t pos = 0;
   char message[160] = "";
   png_structp png = nullptr;
@@ -63,17 +69,48 @@ void RequestNativeWords(png_structp png) {
   }
 }
 
+uint32_t LoadBe32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Checks what libpng would allocate for before it sees the file: the size
+// in the header (the first chunk) against the picture bounds, and every
+// chunk length against the bytes that remain. A chunk that is cut off once
+// the image data has begun is left to libpng, which stops as soon as the
+// picture is complete. Returns the reason for refusing, or null.
+const char* CheckBeforeReading(std::span<const uint8_t> bytes, int64_t max_pixels) {
+  constexpr size_t kSignature = 8, kChunkHead = 8, kCrc = 4;
+  if (bytes.size() >= kSignature + kChunkHead + 8 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    const uint32_t w = LoadBe32(bytes.data() + 16);
+    const uint32_t h = LoadBe32(bytes.data() + 20);
+    if (!PictureSizeAllowed(w, h) || int64_t{w} * h > max_pixels) return "image size out of range";
+  }
+  bool image_data = false;
+  size_t at = kSignature;
+  while (bytes.size() >= at && bytes.size() - at >= kChunkHead) {
+    const uint32_t length = LoadBe32(bytes.data() + at);
+    const uint8_t* type = bytes.data() + at + 4;
+    if (length > 0x7FFFFFFFu) return "chunk length out of range";
+    if (std::memcmp(type, "IDAT", 4) == 0) image_data = true;
+    const size_t remaining = bytes.size() - at - kChunkHead;
+    if (length > remaining) return image_data ? nullptr : "chunk longer than the data that remains";
+    if (std::memcmp(type, "IEND", 4) == 0) return nullptr;
+    at += kChunkHead + length + kCrc;
+  }
+  return nullptr;
+}
+
 bool RunPngRead(PngRead& r, Surface& out) {
   if (setjmp(png_jmpbuf(r.png))) return false;
+  if (const char* problem = CheckBeforeReading(r.bytes, r.max_pixels)) png_error(r.png, problem);
   png_set_read_fn(r.png, &r, ReadFromMemory);
-  png_set_user_limits(r.png, kMaxSurfaceSide, kMaxSurfaceSide);
+  png_set_user_limits(r.png, kMaxPictureSide, kMaxPictureSide);
+  png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
   png_read_info(r.png, r.info);
 
   const png_uint_32 w = png_get_image_width(r.png, r.info);
   const png_uint_32 h = png_get_image_height(r.png, r.info);
-  if (w == 0 || h == 0 || w > static_cast<png_uint_32>(kMaxSurfaceSide) ||
-      h > static_cast<png_uint_32>(kMaxSurfaceSide))
-    png_error(r.png, "image size out of range");
+  if (!PictureSizeAllowed(w, h) || int64_t{w} * h > r.max_pixels) png_error(r.png, "image size out of range");
 
   RequestNativeWords(r.png);
   png_set_interlace_handling(r.png);
@@ -136,9 +173,10 @@ bool RunPngWrite(PngWrite& w, const Surface& s) {
 
 }  // namespace
 
-bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error) {
+bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels) {
   PngRead r;
   r.bytes = bytes;
+  r.max_pixels = max_pixels;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, OnPngError, OnPngWarning);
   if (r.png) r.info = png_create_info_struct(r.png);
   if (!r.png || !r.info) {

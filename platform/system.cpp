@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,49 @@ extern char** environ;
 
 namespace kalv {
 namespace {
+
+// The temporary file being written with remove_on_signal, for the signal
+// handler: a fixed buffer, since a handler may only make async-signal-safe
+// calls.
+char g_temp_path[4096] = "";
+volatile std::sig_atomic_t g_temp_pending = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void RemoveTempAndDie(int signal) {
+  if (g_temp_pending) unlink(g_temp_path);
+  // The default action again, then the same signal: the exit status shows it.
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// While it lives, the cleanup signals remove the temporary file it names.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(bool on) : on_(on) {
+    if (!on_) return;
+    struct sigaction action {};
+    action.sa_handler = RemoveTempAndDie;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) sigaction(kCleanupSignals[i], &action, &saved_[i]);
+  }
+  // Called once the file exists.
+  void Watch(const std::string& temp) {
+    if (!on_ || temp.size() >= sizeof g_temp_path) return;
+    std::memcpy(g_temp_path, temp.c_str(), temp.size() + 1);
+    g_temp_pending = 1;
+  }
+  ~TempFileGuard() {
+    if (!on_) return;
+    g_temp_pending = 0;
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) sigaction(kCleanupSignals[i], &saved_[i], nullptr);
+  }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+ private:
+  bool on_;
+  struct sigaction saved_[std::size(kCleanupSignals)] {};
+};
 
 // Writes all of `data`, retrying short writes and interruptions.
 bool WriteAll(int fd, std::span<const uint8_t> data) {
@@ -143,6 +187,7 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, cons
   // counter, the name shortened to stay within the length limit), created
   // exclusively so an existing file is never reused.
   static std::atomic<uint32_t> counter{0};
+  TempFileGuard guard(options.remove_on_signal);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -157,6 +202,7 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, cons
     err = EEXIST;
     return false;
   }
+  guard.Watch(temp);
   if (!WriteAll(fd, data)) err = errno != 0 ? errno : EIO;
   if (err == 0 && options.mode && fchmod(fd, static_cast<mode_t>(*options.mode)) != 0) err = errno;
   if (err == 0 && options.sync && fsync(fd) != 0) err = errno;
@@ -166,14 +212,14 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, cons
   return err == 0;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size) {
   // Non-blocking open so a FIFO in the way cannot stall us; it is refused
   // below with everything else that is not a regular file.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::optional<std::vector<uint8_t>> result;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size) {
     try {
       std::vector<uint8_t> bytes;
       bytes.reserve(static_cast<size_t>(st.st_size));
@@ -184,6 +230,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
+        if (static_cast<uint64_t>(n) > max_size - bytes.size()) {  // the file grew while being read
+          ok = false;
+          break;
+        }
         bytes.insert(bytes.end(), chunk, chunk + n);
       }
       if (ok) result = std::move(bytes);
@@ -208,6 +258,25 @@ bool DeleteFolderTree(const std::string& path) {
   const bool gone = fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
   close(parent);
   return gone;
+}
+
+bool FolderWritable(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool FileCreatable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0;
+  if (errno != ENOENT) return false;
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  return !name.empty() && FolderWritable(folder);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool OpenDocument(const std::string& path, const std::string& working_folder) {

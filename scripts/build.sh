@@ -8,7 +8,7 @@ shift || true
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 if [ -n "${KALV_TARGETS:-}" ]; then
   # shellcheck disable=SC2086
-  cmake --build "$dir" -j "$(nproc)" --target ${KALV_TARGETS}
+  cmake --build "$dir" -j "${KALV_JOBS:-$(nproc)}" --target ${KALV_TARGETS}
 else
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "${KALV_JOBS:-$(nproc)}"
 fi

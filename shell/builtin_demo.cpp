@@ -12,7 +12,8 @@ namespace kalv {
 
 std::vector<uint8_t> BuiltinDemoBlock() {
   DemoDescription d;
-  std::memcpy(d.bytes.data(), kDemoMagic, kDemoMagicSize);
+  const auto magic = DemoMagic();
+  std::memcpy(d.bytes.data(), magic.data(), kDemoMagicSize);
   struct Value {
     const SettingField& field;
     int32_t value;

@@ -7,6 +7,7 @@
 
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
+#include "shell/trace.h"
 
 namespace kalv {
 
@@ -157,6 +158,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   if (name == "headless") return flag(o.headless);
   if (name == "dump-settings") return flag(o.dump_settings);
   if (name == "info") return flag(o.info);
+  if (name == "allow-plugin") return flag(o.allow_plugin);
   if (name == "version") return flag(o.version);
   if (name == "help") return flag(o.help);
   if (name == "fullscreen") return flag(o.fullscreen);
@@ -221,6 +223,11 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
       start = stop + 1;
     }
     if (kinds.empty()) return bad_value("a comma-separated list of trace kinds");
+    for (const std::string& kind : kinds) {
+      if (!IsTraceKind(kind)) {
+        return "unknown trace kind '" + kind + "' for " + shown + " (known: " + TraceKindList() + ")";
+      }
+    }
     o.trace.insert(kinds.begin(), kinds.end());
     return {};
   }
@@ -250,7 +257,14 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
 
 RunOptionsResult ParseRunOptions(const std::vector<std::string>& params) {
   RunOptionsResult r;
-  for (const std::string& p : params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const std::string& p = params[i];
+    // A number switch takes the next parameter as its number, "--5" or
+    // "--headless" included: an option is only read where no number is due.
+    if (IsNumberSwitch(p)) {
+      ++i;
+      continue;
+    }
     if (!IsRunOption(p)) continue;
     r.error = ApplyOption(p, r.options);
     if (!r.ok()) return r;
@@ -263,7 +277,9 @@ std::string HelpText() {
          "\n"
          "DEMO-FILE  a demo description, or any file that contains one (such as a player\n"
          "           with a description appended); without it the player uses a\n"
-         "           description appended to itself, else its built-in one.\n"
+         "           description appended to itself, else its built-in one. Other\n"
+         "           parameters that begin with \"-\" are ignored: give a file whose\n"
+         "           name begins with \"-\" as ./-name.\n"
          "\n"
          "switches (case-sensitive):\n"
          "  -S         no setup dialog, full screen 640 x 480, no desktop overlay\n"
@@ -300,11 +316,11 @@ std::string HelpText() {
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --desktop-image=FILE|#RRGGBB  what lies on the pretended desktop (a PNG,\n"
          "                      JPEG or BMP picture from its top-left corner, or a colour)\n"
-         "  --trace=LIST        print events on stderr: timeline, keys, layers,\n"
-         "                      files, text, script, music, sid (comma separated),\n"
-         "                      or all; cpu (each 6502 instruction of the tune) only\n"
-         "                      by name\n"
-         "  --dump-settings     print the engine settings\n"
+         "  --trace=LIST        print events on stderr; LIST is comma separated from\n"
+         "                      " + TraceKindList() + "\n"
+         "  --dump-settings     print the engine settings and end\n"
+         "  --allow-plugin      load and run the plugin module of the description\n"
+         "                      (native code; without it the plugin is not loaded)\n"
          "  --info              describe the demo description (title, display, layers,\n"
          "                      slots in use, timeline) and end\n"
          "  --version           print the version and exit\n"
@@ -318,7 +334,9 @@ std::optional<std::string> DemoFileParameter(const std::vector<std::string>& par
       ++i;  // the number, whatever it looks like
       continue;
     }
-    if (p.empty() || IsPlainSwitch(p) || IsRunOption(p)) continue;
+    // Anything else that begins with "-" is a switch, an option or ignored;
+    // a file whose name begins with "-" is given as "./-name".
+    if (p.empty() || p[0] == '-') continue;
     return p;
   }
   return std::nullopt;

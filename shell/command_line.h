@@ -28,8 +28,10 @@ bool IsRunOption(std::string_view p);
 // first non-digit; no digits read as 0. Values beyond 32 bits are clamped.
 int32_t ParseSwitchNumber(std::string_view text);
 
-// The demo file named on the command line: the first parameter that is neither a switch,
-// nor the number that follows a number switch, nor an option ("--..."), nor empty.
+// The demo file named on the command line: the first parameter that does not begin with
+// "-", is not empty and is not the number that follows a number switch. A parameter
+// that begins with "-" and is not a switch is ignored, so a file named "-x" is given as
+// "./-x".
 std::optional<std::string> DemoFileParameter(const std::vector<std::string>& params);
 
 // Applies the switches left to right, as long as the parameter last read (for a number
@@ -37,7 +39,9 @@ std::optional<std::string> DemoFileParameter(const std::vector<std::string>& par
 // Anything that is not a switch, compared exactly and case-sensitively, is ignored.
 void ApplySwitches(DemoDescription& demo, const std::vector<std::string>& params);
 
-// The player's own options, taken from every parameter that starts with "--".
+// The player's own options, taken from every parameter that starts with "--" and is not
+// the number of a number switch ("-X --5" sets WindowX; "--5" is no option). --trace
+// names only known kinds.
 struct DesktopMode {
   int32_t width = 0;
   int32_t height = 0;
@@ -65,6 +69,7 @@ struct RunOptions {
   bool fullscreen = false;              // --fullscreen: as the switch -S
   bool window = false;                  // --window: a window of the description's size
   std::string scale = "fit";            // --scale=fit|integer|stretch: how a window shows the screen
+  bool allow_plugin = false;            // --allow-plugin: load the description's plugin module
   bool version = false;                 // --version
   bool help = false;                    // --help
 };

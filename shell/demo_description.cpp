@@ -98,24 +98,24 @@ std::string DemoDescription::SlotText(const SlotInfo& slot) const {
 }
 
 std::optional<size_t> FindDemoMagic(std::span<const uint8_t> data) {
-  const auto* magic = reinterpret_cast<const uint8_t*>(kDemoMagic);
+  const auto magic = DemoMagic();
   const auto it = std::search(data.begin(), data.end(),
-                              std::boyer_moore_horspool_searcher(magic, magic + kDemoMagicSize));
+                              std::boyer_moore_horspool_searcher(magic.begin(), magic.end()));
   if (it == data.end()) return std::nullopt;
   return static_cast<size_t>(it - data.begin());
 }
 
 bool HasAppendedBlock(std::span<const uint8_t> data) {
   if (data.size() < kDemoBlockSize) return false;
-  return std::memcmp(data.data() + (data.size() - kDemoBlockSize), kDemoMagic, kDemoMagicSize) == 0;
+  return std::memcmp(data.data() + (data.size() - kDemoBlockSize), DemoMagic().data(), kDemoMagicSize) == 0;
 }
 
 DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file) {
   DemoLoadResult r;
   r.source = DemoSource::File;
   r.file = file;
-  // A block appended at the very end wins: an executable with an appended block also
-  // contains the magic string in its own code, earlier in the file.
+  // A block appended at the very end wins over a magic earlier in the file (another
+  // program's code, or a block that was itself packed into a resource).
   if (HasAppendedBlock(data)) {
     r.demo = DemoDescription::FromBytes(data.subspan(data.size() - kDemoBlockSize));
     return r;

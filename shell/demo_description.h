@@ -69,8 +69,8 @@ struct DemoDescription {
 // The offset of the first "KALVDAT\0" in `data`, if any.
 std::optional<size_t> FindDemoMagic(std::span<const uint8_t> data);
 // True when `data` ends with a whole block: the magic sits kDemoBlockSize bytes before
-// its end. This is how a block appended to an executable is told apart from the magic
-// string that the executable's own code contains.
+// its end. This is how a block appended to an executable is found before any magic
+// that comes earlier in the file.
 bool HasAppendedBlock(std::span<const uint8_t> data);
 
 // Where the block was found.

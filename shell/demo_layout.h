@@ -3,6 +3,7 @@
 // resource slot sits in the block, and how large it is. The player, the authoring tool
 // (kalv-pack) and the effects all take their offsets from here, so no code elsewhere
 // writes a raw offset.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -13,8 +14,11 @@ namespace kalv {
 // The block runs from the first byte of the magic to this offset.
 constexpr uint32_t kDemoBlockSize = 0x472BF0;
 // "KALVDAT" followed by a zero byte: 8 bytes at offset 0.
-inline constexpr char kDemoMagic[8] = {'K', 'A', 'L', 'V', 'D', 'A', 'T', '\0'};
 constexpr uint32_t kDemoMagicSize = 8;
+// The magic, built at run time (shell/demo_magic.cpp): the player and the
+// authoring tool must not hold it anywhere in their own bytes, or a program
+// without an appended block would be taken for a description.
+std::array<uint8_t, kDemoMagicSize> DemoMagic();
 
 enum class FieldType { Int, Float, Colour, Flag, Text };
 

@@ -27,6 +27,8 @@ struct PluginModule {
   LoadedLibrary library;
   void* startup = nullptr;
   void* shutdown = nullptr;
+  // The description holds a plugin the run did not allow (--allow-plugin).
+  bool refused = false;
 };
 
 

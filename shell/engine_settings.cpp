@@ -1,6 +1,7 @@
 // Copying the settings block into EngineSettings and the values derived from it.
 #include "shell/engine_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -101,7 +102,9 @@ void ComputeDerived(EngineSettings& s, int32_t screen_width, int32_t screen_heig
                     int32_t desktop_refresh) {
   s.ScreenWidth = screen_width;
   s.ScreenHeight = screen_height;
-  s.BorderHeight = ComputeBorderHeight(screen_height, s.BorderPercent);
+  // Borders of 50 percent or more (or below 0) would leave a band of no or
+  // negative height between them: the percent is held to 0-49.
+  s.BorderHeight = ComputeBorderHeight(screen_height, std::clamp(s.BorderPercent, 0, kMaxBorderPercent));
   const int32_t desktop = desktop_refresh > 0 ? desktop_refresh : 60;
   s.EffectiveFrameRate = s.FrameRate != 0 ? s.FrameRate : desktop;
 }

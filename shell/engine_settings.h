@@ -84,6 +84,9 @@ void CopyDisplaySettings(const DemoDescription& demo, EngineSettings& s);
 // ScreenHeight x 0.01 x BorderPercent in single precision, rounded to nearest, ties to
 // even, clamped to the 32-bit range.
 int32_t ComputeBorderHeight(int32_t screen_height, int32_t border_percent);
+// ComputeDerived holds BorderPercent to 0 up to this, so the band between the
+// borders always has a height.
+constexpr int32_t kMaxBorderPercent = 49;
 // Sets ScreenWidth, ScreenHeight, BorderHeight and EffectiveFrameRate. A desktop that
 // reports no refresh rate (0 or less) counts as 60 Hz.
 void ComputeDerived(EngineSettings& s, int32_t screen_width, int32_t screen_height,

@@ -1,5 +1,8 @@
 #include "shell/frame_3d.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "shell/engine.h"
 
 namespace kalv {
@@ -12,7 +15,8 @@ void BeginPrepare3D(Engine& e) {
 void SetLetterboxViewport(Engine& e) {
   const EngineSettings& s = e.settings;
   Begin3DMode(e.scene3d, e.platform);
-  SetViewport3D(e.scene3d, e.platform, 0, s.BorderHeight, s.ScreenWidth, s.ScreenHeight - 2 * s.BorderHeight);
+  const int64_t band = std::max<int64_t>(0, int64_t{s.ScreenHeight} - 2 * int64_t{s.BorderHeight});
+  SetViewport3D(e.scene3d, e.platform, 0, s.BorderHeight, s.ScreenWidth, static_cast<int32_t>(band));
   End3DMode(e.scene3d, e.platform);
 }
 

@@ -82,7 +82,9 @@ void DrawScreenFade(Engine& e) {
   const int32_t level = StepFader(fade.fader);
   if (level > 0 && fade.has_quad) {
     SetQuadBlending(e.platform, false);
-    DrawQuad(e.platform, fade.quad, 0.0f, 0.0f, level);
+    // The fade covers the whole screen, border rows included, also when the
+    // 3D letterbox keeps the viewport between the borders.
+    DrawQuadOverWholeTarget(e.platform, fade.quad, 0.0f, 0.0f, level);
   }
   if (level >= fade.fader.Maximum && fade.state == kFadeEnding) fade.state = kFadeEnd;
 }

@@ -19,7 +19,7 @@ std::vector<uint8_t> PluginImage(const DemoDescription& demo) {
   if (size <= 0 || slot.empty()) return {};
   std::span<const uint8_t> bytes = slot.first(std::min<size_t>(slot.size(), static_cast<size_t>(size)));
   if (Jcalg1IsPacked(bytes)) {
-    Jcalg1Result unpacked = Jcalg1Decode(bytes);
+    Jcalg1Result unpacked = Jcalg1Decode(bytes, kMaxLibraryImageBytes);
     return unpacked.ok ? std::move(unpacked.data) : std::vector<uint8_t>{};
   }
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -31,8 +31,15 @@ void* PluginExport(const Engine& e, const SlotInfo& name_slot) {
   return LookupExport(e.plugin.library, e.demo.SlotText(name_slot));
 }
 
+// The plugin is native code from the description: it is loaded only when the
+// run allows it, and never just to print the settings.
 void LoadPlugin(Engine& e) {
   if (!e.settings.FunctionKeysOn || e.demo.SlotEmpty(slot::PluginModule)) return;
+  if (e.options.dump_settings) return;
+  if (!e.options.allow_plugin) {
+    e.plugin.refused = true;
+    return;
+  }
   const std::vector<uint8_t> image = PluginImage(e.demo);
   if (image.empty()) return;
   e.plugin.library = LoadLibraryFromMemory(image);
@@ -64,7 +71,8 @@ bool OpenDisplay(Engine& e) {
     s.Width = 640;
     s.Height = 480;
   }
-  const bool centred = !(s.DisplayMode == 0 && s.WindowX + s.WindowY != 0);
+  // The sum in 64 bits: -X and -Y take any 32-bit numbers.
+  const bool centred = !(s.DisplayMode == 0 && int64_t{s.WindowX} + int64_t{s.WindowY} != 0);
   const bool follows = s.ScreenFollowsWindow == 4;
   const int screen_w = follows ? s.Width : 640;
   const int screen_h = follows ? s.Height : 480;
@@ -83,7 +91,7 @@ void ShowSplash(Engine& e) {
   std::span<const uint8_t> bytes = e.demo.SlotBytes(slot::SplashImage);
   std::vector<uint8_t> unpacked;
   if (Jcalg1IsPacked(bytes)) {
-    Jcalg1Result r = Jcalg1Decode(bytes);
+    Jcalg1Result r = Jcalg1Decode(bytes, kMaxPictureFileBytes);
     if (!r.ok) return;
     unpacked = std::move(r.data);
     bytes = unpacked;

@@ -7,6 +7,7 @@
 #include "platform/video_export.h"
 #include "shell/demo_info.h"
 #include "shell/engine.h"
+#include "shell/exit_document.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
@@ -17,6 +18,15 @@
 
 namespace kalv {
 namespace {
+
+// Outputs named on the command line must be writable before the show
+// starts: a run that cannot write what was asked fails now, not silently
+// or after the whole show.
+std::string CheckOutputs(const RunOptions& o) {
+  if (!o.png_dir.empty() && !FolderWritable(o.png_dir)) return "--png: cannot write into folder " + o.png_dir;
+  if (!o.wav_file.empty() && !FileCreatable(o.wav_file)) return "--wav: cannot write " + o.wav_file;
+  return {};
+}
 
 std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
   if (!o.headless && o.export_file.empty()) {
@@ -61,6 +71,7 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
     error = "--png: cannot create folder " + o.png_dir;
     return nullptr;
   }
+  if (error = CheckOutputs(o); !error.empty()) return nullptr;
   return MakeHeadlessBackend(h);
 }
 
@@ -97,6 +108,26 @@ TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
   return r;
 }
 
+// The exit document is handed to another program, so only a show the
+// viewer watched opens it (never a headless run or an export), and only a
+// regular file inside the engine's folder.
+void OpenExitDocument(Engine& e) {
+  const std::string document = e.demo.SlotText(slot::ExitDocument);
+  if (document.empty()) return;
+  if (!e.platform.backend || std::string(e.platform.backend->Name()) == "headless") return;
+  if (!ExitDocumentNameAllowed(document)) {
+    TraceEvent(e.trace, "files", "exit document " + document + " refused: it leaves the engine's folder");
+    return;
+  }
+  const std::string folder = EngineFolder();
+  if (!IsRegularFile(folder + document)) {
+    TraceEvent(e.trace, "files", "exit document " + folder + document + " is not a file");
+    return;
+  }
+  TraceEvent(e.trace, "files", "open exit document " + folder + document);
+  OpenDocument(folder + document, folder);
+}
+
 // The frame loop's tail: release what the show holds and open the exit
 // document.
 void RunTail(Engine& e) {
@@ -108,16 +139,14 @@ void RunTail(Engine& e) {
   p.quads.clear();
   p.images.clear();
   CloseDisplay(p);
-  const std::string document = e.demo.SlotText(slot::ExitDocument);
-  if (!document.empty()) {
-    const std::string folder = EngineFolder();
-    // The name is taken relative to the engine's folder; a name that tries to
-    // leave it ("..", absolute paths) is not opened.
-    if (document.front() != '/' && document.find("..") == std::string::npos) {
-      TraceEvent(e.trace, "files", "open exit document " + folder + document);
-      OpenDocument(folder + document, folder);
-    }
-  }
+  OpenExitDocument(e);
+}
+
+// One line naming what could not be opened.
+std::string DisplayFailure(const EngineSettings& s) {
+  const std::string size = std::to_string(s.Width) + " x " + std::to_string(s.Height);
+  if (s.DisplayMode == 1) return "cannot open a full screen of " + size;
+  return "cannot open a window of " + size + (s.DisplayMode == 2 ? " (the desktop's size)" : "");
 }
 
 }  // namespace
@@ -178,18 +207,25 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   // Start-up: platform, initialisation, the show.
   InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
   if (!InitialiseEngine(*e)) {
-    // The full screen could not be opened: the show ends at once.
+    // The display could not be opened: the show ends at once, as a failure.
+    std::fprintf(err, "kalv: %s\n", DisplayFailure(e->settings).c_str());
     SleepMs(e->platform, 250);
+    ShutdownPlatform(e->platform);
+    return 1;
+  }
+  if (e->plugin.refused) {
+    std::fprintf(err, "kalv: the plugin module of the description is not loaded (allow it with --allow-plugin)\n");
+  }
+  if (e->options.dump_settings) {
+    // Only the settings: no plugin, exit document or temporary folder.
+    std::fputs(DumpSettings(e->settings).c_str(), out);
+    CloseDisplay(e->platform);
     ShutdownPlatform(e->platform);
     return 0;
   }
-  if (e->options.dump_settings) {
-    std::fputs(DumpSettings(e->settings).c_str(), out);
-  } else {
-    PrepareEffects(*e);
-    SetLimits(*e);
-    RunFrameLoop(*e);
-  }
+  PrepareEffects(*e);
+  SetLimits(*e);
+  RunFrameLoop(*e);
   RunTail(*e);
   if (e->demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e->trace);
   ShutDownPlugin(*e);

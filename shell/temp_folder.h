@@ -8,15 +8,18 @@ namespace kalv {
 
 struct Trace;
 
-// The temporary folder ("<temp>/Hollowfen/KALV/") followed by name, after
-// creating the folder. Empty when the folder cannot be made safely (a part of
-// it is a symbolic link or belongs to another user): the feature that wanted
-// the file is then off.
+// The temporary folder followed by name, after creating the folder. The
+// folder is "$XDG_RUNTIME_DIR/Hollowfen/KALV/" when that runtime folder is set
+// and safe, else "<temp>/Hollowfen-<user id>/KALV/" under $TMPDIR or /tmp.
+// Empty when the folder cannot be made safely (a part of it is a symbolic
+// link or belongs to another user): the feature that wanted the file is then
+// off.
 std::string TempPath(const std::string& name);
 
 // Deletes the temporary folder and everything in it, read-only files too,
-// never following symbolic links; "Hollowfen" itself stays. Errors are
-// ignored.
+// never following symbolic links; the "Hollowfen" folder above it stays. A
+// folder that does not exist is not created first. Errors are ignored (the
+// "files" trace says whether the deletion was complete).
 void DeleteTempFolder(const Trace& trace);
 
 }  // namespace kalv

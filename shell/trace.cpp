@@ -2,6 +2,19 @@
 
 namespace kalv {
 
+bool IsTraceKind(std::string_view kind) {
+  for (const char* k : kTraceKinds) {
+    if (kind == k) return true;
+  }
+  return false;
+}
+
+std::string TraceKindList() {
+  std::string list;
+  for (const char* k : kTraceKinds) list += (list.empty() ? "" : ", ") + std::string(k);
+  return list;
+}
+
 bool TraceOn(const Trace& t, const char* kind) { return t.kinds.count(kind) != 0 || t.kinds.count("all") != 0; }
 
 void TraceEvent(const Trace& t, const char* kind, const std::string& message) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace kalv {
 
@@ -14,6 +15,13 @@ struct Trace {
   uint64_t frame = 0;        // frames presented so far
   std::FILE* out = stderr;
 };
+
+// The kinds --trace accepts; "all" traces every kind. A part that traces a
+// kind of its own adds it here.
+inline constexpr const char* kTraceKinds[] = {"all", "cpu", "files", "keys", "layers", "music", "screenshot", "script", "sid", "text", "timeline"};
+bool IsTraceKind(std::string_view kind);
+// "all, files, keys, ..." for messages and the help text.
+std::string TraceKindList();
 
 bool TraceOn(const Trace& t, const char* kind);
 

@@ -90,6 +90,9 @@ TEST(CommandLineSwitches, ScanTable) {
       {{"intro.bin", "--headless", "-K", "57", "x"}, {{"ExitKey", 57}}},
       {{"-K", " +42abc"}, {{"ExitKey", 42}}},
       {{"-K", "abc", "-M"}, {{"ExitKey", 0}, {"MusicOn", 0}, {"MusicTimeLimit", 0}}},
+      // An option-like number is still the number and does not end the scan.
+      {{"-X", "--5", "-Y", "--headless", "-M"}, {{"MusicOn", 0}, {"MusicTimeLimit", 0}}},
+      {{"-X", "-5"}, {{"WindowX", -5}}},
   };
   const DemoDescription start = StartBlock();
   for (const Case& c : cases) {
@@ -159,6 +162,14 @@ TEST(CommandLineOptions, ParseTable) {
       {{"--trace=,,"}, "for --trace"},
       {{"--png="}, "--png needs a value"},
       {{"--wav"}, "--wav needs a value"},
+      // A number switch's number is never an option, whatever it looks like.
+      {{"-X", "--5"}, nullptr},
+      {{"-W", "--bogus", "-K", "--frames=abc"}, nullptr},
+      {{"-H", "600", "--5"}, "unknown option --5"},
+      // Only known trace kinds.
+      {{"--trace=timeline,bogus"}, "unknown trace kind 'bogus' for --trace"},
+      {{"--trace=Timeline"}, "unknown trace kind 'Timeline'"},
+      {{"--trace=all,files,keys,layers,screenshot"}, nullptr},
   };
   for (const Case& c : cases) {
     std::string what;
@@ -171,6 +182,41 @@ TEST(CommandLineOptions, ParseTable) {
     } else {
       EXPECT_TRUE(r.ok()) << what << ": " << r.error;
     }
+  }
+}
+
+// An option in a switch's number place is the number: "-W --headless" does
+// not make the run headless.
+TEST(CommandLineOptions, ASwitchNumberIsNeverAnOption) {
+  const RunOptionsResult r = ParseRunOptions({"-W", "--headless", "-Y", "--frames=5", "--seed=3"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_FALSE(r.options.frames.has_value());
+  EXPECT_EQ(r.options.seed, 3u);
+}
+
+// Only a parameter that does not begin with "-" names the demo file, and
+// never when it is a number switch's number.
+TEST(CommandLineDemoFile, OnlyParametersWithoutALeadingDashNameIt) {
+  struct Case {
+    std::vector<std::string> params;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"-s"}, std::nullopt},
+      {{"-x", "--headless", "-"}, std::nullopt},
+      {{"./-x"}, "./-x"},
+      {{"-w", "800"}, "800"},  // "-w" is no switch, so 800 is no number
+      {{"-W", "800", "intro.kalv"}, "intro.kalv"},
+      {{"-X", "--5", "intro.kalv"}, "intro.kalv"},
+      {{"-K", "intro.kalv"}, std::nullopt},
+      {{"", "-M", "a.kalv", "b.kalv"}, "a.kalv"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& p : c.params) what += "[" + p + "]";
+    EXPECT_EQ(DemoFileParameter(c.params), c.file) << what;
   }
 }
 

@@ -56,7 +56,7 @@ std::vector<uint8_t> DefaultDemo::bytes_;
 DemoDescription DefaultDemo::demo_;
 
 TEST_F(DefaultDemo, StartsWithTheMagic) {
-  EXPECT_EQ(std::string(bytes_.begin(), bytes_.begin() + kDemoMagicSize), std::string(kDemoMagic, kDemoMagicSize));
+  EXPECT_EQ(std::string(bytes_.begin(), bytes_.begin() + kDemoMagicSize), std::string("KALVDAT\0", 8));
 }
 
 TEST_F(DefaultDemo, SettingsHoldTheIntrosValuesAndZeroElsewhere) {

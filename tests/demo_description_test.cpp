@@ -213,7 +213,7 @@ TEST(DemoDescriptionAccess, FromBytesAlwaysGivesAWholeBlock) {
 // A block with the magic and a marker value, so tests can tell which block was taken.
 std::vector<uint8_t> MarkedBlock(int32_t marker) {
   DemoDescription d = DemoDescription::FromBytes(
-      std::span(reinterpret_cast<const uint8_t*>(kDemoMagic), kDemoMagicSize));
+      DemoMagic());
   d.WriteInt(setting::Width, marker);
   return d.bytes;
 }
@@ -226,7 +226,7 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 std::vector<uint8_t> Junk(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
 
-const std::vector<uint8_t> kMagicOnly(kDemoMagic, kDemoMagic + kDemoMagicSize);
+const std::vector<uint8_t> kMagicOnly = {'K', 'A', 'L', 'V', 'D', 'A', 'T', '\0'};
 
 TEST(DemoDescriptionLoad, MagicSearchInFileBytes) {
   struct Case {

@@ -79,6 +79,22 @@ TEST(EngineSettingsDerived, BorderHeightRoundsHalfToEven) {
   }
 }
 
+// The band between the borders never has a negative height: percents
+// outside 0-49 are held to that range.
+TEST(EngineSettingsDerived, BorderPercentIsHeldToZeroToFortyNine) {
+  struct Case {
+    int32_t percent;
+    int32_t border;
+  } cases[] = {{49, 235}, {50, 235}, {60, 235}, {INT_MAX, 235}, {-1, 0}, {INT_MIN, 0}, {2, 10}};
+  for (const Case& c : cases) {
+    EngineSettings s;
+    s.BorderPercent = c.percent;
+    ComputeDerived(s, 640, 480, 60);
+    EXPECT_EQ(s.BorderHeight, c.border) << c.percent;
+    EXPECT_EQ(s.BorderPercent, c.percent);  // the copy of the field itself stays
+  }
+}
+
 TEST(EngineSettingsDerived, FrameRateAndScreen) {
   struct Case {
     int32_t frame_rate;

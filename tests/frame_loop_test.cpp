@@ -62,6 +62,23 @@ TEST(FrameLoopTest, FadeQuadCoversThePicture) {
   EXPECT_EQ(e->platform.back_buffer.At(10, 10), PixelRGB(255, 0, 0));
 }
 
+// With the 3D letterbox the viewport leaves out the border rows; the fade
+// still covers every row, at the top, in the band and at the bottom.
+TEST(FrameLoopTest, FadeCoversTheBorderRowsWithTheLetterbox) {
+  auto e = StartEngine(
+      [](DemoDescription& d) {
+        d.WriteInt(setting::BackgroundColour, 0x0000FF);
+        d.WriteInt(setting::BorderPercent, 10);
+        d.WriteInt(field::Layer16ParamsMore::Letterbox, 1);
+      },
+      "");
+  ASSERT_EQ(e->settings.BorderHeight, 48);
+  RunFrame(*e);  // level 250 of 255
+  for (int y : {0, 47, 48, 240, 431, 432, 479}) {
+    EXPECT_LE(PixelRed(e->platform.back_buffer.At(320, y)), 6u) << "row " << y;
+  }
+}
+
 TEST(FrameLoopTest, ExitKeyFadesOutThenEnds) {
   // Exit key held from frame 60 on: 51 frames of fade-out, then the end.
   auto e = StartEngine(nullptr, "60-400:1");

@@ -753,5 +753,99 @@ TEST(ImageCodecBmp, DamagedBytesNeverEscapeTheBuffer) {
   EXPECT_GT(failures, 100);
 }
 
+
+// --- Memory budget -------------------------------------------------------------
+
+// Files whose header claims w x h, for each format: a PNG with its header
+// only, a JPEG whose frame header is rewritten, and an 8-bit run-length BMP
+// that ends at once (all black), which a decoder may accept at any size.
+Bytes ClaimingSize(ImageFormat format, uint32_t w, uint32_t h) {
+  if (format == ImageFormat::Png) return PngHeaderOnly(w, h);
+  if (format == ImageFormat::Jpeg) {
+    Bytes jpeg = CompressJpeg(SmoothFixture(8, 8));
+    const size_t sof = FrameHeader(jpeg);
+    jpeg[sof + 1] = static_cast<uint8_t>(h >> 8);
+    jpeg[sof + 2] = static_cast<uint8_t>(h);
+    jpeg[sof + 3] = static_cast<uint8_t>(w >> 8);
+    jpeg[sof + 4] = static_cast<uint8_t>(w);
+    return jpeg;
+  }
+  BmpLayout rle{.width = int32_t(w), .height = int32_t(h), .bpp = 8, .compression = 1, .palette = {0xFFFFFF}};
+  rle.pixels = {0, 1};  // end of bitmap
+  return BuildBmp(rle);
+}
+
+bool RefusedForItsSize(const std::string& error) {
+  return error.find("out of range") != std::string::npos || error.find("user limit") != std::string::npos;
+}
+
+TEST(ImageCodecBudget, HeaderSizesAreCheckedBeforeAnyPixelIsAllocated) {
+  struct Case {
+    uint32_t w, h;
+    int64_t max_pixels;
+    bool refused;
+  } cases[] = {
+      {8193, 1, kMaxPicturePixels, true},       {1, 8193, kMaxPicturePixels, true},
+      {16384, 16384, kMaxPicturePixels, true},  {4097, 4096, kMaxPicturePixels, true},
+      {4096, 4096, kMaxPicturePixels, false},   {8192, 2, kMaxPicturePixels, false},
+      {4, 4, 15, true},                         {4, 4, 16, false},
+      {4, 4, 0, true},
+  };
+  for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Bmp}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(int(format)) + ": " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                   " within " + std::to_string(c.max_pixels));
+      Surface out;
+      std::string error;
+      const bool ok = DecodeImageBytes(ClaimingSize(format, c.w, c.h), out, &error, c.max_pixels);
+      EXPECT_EQ(RefusedForItsSize(error), c.refused) << error;
+      if (c.refused) {
+        EXPECT_FALSE(ok);
+      }
+      if (format == ImageFormat::Bmp && !c.refused) {
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(out.width, int(c.w));
+      }
+    }
+  }
+}
+
+// Inserts a chunk of the given type and claimed length (with `data` as the
+// bytes actually present) after the IHDR chunk of a PNG.
+Bytes WithChunkAfterHeader(const Bytes& png, const char* type, uint32_t length, const Bytes& data) {
+  Bytes chunk = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(4 + data.size())));
+  chunk.insert(chunk.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  constexpr size_t kAfterHeader = 33;  // signature and IHDR
+  Bytes out(png.size() + chunk.size());
+  std::copy(png.begin(), png.begin() + kAfterHeader, out.begin());
+  std::copy(chunk.begin(), chunk.end(), out.begin() + kAfterHeader);
+  std::copy(png.begin() + kAfterHeader, png.end(), out.begin() + kAfterHeader + chunk.size());
+  return out;
+}
+
+TEST(ImageCodecBudget, PngChunkLengthsBeyondTheDataAreRefused) {
+  const Bytes png = EncodePng(Fixture(4, 4));
+  // A suggested palette of 16 bytes that are really there still decodes.
+  const Bytes palette = {'p', 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+  Surface out;
+  ASSERT_TRUE(DecodeChecked(WithChunkAfterHeader(png, "sPLT", 16, palette), out));
+  ExpectSame(out, Fixture(4, 4));
+  // The same chunk claiming 1.9 GB, and an unknown chunk claiming more than
+  // remains, are refused before libpng sees them.
+  for (const auto& [type, length] : {std::pair{"sPLT", 0x71000000u}, std::pair{"zzZz", 5000u}}) {
+    SCOPED_TRACE(type);
+    std::string error;
+    EXPECT_FALSE(DecodeImageBytes(WithChunkAfterHeader(png, type, length, palette), out, &error));
+    EXPECT_NE(error.find("chunk longer than the data"), std::string::npos) << error;
+  }
+  // A chunk length with the top bit set is not a length.
+  std::string error;
+  EXPECT_FALSE(DecodeImageBytes(WithChunkAfterHeader(png, "sPLT", 0x80000010u, palette), out, &error));
+  EXPECT_NE(error.find("chunk length out of range"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace kalv

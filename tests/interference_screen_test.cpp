@@ -121,6 +121,23 @@ TEST_F(InterferenceTest, FrozenPictureShowsStripesThroughKeyColour) {
   }
 }
 
+// With every object number taken, the frozen picture is switched off: the
+// live sprite under the last number handed out keeps its pixels.
+TEST_F(InterferenceTest, NoNumberLeftFreezesNothingAndOverwritesNothing) {
+  e.helpers.LastObjectNumber = static_cast<int32_t>(kMaxObjectNumber);
+  ASSERT_TRUE(CreateSprite(e.platform, kMaxObjectNumber, 2, 2, kSpritePlain));
+  ASSERT_TRUE(StartDrawing(e.platform, DrawOutputKind::Sprite, kMaxObjectNumber));
+  DrawBox(e.platform, 0, 0, 2, 2, 0x0000FF);
+  StopDrawing(e.platform);
+  Clear(0x00FF00);
+  Prepare(Params{5, 1, 0x00FF00, 0, 1});
+  EXPECT_EQ(StateOf<InterferenceScreen>(e).HasFrozenPicture, 0);
+  ASSERT_EQ(SpriteWidth(e.platform, kMaxObjectNumber), 2);
+  EXPECT_EQ(ColourFromPixel(FindSprite(e.platform, kMaxObjectNumber)->texture->surface.At(1, 1)), 0x0000FFu);
+  Frame();  // the stripes alone
+  EXPECT_EQ(At(10, 10), 0u);
+}
+
 TEST_F(InterferenceTest, FrozenPictureKeyColourZeroKeepsBlackTransparent) {
   Clear(0x000000);
   if (StartDrawing(e.platform, DrawOutputKind::BackBuffer)) {

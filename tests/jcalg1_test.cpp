@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -374,12 +375,39 @@ TEST(Jcalg1Decode, RefusesCorruptStreams) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Jcalg1Result r = Jcalg1Decode(c.block);
+    // No bound: the stream itself must be refused whatever its header says.
+    Jcalg1Result r = Jcalg1Decode(c.block, UINT32_MAX);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
     EXPECT_TRUE(r.data.empty());
   }
+}
+
+// A header size above what the caller can use is refused before decoding, so
+// a few bytes claiming gigabytes (and really producing them: a long run of one
+// byte) cost nothing; a size within the bound decodes as before.
+TEST(Jcalg1Decode, RefusesASizeAboveTheCallersBound) {
+  const Bytes run(200000, 'x');
+  const Bytes packed = Jcalg1Encode(run);
+  ASSERT_LT(packed.size(), 200u);
+  struct Case {
+    uint32_t bound;
+    bool ok;
+  };
+  for (const Case c : {Case{199999, false}, Case{200000, true}, Case{0, false}, Case{UINT32_MAX, true}}) {
+    SCOPED_TRACE(c.bound);
+    const Jcalg1Result r = Jcalg1Decode(packed, c.bound);
+    EXPECT_EQ(r.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_NE(r.error.find("above the bound"), std::string::npos) << r.error;
+    }
+  }
+  // The default bound is the resource bound: a header claiming 2 GiB is refused.
+  Bytes forged = packed;
+  PutLe32(forged, 2, 0x80000000u);
+  PutLe32(forged, 6, 0);
+  EXPECT_NE(Jcalg1Decode(forged).error.find("above the bound"), std::string::npos);
 }
 
 TEST(Jcalg1Decode, RefusesEveryTruncation) {
@@ -592,6 +620,101 @@ TEST(Jcalg1Encode, KeepsMatchesInsideTheWindow) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(r.data == data);
   }
+}
+
+// Walks a packed stream code by code and returns every index base it sets;
+// empty with `ok` false when the stream does not parse.
+std::vector<uint32_t> IndexBasesSet(const Bytes& packed, bool& ok) {
+  std::vector<uint32_t> bases;
+  size_t word = kJcalg1HeaderSize;
+  int bit = 32;
+  uint32_t current = 0;
+  ok = false;
+  auto next = [&]() -> int {
+    if (bit == 32) {
+      if (word + 4 > packed.size()) throw std::out_of_range("stream ends");
+      current = Le32(packed, word);
+      word += 4;
+      bit = 0;
+    }
+    return (current >> (31 - bit++)) & 1;
+  };
+  auto bits = [&](unsigned n) {
+    uint32_t v = 0;
+    while (n--) v = v << 1 | uint32_t(next());
+    return v;
+  };
+  auto gamma = [&] {
+    uint32_t v = 1;
+    do v = 2 * v + uint32_t(next());
+    while (next());
+    return v;
+  };
+  try {
+    unsigned base = 8, width = 8;
+    for (;;) {
+      if (next()) {
+        bits(width);
+      } else if (next()) {
+        if (gamma() > 2) bits(base);
+        gamma();
+      } else if (!next()) {
+        const uint32_t d = bits(7), n = bits(2);
+        if (d == 0 && n == 0) break;
+        if (d == 0) bases.push_back(base = bits(n + 3));
+      } else if (bits(4) == 0) {
+        if (next()) {
+          do bits(8 * 256);
+          while (next());
+        } else if ((width = 7 + unsigned(next())) == 7) {
+          bits(8);
+        }
+      }
+    }
+  } catch (const std::out_of_range&) {
+    return {};
+  }
+  ok = true;
+  return bases;
+}
+
+// Real decompressors of the format run away on an index base of 0; the
+// published compressor was only seen to set 9 and 10 (besides the default
+// 8), so those are all the encoder may write. Runs of one byte between
+// repeated 3- and 4-byte patterns made it choose base 0 before.
+TEST(Jcalg1Encode, WritesOnlyIndexBasesTheRealCompressorUses) {
+  std::vector<Sample> samples = Samples();
+  Lcg rng{3};
+  Bytes runs;
+  while (runs.size() < 20000) {
+    runs.insert(runs.end(), 7 + rng.Next() % 33, uint8_t(rng.Next()));
+    Bytes pattern(rng.Next() % 2 ? 3 : 4);
+    for (auto& x : pattern) x = uint8_t(rng.Next());
+    for (uint32_t k = 3 + rng.Next() % 9; k > 0; --k) runs.insert(runs.end(), pattern.begin(), pattern.end());
+  }
+  samples.push_back({"runs and short patterns", runs});
+  for (const char* stem : {"far_repeats", "image_256k", "mixed_50k"}) {
+    samples.push_back({stem, ReadFile(VectorDir() / (std::string(stem) + ".bin"))});
+  }
+  bool provoked_a_change = false;
+  for (const Sample& sample : samples) {
+    for (uint32_t window : {1024u, 65536u, 1u << 20}) {
+      SCOPED_TRACE(std::string(sample.name) + " window " + std::to_string(window));
+      const Bytes packed = Jcalg1Encode(sample.data, window);
+      bool ok = false;
+      for (uint32_t base : IndexBasesSet(packed, ok)) {
+        EXPECT_TRUE(base == 9 || base == 10) << "index base " << base;
+        provoked_a_change = true;
+      }
+      EXPECT_TRUE(ok);
+      const Jcalg1Result r = Jcalg1Decode(packed);
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(r.data == sample.data);
+    }
+  }
+  // Some input must have made the encoder leave the default base, or the
+  // walk above proves nothing.
+  EXPECT_TRUE(provoked_a_change);
 }
 
 TEST(Jcalg1Encode, PacksReferenceOriginalsAsWellAsTheReference) {

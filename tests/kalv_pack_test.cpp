@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,7 +118,8 @@ class KalvPackTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   RunResult Run(const std::vector<std::string>& args) {
-    std::string cmd = Quote(std::string(KALV_BINARY_DIR) + "/kalv-pack");
+    // A hang (e.g. on a FIFO) ends as exit code 124 instead of a stuck test.
+    std::string cmd = "timeout 60 " + Quote(std::string(KALV_BINARY_DIR) + "/kalv-pack");
     for (const std::string& a : args) cmd += " " + Quote(a);
     const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
@@ -520,9 +522,10 @@ TEST_F(KalvPackTest, PlayerCopyEndsWithTheBlockAndKeepsExecutableBits) {
 
   // Packing onto a player that already carries a block replaces that block.
   WriteText(dir_ / "m2.toml", "[settings]\nTitle = \"Q\"\n");
-  r = Run({(dir_ / "m2.toml").string(), "--player", out.string(), "-o", out.string()});
+  const fs::path again = dir_ / "show2";
+  r = Run({(dir_ / "m2.toml").string(), "--player", out.string(), "-o", again.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  show = ReadBytes(out);
+  show = ReadBytes(again);
   ASSERT_EQ(show.size(), player.size() + kDemoBlockSize);
   EXPECT_EQ(show[player.size() + setting::Title.offset], 'Q');
 }
@@ -786,6 +789,13 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
       {"[slots.Layer9Params]\nStyle = 16\n", ":2: Style = 16 is outside 0-15"},
       {"[slots.Layer9Params]\nFrameCount = 1025\n", ":2: FrameCount = 1025 is outside 0-1024"},
       {"[settings]\nFrameRate = = 60\n", ":2: "},  // TOML syntax error, reported by the parser
+      {"[slots]\nLayer19Params = [1.0, nan]\n", ":2: values[1] = nan is not a number"},
+      {"[slots]\nLayer19Params = [inf]\n", ":2: values[0] = inf is not a finite number"},
+      {"[slots]\nLayer19Params = [-inf]\n", ":2: values[0] = -inf is not a finite number"},
+      {"[slots.Layer23ParamsMore]\nObject0X = nan\n", ":2: Object0X = nan is not a number"},
+      // Names and texts from the manifest are escaped, never printed raw.
+      {"[slots.Layer1Image]\nfile = \"a\\nb\\r.png\"\n", ":2: cannot read a\\nb\\r.png: No such file or directory"},
+      {"[settings]\n\"Layer\\u0007On\\n\" = 1\n", ":2: unknown setting 'Layer\\x07On\\n'"},
   };
   const fs::path manifest = dir_ / "bad.toml";
   const fs::path out = dir_ / "out.bin";
@@ -875,6 +885,106 @@ TEST_F(KalvPackTest, FailedRunKeepsAnExistingOutputUntouched) {
   const RunResult r = Run({(dir_ / "bad.toml").string(), "-o", out.string()});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReadText(out), "old");
+}
+
+// A FIFO as the manifest or as a resource is refused at once, not waited on.
+TEST_F(KalvPackTest, OnlyRegularFilesAreRead) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunResult r = Run({fifo.string(), "-o", (dir_ / "out.bin").string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("cannot read " + fifo.string() + ": is not a regular file"), std::string::npos) << r.err;
+  WriteText(dir_ / "m.toml", "[slots.Layer1Image]\nfile = \"fifo\"\n");
+  r = Run({(dir_ / "m.toml").string(), "-o", (dir_ / "out.bin").string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(":2: cannot read fifo: is not a regular file"), std::string::npos) << r.err;
+  r = Run({"--dump", fifo.string(), (dir_ / "d").string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+}
+
+// Writing the output over a file that was read would destroy it: the
+// manifest, a resource (also under another name), the player, or the file
+// being dumped. Each is refused and left as it was.
+TEST_F(KalvPackTest, AnOutputThatIsAnInputIsRefused) {
+  const std::vector<uint8_t> picture = NoisePicture();
+  WriteBytes(dir_ / "pic.png", picture);
+  ASSERT_EQ(::link((dir_ / "pic.png").c_str(), (dir_ / "alias.png").c_str()), 0);
+  const std::string manifest_text = "[slots.Layer1Image]\nfile = \"pic.png\"\n";
+  WriteText(dir_ / "m.toml", manifest_text);
+  WriteBytes(dir_ / "player", Incompressible(1000));
+  const std::string m = (dir_ / "m.toml").string();
+  const std::string player = (dir_ / "player").string();
+  // A block named manifest.toml: dumping it into its own folder would
+  // write manifest.toml over it.
+  ASSERT_EQ(Run({m, "-o", (dir_ / "manifest.toml").string()}).exit_code, 0);
+  const std::vector<std::vector<std::string>> cases = {
+      {m, "-o", m},
+      {m, "-o", (dir_ / "." / "m.toml").string()},
+      {m, "-o", (dir_ / "pic.png").string()},
+      {m, "-o", (dir_ / "alias.png").string()},
+      {m, "--player", player, "-o", player},
+      {"--dump", (dir_ / "manifest.toml").string(), dir_.string()},
+  };
+  const std::vector<uint8_t> block = ReadBytes(dir_ / "manifest.toml");
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("is one of the files read; choose another name"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(ReadText(dir_ / "m.toml"), manifest_text);
+  EXPECT_EQ(ReadBytes(dir_ / "pic.png"), picture);
+  EXPECT_EQ(ReadBytes(dir_ / "player"), Incompressible(1000));
+  EXPECT_EQ(ReadBytes(dir_ / "manifest.toml"), block);
+}
+
+// A run ended by a signal while it writes its output leaves neither the
+// output nor its hidden temporary file. The player is large (and sparse, so
+// cheap to make) to give the write time to be caught in the act.
+TEST_F(KalvPackTest, InterruptedRunRemovesItsTemporaryFile) {
+  WriteText(dir_ / "m.toml", "[settings]\nTitle = \"I\"\n");
+  const fs::path player = dir_ / "player";
+  fs::resize_file((WriteText(player, "x"), player), 160u << 20);
+  const fs::path out_dir = dir_ / "out";
+  fs::create_directories(out_dir);
+  const auto temp_files = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(out_dir)) n += entry.path().filename().string()[0] == '.';
+    return n;
+  };
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string tool = std::string(KALV_BINARY_DIR) + "/kalv-pack";
+      const std::string m = (dir_ / "m.toml").string(), p = player.string(), o = (out_dir / "show").string();
+      ::execl(tool.c_str(), tool.c_str(), m.c_str(), "--player", p.c_str(), "-o", o.c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    for (;;) {
+      if (temp_files() > 0) {
+        ::kill(pid, SIGTERM);
+        caught = true;
+        break;
+      }
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      ::usleep(200);
+    }
+    if (caught) {
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    } else {
+      fs::remove(out_dir / "show");
+    }
+  }
+  ASSERT_TRUE(caught) << "the write was never seen in progress";
+  EXPECT_EQ(temp_files(), 0);
+  EXPECT_FALSE(fs::exists(out_dir / "show"));
 }
 
 struct CommandCase {

@@ -111,6 +111,7 @@ TEST(MusicTimeLimit, TheFlagIsASwitchOrALimitInSeconds) {
 class MusicEngine : public ::testing::Test {
  protected:
   fs::path root;
+  fs::path tune_folder;  // where TempPath puts the tune files
   std::unique_ptr<Engine> e;
 
   void SetUp() override {
@@ -119,6 +120,8 @@ class MusicEngine : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root);
     setenv("TMPDIR", root.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    tune_folder = root / ("Hollowfen-" + std::to_string(::getuid())) / "KALV";
     e = std::make_unique<Engine>();
     InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
     e->settings.MusicOn = 1;
@@ -147,7 +150,7 @@ class MusicEngine : public ::testing::Test {
   void SetMusicFile(const std::string& name) {
     SetMusic(Bytes(name.begin(), name.end()), -1);
   }
-  fs::path TuneFile(int i) const { return root / "Hollowfen/KALV" / (std::to_string(i) + ".tmp"); }
+  fs::path TuneFile(int i) const { return tune_folder / (std::to_string(i) + ".tmp"); }
   std::string EntryPath(int i) const {
     return e->demo.ReadText(slot::FunctionKeyTable.offset + uint32_t(i) * slot::kFunctionKeyEntrySize +
                                 slot::kFunctionKeyTunePathOffset,
@@ -280,7 +283,7 @@ TEST_F(MusicEngine, MusicOffWritesNoTuneFileAndPlaysNothing) {
   LoadPlayer(*e, e->music);
   StartMusic(*e, e->music);
   SelectTune(*e, e->music, 1);
-  EXPECT_FALSE(fs::exists(root / "Hollowfen"));
+  EXPECT_FALSE(fs::exists(tune_folder.parent_path()));
   EXPECT_EQ(e->music.player, nullptr);
   EXPECT_EQ(e->music.record.volume, 100) << "the volume is set before the first frame all the same";
   EXPECT_FALSE(FeedMusic(*e, e->music));
@@ -393,6 +396,16 @@ TEST_F(MusicEngine, HeadlessChunksFollowTheShowsClock) {
   std::vector<int16_t> window(256);
   ReadSampleHistory(e->played_sound.history, e->music.output->PlayedFrames(), window);
   EXPECT_NE(std::count(window.begin(), window.end(), 0), 256) << "the sawtooth is in the history";
+}
+
+TEST_F(MusicEngine, AJumpOfTheClockIsCaughtUpOnlyFiveSecondsAtATime) {
+  const Bytes tune = NamedTune("Jumping");
+  SetMusic(tune, int32_t(tune.size()));
+  SetUpMusic(*e, e->music, false);
+  PlayFor(3600u * 1000u);  // an hour's sleep
+  EXPECT_EQ(ChunksRendered(), 250u);
+  PlayFor(20);
+  EXPECT_EQ(ChunksRendered(), 251u) << "the tune goes on from there";
 }
 
 TEST_F(MusicEngine, TracesNameEachCommandAndEachCallsRegisterWrites) {

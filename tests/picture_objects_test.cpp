@@ -10,7 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "demos/default_demo.h"
 #include "effects/picture_objects.h"
+#include "platform/jcalg1.h"
+#include "shell/frame_loop.h"
 #include "platform/backend.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
@@ -318,6 +321,52 @@ TEST_F(PictureObjectsTest, HugeGridShowsItsVisibleCopies) {
   EXPECT_EQ(At(0, 234), kBackground);
 }
 
+// A grid of steps of one pixel shows every one of its visible copies, far
+// more than a fixed number per axis.
+TEST_F(PictureObjectsTest, DenseGridDrawsEveryVisibleCopy) {
+  SetObject(0, AddImage(Picture(10, 10)), Record{});
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
+  PictureObject& o = Object(0);
+  o.X = 5;
+  o.Y = 5;
+  o.GridColumns = 1000;
+  o.GridDx = 1;
+  o.GridRows = 20;
+  o.GridDy = 10;
+  Frame();
+  // Each pixel shows the last copy drawn over it: the highest column that
+  // reaches it (its left edge), in the one row that reaches it.
+  for (int sx : {0, 130, 300, 639}) {
+    for (int sy : {0, 135, 209}) {
+      EXPECT_EQ(At(sx, sy), TexelColour(0, sy % 10)) << sx << "," << sy;
+    }
+    EXPECT_EQ(At(sx, 210), kBackground);
+  }
+}
+
+// Copies at one place (a column step of 0): a huge count looks exactly like
+// drawing the copies one after the other, for faint, half and additive
+// copies alike.
+TEST_F(PictureObjectsTest, ManyCopiesAtOnePlaceLookLikeAllOfThem) {
+  SetObject(0, AddImage(Picture(10, 10)), Record{});
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
+  PictureObject& o = Object(0);
+  for (const auto& [alpha, flags] : {std::pair{1, 0}, std::pair{100, 0}, std::pair{3, 1}}) {
+    SCOPED_TRACE(alpha);
+    o.Alpha = alpha;
+    o.QuadFlags = flags;
+    o.GridDx = 0;
+    o.GridDy = 300;  // a grid, but only its first row reaches the screen
+    o.GridColumns = o.GridRows = 0;
+    Frame();
+    for (int i = 1; i < 600; ++i) DrawPictureObjects(e, StateOf<PictureObjects>(e));
+    const Surface one_by_one = e.platform.back_buffer;
+    o.GridColumns = std::numeric_limits<int32_t>::max();
+    Frame();
+    EXPECT_TRUE(e.platform.back_buffer.pixels == one_by_one.pixels);
+  }
+}
+
 // --- Animation ------------------------------------------------------------------
 
 TEST_F(PictureObjectsTest, AnimatedSheetCyclesFromFrameOne) {
@@ -381,6 +430,32 @@ TEST_F(PictureObjectsTest, EndFrameOutsideCountMeansCount) {
   }
   PreparePictureObjects(e, StateOf<PictureObjects>(e));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Object(i).EndFrame, expected[i]) << ends[i];
+}
+
+// In a whole show, headless, the first frame already shows the first frame of
+// an animation: its first frame change comes at once, although the virtual
+// clock still stands at 0.
+TEST_F(PictureObjectsTest, WholeShowShowsTheFirstFrameOnTheFirstFrame) {
+  const Jcalg1Result intro = Jcalg1Decode(DefaultDemoPacked());
+  ASSERT_TRUE(intro.ok);
+  e.demo = DemoDescription::FromBytes(intro.data);
+  e.demo.WriteInt(setting::LateEffectOn, 0);
+  e.demo.WriteInt(setting::FadeOn, 0);
+  Record r;
+  r.animated = 1;
+  r.frame_count = 10;
+  r.frame_time = 100;
+  r.first_frame = 3;
+  next_free = 400000;  // past the intro's own pictures
+  SetObject(0, AddImage(Sheet(10)), r);
+  ASSERT_TRUE(StartHeadlessShow(e));
+  ASSERT_EQ(Milliseconds(e.platform), 0u);
+  RunFrame(e);
+  EXPECT_EQ(Object(0).CurrentFrame, 3);
+  for (int frame = 0; frame < 5; ++frame) RunFrame(e);  // 6 frames at 60 Hz: still within 100 ms
+  EXPECT_EQ(Object(0).CurrentFrame, 3);
+  for (int frame = 0; frame < 3; ++frame) RunFrame(e);
+  EXPECT_EQ(Object(0).CurrentFrame, 4);
 }
 
 // --- Failures -------------------------------------------------------------------

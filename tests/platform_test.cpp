@@ -1,6 +1,7 @@
 // The platform context: object tables, targets, grabbing and key colours.
 #include <gtest/gtest.h>
 
+#include "platform/image_codec.h"
 #include "platform/platform.h"
 
 namespace kalv {
@@ -28,6 +29,52 @@ TEST_F(PlatformTest, TablesHoldObjectsByNumberUpToTheBound) {
   EXPECT_EQ(SpriteWidth(p, 12345), 0);
   FreeSprite(p, kMaxObjectNumber);
   EXPECT_FALSE(SpriteExists(p, kMaxObjectNumber));
+}
+
+// Sprites, quad textures and images share one budget of pixels: what would
+// go beyond it is not created, decoded pictures included, and freeing gives
+// the room back. A quad keeps its texture after the sprite is gone.
+TEST_F(PlatformTest, SurfacesShareOnePixelBudget) {
+  p.pixel_budget = 100;
+  const std::vector<uint8_t> picture = EncodePng(Surface(5, 4));  // 20 pixels
+  EXPECT_TRUE(CreateSprite(p, 1, 10, 5, kSpriteTexture));          // 50
+  EXPECT_FALSE(CreateSprite(p, 2, 10, 6, kSpritePlain));           // 60 > 50 left
+  EXPECT_TRUE(CreateImage(p, 3, 5, 7));                            // 35: 85 in use
+  EXPECT_FALSE(CreateSpriteFromImageBytes(p, 4, picture, kSpritePlain));
+  EXPECT_FALSE(DecodeImage(p, 4, picture));
+  EXPECT_FALSE(GrabSprite(p, 4, 0, 0, 4, 4, kSpritePlain));
+  EXPECT_TRUE(GrabSprite(p, 4, 0, 0, 3, 5, kSpritePlain));         // 15: 100 in use
+  EXPECT_FALSE(CreateSprite(p, 5, 1, 1, kSpritePlain));
+  ASSERT_TRUE(CreateQuad(p, 6, 1));  // shares sprite 1's pixels
+  FreeSprite(p, 1);
+  EXPECT_FALSE(CreateSprite(p, 5, 1, 1, kSpritePlain));
+  FreeQuad(p, 6);
+  FreeImage(p, 3);
+  EXPECT_TRUE(DecodeImage(p, 7, picture));
+  EXPECT_TRUE(CreateSpriteFromImageBytes(p, 8, picture, kSpritePlain));
+  EXPECT_EQ(SpriteWidth(p, 8), 5);
+}
+
+// The screen and the window: each side at most 8192 pixels, 8K UHD in all.
+TEST_F(PlatformTest, ScreenSizesAreBounded) {
+  struct Case {
+    int w, h;
+    bool ok;
+  } cases[] = {{8192, 4, true}, {4, 8192, true}, {8193, 4, false}, {4, 8193, false},
+               {7681, 4320, false}, {16384, 16384, false}, {0, 4, false}, {-640, 480, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(OpenFullScreen(p, c.w, c.h, 32, "t"), c.ok);
+    EXPECT_EQ(OpenWindowScreen(p, 0, 0, c.w, c.h, true, "t", 640, 480), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(p.back_buffer.width, 640);
+    }
+  }
+  // A window of a sane size whose drawing screen would be too large gets the
+  // standard 640 x 480 screen.
+  ASSERT_TRUE(OpenWindowScreen(p, 0, 0, 800, 600, true, "t", 16384, 16384));
+  EXPECT_EQ(p.back_buffer.width, 640);
+  EXPECT_EQ(p.back_buffer.height, 480);
 }
 
 TEST_F(PlatformTest, NewSpritesAreBlackAndKeyBlack) {

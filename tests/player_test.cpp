@@ -1,13 +1,18 @@
 // The player as a user runs it: options, switches, demo files, headless
 // frames and sound, exit codes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
+
+#include "shell/builtin_demo.h"
+#include "shell/demo_description.h"
 
 namespace kalv {
 namespace {
@@ -36,9 +41,11 @@ class PlayerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  RunResult Run(const std::string& args) {
+  // `env` is put before the command, e.g. "TMPDIR=/x".
+  RunResult Run(const std::string& args, const std::string& env = "") {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string cmd = std::string(KALV_BINARY_DIR) + "/kalv " + args + " >" + out.string() + " 2>" + err.string();
+    const std::string cmd =
+        env + " " + std::string(KALV_BINARY_DIR) + "/kalv " + args + " >" + out.string() + " 2>" + err.string();
     RunResult r;
     const int status = std::system(cmd.c_str());
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -62,6 +69,119 @@ TEST_F(PlayerTest, DumpSettingsAppliesSwitchesLeftToRight) {
   }
 }
 
+// Neither program holds the 8-byte magic in its own bytes, so each, given as
+// a file without an appended block, is reported as holding no description
+// instead of being played or dumped as garbage.
+TEST_F(PlayerTest, OurExecutablesHoldNoMagic) {
+  const std::string magic("KALVDAT\0", 8);
+  const std::string player = std::string(KALV_BINARY_DIR) + "/kalv";
+  const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack";
+  for (const std::string& program : {player, pack}) {
+    const std::string bytes = ReadText(program);
+    ASSERT_GT(bytes.size(), 10000u) << program;
+    EXPECT_EQ(bytes.find(magic), std::string::npos) << program;
+  }
+  const RunResult played = Run(player + " --headless --frames=1");
+  EXPECT_EQ(played.exit_code, 2);
+  EXPECT_NE(played.err.find("no demo description found"), std::string::npos) << played.err;
+  const std::string dump = pack + " --dump " + player + " " + (dir / "dump").string() + " 2>&1";
+  FILE* pipe = ::popen(dump.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 1);
+  EXPECT_NE(said.find("holds no demo description"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(dir / "dump"));
+}
+
+// Writes the built-in description, changed by `edit`, as a demo file.
+std::string WriteDemo(const fs::path& path, const std::function<void(DemoDescription&)>& edit) {
+  DemoDescription d = DemoDescription::FromBytes(BuiltinDemoBlock());
+  edit(d);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(d.bytes.data()),
+                                              static_cast<std::streamsize>(d.bytes.size()));
+  return path.string();
+}
+
+// A display that cannot be opened is a failure: one line naming the mode
+// and the size, exit code 1.
+TEST_F(PlayerTest, ADisplayThatCannotBeOpenedFailsWithOneLine) {
+  const std::string full = WriteDemo(dir / "full.kalv", [](DemoDescription& d) {
+    d.WriteInt(setting::DisplayMode, 1);
+    d.WriteInt(setting::Width, 16384);
+    d.WriteInt(setting::Height, 16384);
+  });
+  const struct {
+    std::string args, line;
+  } cases[] = {
+      {full, "kalv: cannot open a full screen of 16384 x 16384\n"},
+      {"-W 9000", "kalv: cannot open a window of 9000 x 480\n"},
+      {"-W 7681 -H 4320", "kalv: cannot open a window of 7681 x 4320\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Run("--headless --frames=1 " + c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args;
+    EXPECT_EQ(r.err, c.line) << c.args;
+  }
+  EXPECT_EQ(Run("--headless --frames=1 -W 8192 -H 4").exit_code, 0);
+}
+
+// Outputs that cannot be written fail before the show, with one line.
+TEST_F(PlayerTest, UnwritableOutputsFailAtStart) {
+  std::ofstream(dir / "a-file") << "x";
+  const struct {
+    std::string args, fragment;
+  } cases[] = {
+      {"--wav=" + (dir / "no-folder" / "a.wav").string(), "kalv: --wav: cannot write "},
+      {"--wav=" + dir.string(), "kalv: --wav: cannot write "},
+      {"--png=" + (dir / "a-file").string(), "kalv: --png: cannot create folder "},
+      {"--png=" + (dir / "a-file" / "sub").string(), "kalv: --png: cannot create folder "},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Run("--headless --frames=3 " + c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args;
+    EXPECT_EQ(r.err.rfind(c.fragment, 0), 0u) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// --dump-settings prints and ends: the temporary folder the description
+// asks to delete is left alone.
+TEST_F(PlayerTest, DumpSettingsTouchesNoTemporaryFolder) {
+  const std::string demo = WriteDemo(dir / "delete.kalv", [](DemoDescription& d) {
+    d.WriteInt(slot::DeleteTempFolder.offset, 1);
+  });
+  const fs::path tmp = dir / "tmp";
+  std::vector<fs::path> kept;
+  for (const std::string& first : {std::string("Hollowfen"), "Hollowfen-" + std::to_string(::getuid())}) {
+    fs::create_directories(tmp / first / "KALV");
+    fs::permissions(tmp / first, fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(tmp / first / "KALV", fs::perms::owner_all, fs::perm_options::replace);
+    kept.push_back(tmp / first / "KALV" / "0.tmp");
+    std::ofstream(kept.back()) << "tune";
+  }
+  const std::string env = "XDG_RUNTIME_DIR= TMPDIR=" + tmp.string();
+  const RunResult dump = Run("--headless --dump-settings " + demo, env);
+  EXPECT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("Width = 640"), std::string::npos);
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  // The show itself does delete it.
+  const RunResult show = Run("--headless --frames=2 " + demo, env);
+  EXPECT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_FALSE(fs::exists(kept[0]) && fs::exists(kept[1]));
+}
+
+// Stray parameters that begin with "-" are ignored, and a number switch's
+// number is never taken for an option: each of these plays.
+TEST_F(PlayerTest, StrayDashParametersAreIgnored) {
+  for (const char* args : {"-s", "-q -x", "-X --5", "-W --frames=9 -H 300", "-", "-K 57 -m"}) {
+    const RunResult r = Run(std::string("--headless --frames=2 ") + args);
+    EXPECT_EQ(r.exit_code, 0) << args << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args;
+  }
+}
+
 TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {
   std::ofstream(dir / "nomagic.bin") << "just some bytes";
   std::ofstream(dir / "cut.bin") << "xxKALVDAT" << '\0' << "short";
@@ -73,6 +193,7 @@ TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {
       {(dir / "cut.bin").string(), "cut"},
       {"--frames=abc", "--frames"},
       {"--no-such-option", "--no-such-option"},
+      {"--headless --trace=timeline,nonsense", "unknown trace kind 'nonsense'"},
       {"--headless --keys=5-3:1", "--keys"},
   };
   for (const auto& c : cases) {

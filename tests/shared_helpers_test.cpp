@@ -115,15 +115,21 @@ TEST_F(SharedHelpersTest, NewObjectNumberSkipsNumbersInAnyTableAndNeverReuses) {
   EXPECT_EQ(NewObjectNumber(h, p), 11);  // 10 is a sprite
 }
 
+// Past the bound there is no number: 0, under which nothing can be created,
+// so a live object is never handed out again.
 TEST_F(SharedHelpersTest, NewObjectNumberStopsAtTheBound) {
   h.LastObjectNumber = 0xFFFFD;
   EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFE);
   ASSERT_TRUE(CreateSprite(p, 0xFFFFF, 1, 1, kSpritePlain));
-  EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFE);  // the only number left is taken
+  EXPECT_EQ(NewObjectNumber(h, p), kNoObjectNumber);  // the only number left is taken
+  EXPECT_EQ(h.LastObjectNumber, 0xFFFFE);
   FreeSprite(p, 0xFFFFF);
   EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFF);
-  EXPECT_EQ(NewObjectNumber(h, p), 0xFFFFF);  // past the bound: the last again
+  EXPECT_EQ(NewObjectNumber(h, p), kNoObjectNumber);  // past the bound
   EXPECT_EQ(h.LastObjectNumber, 0xFFFFF);
+  EXPECT_FALSE(CreateSprite(p, kNoObjectNumber, 1, 1, kSpritePlain));
+  EXPECT_FALSE(CreateImage(p, kNoObjectNumber, 1, 1));
+  EXPECT_FALSE(GrabSprite(p, kNoObjectNumber, 0, 0, 1, 1, kSpritePlain));
 }
 
 // --- LoadResource -------------------------------------------------------------
@@ -192,6 +198,30 @@ TEST_F(SharedHelpersTest, LoadResourceCorruptPackedDataGivesNothing) {
     EXPECT_TRUE(r.Empty());
     EXPECT_EQ(h.ResourcePointer, nullptr);
     EXPECT_EQ(h.ResourceSize, 0);
+  }
+}
+
+// The caller's bound: packed data claiming more is refused like corrupt data,
+// from a slot or a named file, and a named file larger than the bound is not
+// read at all.
+TEST_F(SharedHelpersTest, LoadResourceKeepsToTheCallersBound) {
+  const std::vector<uint8_t> original = Pattern(3000);
+  const std::vector<uint8_t> packed = Jcalg1Encode(original);
+  const std::string packed_path = TempPath("bound_packed.bin");
+  const std::string plain_path = TempPath("bound_plain.bin");
+  ASSERT_TRUE(WriteWholeFile(packed_path, packed));
+  ASSERT_TRUE(WriteWholeFile(plain_path, original));
+  struct Case {
+    uint32_t bound;
+    bool unpacked;  // the packed slot and the packed file
+    bool plain_file;
+  };
+  for (const Case c : {Case{2999, false, false}, Case{3000, true, true}, Case{0, false, false}}) {
+    SCOPED_TRACE(c.bound);
+    EXPECT_EQ(LoadResource(h, packed, 0, c.bound).Owned(), c.unpacked);
+    EXPECT_EQ(h.ResourceSize, c.unpacked ? 3000 : 0);
+    EXPECT_EQ(LoadResource(h, packed_path, c.bound).Owned(), c.unpacked && packed.size() <= c.bound);
+    EXPECT_EQ(LoadResource(h, plain_path, c.bound).Owned(), c.plain_file);
   }
 }
 

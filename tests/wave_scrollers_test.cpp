@@ -240,7 +240,7 @@ namespace {
 TEST(WaveScrollerTimeline, EndFreesTheObjectAndANewRoundRebuildsIt) {
   Engine e;
   DemoDescription& d = e.demo;
-  std::memcpy(d.bytes.data(), kDemoMagic, kDemoMagicSize);
+  std::memcpy(d.bytes.data(), DemoMagic().data(), kDemoMagicSize);
   d.WriteInt(setting::Layer11On, 1);
   d.WriteInt(setting::DisplayMode, 1);
   d.WriteInt(setting::Width, 64);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/common/shared_helpers.h"
+#include "platform/input_limits.h"
 
 namespace kalv {
 
@@ -45,11 +46,16 @@ struct LoadedResource {
 //   passed; the bytes are the first `size` bytes of the source (all of it
 //   for size 0), never more than the source holds.
 //
+// `max_unpacked` is the most the caller can use: packed data whose header
+// claims more is refused (as corrupt data is) before anything is allocated.
+//
 // ResourcePointer stays valid as long as the source, or the returned
 // result when it owns the bytes.
-LoadedResource LoadResource(SharedHelpers& h, std::span<const uint8_t> source, int32_t size = 0);
+LoadedResource LoadResource(SharedHelpers& h, std::span<const uint8_t> source, int32_t size = 0,
+                            uint32_t max_unpacked = kMaxUnpackedResource);
 
 // The same with the file name given directly (as a size below 0 would).
-LoadedResource LoadResource(SharedHelpers& h, const std::string& file_name);
+LoadedResource LoadResource(SharedHelpers& h, const std::string& file_name,
+                            uint32_t max_unpacked = kMaxUnpackedResource);
 
 }  // namespace kalv

@@ -11,7 +11,7 @@ int32_t NewObjectNumber(SharedHelpers& h, const Platform& p) {
       return h.LastObjectNumber;
     }
   }
-  return h.LastObjectNumber;
+  return kNoObjectNumber;
 }
 
 }  // namespace kalv

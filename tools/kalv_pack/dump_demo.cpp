@@ -493,6 +493,9 @@ size_t DumpDemoFile(const std::string& input_path, const std::string& dir) {
   const DumpResult dump = DumpBlock(std::span(input.data).subspan(*at, kDemoBlockSize), input_path);
   MakeFolders(dir);
   const std::filesystem::path folder(dir);
+  // None of the files written may be the file being dumped.
+  RefuseOutputThatIsAnInput((folder / "manifest.toml").string(), {input.id});
+  for (const DumpFile& f : dump.files) RefuseOutputThatIsAnInput((folder / f.name).string(), {input.id});
   for (const DumpFile& f : dump.files) WriteFileAtomically((folder / f.name).string(), f.data, std::nullopt);
   const std::string& m = dump.manifest;
   WriteFileAtomically((folder / "manifest.toml").string(),

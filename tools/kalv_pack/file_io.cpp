@@ -24,7 +24,9 @@ std::string ErrnoText(int e) { return std::strerror(e); }
 
 FileRead ReadFileBytes(const std::string& path, uint64_t max_size) {
   FileRead r;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer; with it the open
+  // returns at once and the FIFO is refused below like any other non-file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     r.error = ErrnoText(errno);
     return r;
@@ -62,8 +64,18 @@ FileRead ReadFileBytes(const std::string& path, uint64_t max_size) {
   }
   r.data.resize(done);
   ::close(fd);
+  r.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   r.ok = true;
   return r;
+}
+
+void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<FileId>& inputs) {
+  struct stat st {};
+  if (::stat(output.c_str(), &st) != 0) return;  // a new file
+  const FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  for (const FileId& input : inputs) {
+    if (input == id) FailTool("output " + output + " is one of the files read; choose another name");
+  }
 }
 
 std::optional<uint32_t> FileMode(const std::string& path) {
@@ -75,7 +87,7 @@ std::optional<uint32_t> FileMode(const std::string& path) {
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
                          std::optional<uint32_t> mode) {
   int error = 0;
-  if (!WriteWholeFile(path, data, WriteFileOptions{mode, true}, &error)) {
+  if (!WriteWholeFile(path, data, WriteFileOptions{.mode = mode, .sync = true, .remove_on_signal = true}, &error)) {
     FailTool("cannot write " + path + ": " + ErrnoText(error));
   }
 }

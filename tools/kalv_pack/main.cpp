@@ -82,17 +82,22 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
 }
 
 void Pack(const Options& o) {
+  std::vector<FileId> inputs;
   std::vector<ManifestError> warnings;
-  const std::vector<uint8_t> block = PackManifest(o.manifest, o.lenient, &warnings);
+  const std::vector<uint8_t> block = PackManifest(o.manifest, &inputs, o.lenient, &warnings);
   for (const ManifestError& w : warnings) {
-    std::fprintf(stderr, "kalv-pack: %s:%u: warning: %s\n", o.manifest.c_str(), w.line, w.reason.c_str());
+    std::fprintf(stderr, "kalv-pack: %s:%u: warning: %s\n", OneLine(o.manifest).c_str(), w.line,
+                 OneLine(w.reason).c_str());
   }
   if (o.player.empty()) {
+    RefuseOutputThatIsAnInput(o.output, inputs);
     WriteFileAtomically(o.output, block, std::nullopt);
     return;
   }
   const FileRead player = ReadFileBytes(o.player, kMaxPlayerFile);
   if (!player.ok) FailTool("cannot read player " + o.player + ": " + player.error);
+  inputs.push_back(player.id);
+  RefuseOutputThatIsAnInput(o.output, inputs);
   const std::vector<uint8_t> out = AppendToPlayer(player.data, block);
   WriteFileAtomically(o.output, out, FileMode(o.player));  // keeps the executable bits
 }
@@ -122,16 +127,16 @@ int Run(const std::vector<std::string_view>& args) {
     }
     return 0;
   } catch (const ManifestError& e) {
-    const std::string& file = e.file.empty() ? manifest_name : e.file;
+    const std::string name = OneLine(e.file.empty() ? manifest_name : e.file), reason = OneLine(e.reason);
     if (e.line > 0) {
-      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", file.c_str(), e.line, e.reason.c_str());
+      std::fprintf(stderr, "kalv-pack: %s:%u: %s\n", name.c_str(), e.line, reason.c_str());
     } else {
-      std::fprintf(stderr, "kalv-pack: %s: %s\n", file.c_str(), e.reason.c_str());
+      std::fprintf(stderr, "kalv-pack: %s: %s\n", name.c_str(), reason.c_str());
     }
   } catch (const ToolError& e) {
-    std::fprintf(stderr, "kalv-pack: %s\n", e.reason.c_str());
+    std::fprintf(stderr, "kalv-pack: %s\n", OneLine(e.reason).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kalv-pack: %s\n", e.what());
+    std::fprintf(stderr, "kalv-pack: %s\n", OneLine(e.what()).c_str());
   }
   return 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/file_io.h"
 
 namespace kalv::pack {
 
@@ -26,6 +27,9 @@ struct PackContext {
   // --lenient: values outside their range are packed with a warning.
   bool lenient = false;
   std::vector<ManifestError> warnings;
+  // Every file read while packing, when the caller wants to know (it must
+  // not write its output over one of them).
+  std::vector<FileId>* files_read = nullptr;
 };
 
 // Largest file kalv-pack reads as a resource.

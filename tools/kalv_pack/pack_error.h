@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kalv::pack {
 
@@ -30,5 +31,30 @@ struct ToolError {
 }
 
 [[noreturn]] inline void FailTool(std::string reason) { throw ToolError{std::move(reason)}; }
+
+// The text with every control character written as an escape ("\n", "\r",
+// "\t", "\xNN"), so a file name or a library message can never split an
+// error over two lines.
+inline std::string OneLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 }  // namespace kalv::pack

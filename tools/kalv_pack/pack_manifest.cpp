@@ -58,26 +58,30 @@ std::vector<uint8_t> ReadNamedFile(const PackContext& ctx, const toml::node& nam
   const std::filesystem::path path = ctx.base_folder / std::filesystem::path(name);
   FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
   if (!read.ok) Fail(name_node, "cannot read " + name + ": " + read.error);
+  if (ctx.files_read) ctx.files_read->push_back(read.id);
   return std::move(read.data);
 }
 
-std::vector<uint8_t> PackManifest(const std::string& manifest_path, bool lenient,
+std::vector<uint8_t> PackManifest(const std::string& manifest_path, std::vector<FileId>* files_read, bool lenient,
                                   std::vector<ManifestError>* warnings) {
   FileRead read = ReadFileBytes(manifest_path, kMaxManifestFile);
   if (!read.ok) FailTool("cannot read " + manifest_path + ": " + read.error);
+  if (files_read) files_read->push_back(read.id);
   const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
-  return PackManifestText(text, manifest_path, lenient, warnings);
+  return PackManifestText(text, manifest_path, files_read, lenient, warnings);
 }
 
-std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path, bool lenient,
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path,
+                                      std::vector<FileId>* files_read, bool lenient,
                                       std::vector<ManifestError>* warnings) {
   const toml::table root = ParseManifest(text, manifest_path);
 
   PackContext ctx;
+  ctx.files_read = files_read;
   ctx.lenient = lenient;
   ctx.base_folder = std::filesystem::path(manifest_path).parent_path();
   ctx.block.assign(kDemoBlockSize, 0);
-  PutBytes(ctx.block, 0, std::span(reinterpret_cast<const uint8_t*>(kDemoMagic), kDemoMagicSize));
+  PutBytes(ctx.block, 0, DemoMagic());
   PackDefaultSettings(ctx);
 
   const toml::table* timeline = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/file_io.h"
 
 namespace kalv::pack {
 
@@ -14,14 +15,16 @@ namespace kalv::pack {
 // the manifest's folder) and returns the whole block. Throws ManifestError
 // for a problem in the manifest or a file it names, ToolError when the
 // manifest itself cannot be read.
-// With `lenient`, values outside their range are packed and reported in
-// `warnings` (when given) instead of stopping the run.
-std::vector<uint8_t> PackManifest(const std::string& manifest_path, bool lenient = false,
-                                  std::vector<ManifestError>* warnings = nullptr);
+// When `files_read` is given, every file read (the manifest included) is
+// added to it. With `lenient`, values outside their range are packed and
+// reported in `warnings` (when given) instead of stopping the run.
+std::vector<uint8_t> PackManifest(const std::string& manifest_path, std::vector<FileId>* files_read = nullptr,
+                                  bool lenient = false, std::vector<ManifestError>* warnings = nullptr);
 
 // The same for manifest text already in memory; `manifest_path` names it in
 // errors and gives the folder that file names are relative to.
-std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path, bool lenient = false,
+std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path,
+                                      std::vector<FileId>* files_read = nullptr, bool lenient = false,
                                       std::vector<ManifestError>* warnings = nullptr);
 
 }  // namespace kalv::pack

@@ -10,7 +10,7 @@ namespace kalv::pack {
 namespace {
 
 bool MagicAt(std::span<const uint8_t> file, size_t at) {
-  return at + kDemoMagicSize <= file.size() && std::memcmp(file.data() + at, kDemoMagic, kDemoMagicSize) == 0;
+  return at + kDemoMagicSize <= file.size() && std::memcmp(file.data() + at, DemoMagic().data(), kDemoMagicSize) == 0;
 }
 
 }  // namespace
@@ -18,8 +18,9 @@ bool MagicAt(std::span<const uint8_t> file, size_t at) {
 std::optional<size_t> FindDemoBlock(std::span<const uint8_t> file) {
   if (file.size() < kDemoBlockSize) return std::nullopt;
   // Search backwards from the last place a whole block could start.
+  const uint8_t first = DemoMagic()[0];
   for (size_t at = file.size() - kDemoBlockSize + 1; at-- > 0;) {
-    if (file[at] == static_cast<uint8_t>(kDemoMagic[0]) && MagicAt(file, at)) return at;
+    if (file[at] == first && MagicAt(file, at)) return at;
   }
   return std::nullopt;
 }

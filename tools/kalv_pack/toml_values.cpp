@@ -80,7 +80,10 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kUint32Max = std::numeric_limits<uint32_t>::max();
 
 uint32_t FloatWord(const toml::node& node, std::string_view what, double v) {
-  if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
+  // TOML allows nan and inf; no field of the block means anything by them.
+  if (std::isnan(v)) Fail(node, std::string(what) + " = nan is not a number");
+  if (std::isinf(v)) Fail(node, std::string(what) + " = " + (v < 0 ? "-inf" : "inf") + " is not a finite number");
+  if (std::fabs(v) > static_cast<double>(FLT_MAX)) {
     Fail(node, std::string(what) + " = " + std::to_string(v) + " does not fit a 32-bit float");
   }
   return std::bit_cast<uint32_t>(static_cast<float>(v));
