@@ -8,6 +8,8 @@
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
+#include "effects/common/value_helpers.h"
 
 namespace kalv {
 namespace {
@@ -153,5 +155,29 @@ std::string RunFunctionKeyEntry(LayerContext& c, FunctionKeyDisplay& d, int32_t 
   e.CurrentMark = e.CurrentMark == e.OffMark ? e.OnMark : e.OffMark;
   return what;
 }
+
+namespace {
+
+FunctionKeyDisplay& Keys(const ScriptTargetCall& t) { return TargetState<FunctionKeyDisplay>(t); }
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kFunctionKeyProperties[] = {
+    {21, [](Call t) { Keys(t).X = t.a; }},
+    {22, [](Call t) { Keys(t).Y = t.a; }},
+    {37, [](Call t) { Keys(t).X = Added(Keys(t).X, t.a); }},
+    {38, [](Call t) { Keys(t).Y = Added(Keys(t).Y, t.a); }},
+    {59, [](Call t) { Keys(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kFunctionKeyReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return Keys(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return Keys(t).Y; }},
+};
+
+}  // namespace
+
+const ScriptTarget kFunctionKeyTarget{0, kFunctionKeyProperties, kFunctionKeyReadouts, nullptr};
 
 }  // namespace kalv

@@ -13,6 +13,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 constexpr int32_t kFunctionKeyEntries = 12;
 constexpr int32_t kFunctionKeyGlyphs = 60;  // character codes 32-91
 
@@ -51,5 +53,9 @@ void DrawFunctionKeyDisplay(LayerContext& c, FunctionKeyDisplay& d);
 // with the value. Then the entry's mark toggles. Returns what was done, for
 // the trace.
 std::string RunFunctionKeyEntry(LayerContext& c, FunctionKeyDisplay& d, int32_t index);
+
+// The sequence script's table for layer 24: its place and quad-mode flags;
+// readouts x and y.
+extern const ScriptTarget kFunctionKeyTarget;
 
 }  // namespace kalv

@@ -10,6 +10,7 @@
 #include "effects/common/logo_control.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
 
@@ -578,5 +579,136 @@ void SetLogoLastFrame(Logo& l, float frame) {
   if (l.FrameCount <= 0) return;
   l.LastFrame = RoundToInt32(ClampValue(frame + 1.0f, static_cast<float>(l.FrameCount), 0.0f));
 }
+
+namespace {
+
+Logo& TheLogo(const ScriptTargetCall& t) { return TargetState<Logo>(t); }
+int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
+int32_t Clamped(int64_t v, float upper) {
+  return RoundToInt32(ClampValue(static_cast<float>(v), upper, 0.0f));
+}
+
+// The quad's corners for its size and turn.
+void Corners(const ScriptTargetCall& t) {
+  const Logo& l = TheLogo(t);
+  if (l.OffScreen > 0) SetQuadRotation(t.c.platform, l.OffScreen, l.QuadWidth, l.QuadHeight, static_cast<float>(l.Angle));
+}
+
+// The zoom sizes the quad from the off-screen picture (the logo and its
+// margins).
+void Zoomed(const ScriptTargetCall& t) {
+  Logo& l = TheLogo(t);
+  const float w = static_cast<float>(int64_t{l.Width} + 2 * kLogoMargin);
+  const float h = static_cast<float>(int64_t{l.Height} + 2 * kLogoMargin);
+  l.QuadWidth = w * 0.01f * static_cast<float>(l.Zoom);
+  l.QuadHeight = h * 0.01f * static_cast<float>(l.Zoom);
+  Corners(t);
+}
+
+// STYLE and RANDOM_STYLE act only for a logo with a style of its own, a
+// style of 13 or less asked for, and a current style below 14 (the picture
+// styles keep theirs).
+bool StyleMayChange(const ScriptTargetCall& t) {
+  return t.c.demo.ReadInt(field::Layer9Params::Style) != 0 && t.a <= 13 && TheLogo(t).Style < 14;
+}
+
+void Alpha(const ScriptTargetCall& t, int64_t v) {
+  Logo& l = TheLogo(t);
+  l.Alpha = Clamped(v, 255.0f);
+  l.FadeOn = 0;  // the logo keeps this alpha
+}
+
+// An item command shows frame item (wrapped into the frames) and ends the
+// step; the item becomes that frame.
+ScriptItemOutcome ShowFrame(const ScriptTargetCall& t) {
+  Logo& l = TheLogo(t);
+  l.DelayCounter = l.FrameDelay;
+  const int32_t last = std::max(0, l.FrameCount - 1);
+  const float f = WrapValue(static_cast<float>(t.item), static_cast<float>(l.FrameCount - 1), 0.0f);
+  l.CurrentFrame = std::clamp(RoundToInt32(f), 0, last);
+  t.item = l.CurrentFrame;
+  return ScriptItemOutcome::EndStepAndYield;
+}
+
+using Call = const ScriptTargetCall&;
+
+constexpr ScriptPropertyRow kLogoProperties[] = {
+    {19, [](Call t) { if (StyleMayChange(t)) TheLogo(t).Style = t.a; }},
+    {20,
+     [](Call t) {
+       if (StyleMayChange(t)) TheLogo(t).Style = RandomOtherStyle(t.c.platform, 1, t.a, TheLogo(t).Style, 9);
+     }},
+    {21, [](Call t) { TheLogo(t).X = t.a; }},
+    {22, [](Call t) { TheLogo(t).Y = t.a; }},
+    {23,
+     [](Call t) {
+       TheLogo(t).Zoom = t.a;
+       Zoomed(t);
+     }},
+    {24,
+     [](Call t) {
+       TheLogo(t).QuadWidth = static_cast<float>(t.a);
+       Corners(t);
+     }},
+    {25,
+     [](Call t) {
+       TheLogo(t).QuadHeight = static_cast<float>(t.a);
+       Corners(t);
+     }},
+    {26, [](Call t) { TheLogo(t).FrameDelay = t.a; }},
+    {27, [](Call t) { TheLogo(t).WaveRate = static_cast<float>(t.a) * 0.2f; }},
+    {28, [](Call t) { Alpha(t, t.a); }},
+    {34,
+     [](Call t) {
+       TheLogo(t).Angle = t.a;
+       Corners(t);
+     }},
+    {35,
+     [](Call t) {
+       Logo& l = TheLogo(t);
+       l.FirstFrame = Clamped(t.a, static_cast<float>(l.FrameCount));
+       l.CurrentFrame = l.FirstFrame;
+       l.DelayCounter = l.FrameDelay;
+     }},
+    {36, [](Call t) { TheLogo(t).LastFrame = Clamped(int64_t{t.a} + 1, static_cast<float>(TheLogo(t).FrameCount)); }},
+    {37, [](Call t) { TheLogo(t).X = Added(TheLogo(t).X, t.a); }},
+    {38, [](Call t) { TheLogo(t).Y = Added(TheLogo(t).Y, t.a); }},
+    {39,
+     [](Call t) {
+       TheLogo(t).Zoom = Added(TheLogo(t).Zoom, t.a);
+       Zoomed(t);
+     }},
+    {40, [](Call t) { TheLogo(t).FrameDelay = Added(TheLogo(t).FrameDelay, t.a); }},
+    {41, [](Call t) { TheLogo(t).WaveRate = TheLogo(t).WaveRate + static_cast<float>(t.a) * 0.2f; }},
+    {42, [](Call t) { Alpha(t, int64_t{TheLogo(t).Alpha} + t.a); }},
+    {44,
+     [](Call t) {
+       TheLogo(t).QuadWidth = TheLogo(t).QuadWidth + static_cast<float>(t.a);
+       Corners(t);
+     }},
+    {45,
+     [](Call t) {
+       TheLogo(t).QuadHeight = TheLogo(t).QuadHeight + static_cast<float>(t.a);
+       Corners(t);
+     }},
+    {51,
+     [](Call t) {
+       TheLogo(t).Angle = Added(TheLogo(t).Angle, t.a);
+       Corners(t);
+     }},
+    {59, [](Call t) { TheLogo(t).QuadFlags = t.a; }},
+};
+
+constexpr ScriptReadoutRow kLogoReadouts[] = {
+    {ScriptReadout::X, [](Call t) -> double { return TheLogo(t).X; }},
+    {ScriptReadout::Y, [](Call t) -> double { return TheLogo(t).Y; }},
+    {ScriptReadout::Zoom, [](Call t) -> double { return TheLogo(t).Zoom; }},
+    {ScriptReadout::Alpha, [](Call t) -> double { return TheLogo(t).Alpha; }},
+    {ScriptReadout::Speed, [](Call t) -> double { return TheLogo(t).FrameDelay; }},
+};
+
+}  // namespace
+
+const ScriptTarget kLogoTarget{0, kLogoProperties, kLogoReadouts, ShowFrame};
 
 }  // namespace kalv

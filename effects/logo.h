@@ -14,6 +14,8 @@
 
 namespace kalv {
 
+struct ScriptTarget;
+
 constexpr int32_t kLogoMargin = 40;        // on every side of the off-screen picture
 constexpr int32_t kMaxLogoFrames = 1024;   // frames cut out of a sheet at most
 constexpr int32_t kLogoStyles = 16;        // styles 0-15
@@ -128,5 +130,10 @@ void SetLogoLastFrame(Logo& l, float frame);
 
 // Clears the per-style counters.
 void ClearLogoCounters(Logo& l);
+
+// The sequence script's table for layer 9: style, place, zoom, size, turn,
+// frame delay, wave rate, alpha and frames; an item command shows frame
+// item. Readouts x, y, zoom, alpha and speed (the frame delay).
+extern const ScriptTarget kLogoTarget;
 
 }  // namespace kalv

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/setup_window.h"
 #include "platform/surface.h"
 
 namespace kalv {
@@ -21,6 +22,17 @@ using KeyboardState = std::array<bool, 256>;
 
 struct DisplayModeInfo {
   int width = 0, height = 0, refresh = 0;
+};
+
+// A borderless window over the show's window, owned by it (it stays in front
+// of it and closes with it), showing a picture in which one colour is fully
+// transparent. It is w x h, centred on the desktop and moved by (dx, dy);
+// the picture is its background from the top-left corner, repeated.
+struct OverlayWindow {
+  int w = 0, h = 0;
+  int dx = 0, dy = 0;
+  Surface picture;
+  Pixel key = 0;
 };
 
 // Audio output: 44.1 kHz, 16-bit, stereo; chunks are played in order.
@@ -75,6 +87,24 @@ class Backend {
   virtual void KeyboardSnapshot(KeyboardState& keys) = 0;
   virtual uint32_t Milliseconds() = 0;  // wraps at 2^32
   virtual void SleepMs(uint32_t ms) = 0;
+
+  // The overlay window (one at most); false when it cannot be opened.
+  virtual bool OpenOverlay(const OverlayWindow& overlay) {
+    (void)overlay;
+    return false;
+  }
+  virtual void CloseOverlay() {}
+  virtual bool HasOverlay() { return false; }
+  // Makes the overlay the active window.
+  virtual void ActivateOverlay() {}
+
+  // The setup dialog on this display; false when it has none (headless).
+  virtual bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) {
+    (void)spec;
+    (void)handler;
+    (void)last;
+    return false;
+  }
 
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;

@@ -18,6 +18,9 @@
 //   timing of the Queue calls; samples still queued at Close are dropped.
 // - Video export: each presented frame is shown from the clock time of its
 //   Present; the played sound follows from the time the device opened.
+// - Overlay: while an overlay window is open, each written frame shows the
+//   part of the desktop that holds the window and the overlay, with the
+//   frame in its window and the overlay over it (see overlay_composite.h).
 // - Interrupts: with end_on_interrupt, SIGINT and SIGTERM make
 //   CloseRequested true, so the show ends as through a close box and every
 //   file is finished.
@@ -34,6 +37,7 @@
 
 #include "platform/backend.h"
 #include "platform/image_codec.h"
+#include "platform/overlay_composite.h"
 #include "platform/system.h"
 #include "platform/video_export.h"
 #include "platform/wav_writer.h"
@@ -190,17 +194,43 @@ class HeadlessBackend final : public Backend {
     height_ = h;
     return true;
   }
-  bool OpenWindow(int, int, int w, int h, bool, const std::string&) override {
+  bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string&) override {
     width_ = w;
     height_ = h;
+    const DisplayModeInfo& d = options_.desktop;
+    window_ = centred ? CentredOn(d.width, d.height, w, h) : Rect{x, y, w, h};
+    windowed_ = true;
     return true;
   }
-  void CloseDisplay() override { width_ = height_ = 0; }
+  void CloseDisplay() override {
+    width_ = height_ = 0;
+    windowed_ = false;
+    overlay_.reset();
+  }
+
+  bool OpenOverlay(const OverlayWindow& overlay) override {
+    if (!windowed_ || overlay.w <= 0 || overlay.h <= 0) return false;
+    const DisplayModeInfo& d = options_.desktop;
+    Rect at = CentredOn(d.width, d.height, overlay.w, overlay.h);
+    at.x += overlay.dx;
+    at.y += overlay.dy;
+    overlay_ = std::make_unique<PlacedOverlay>(PlacedOverlay{at, overlay.picture, overlay.key});
+    return true;
+  }
+  void CloseOverlay() override { overlay_.reset(); }
+  bool HasOverlay() override { return overlay_ != nullptr; }
   void ShowWindow() override {}
 
   void Present(const Surface& back_buffer) override {
-    if (!options_.png_dir.empty() && frame_ % static_cast<uint64_t>(options_.png_every) == 0) WriteFrame(back_buffer);
-    if (video_) video_->AddFrame(back_buffer, clock_.load(), FramePeriodMicros(fps_));
+    const bool writes_png = !options_.png_dir.empty() && frame_ % static_cast<uint64_t>(options_.png_every) == 0;
+    Surface composed;
+    if (overlay_ && (writes_png || video_)) {
+      composed = CompositeOverlay(options_.desktop_picture, window_, back_buffer, overlay_->at, overlay_->picture,
+                                  overlay_->key);
+    }
+    const Surface& shown = overlay_ ? composed : back_buffer;
+    if (writes_png) WriteFrame(shown);
+    if (video_) video_->AddFrame(shown, clock_.load(), FramePeriodMicros(fps_));
     ++frame_;
     AdvanceClock(FramePeriodMicros(fps_));
     if (options_.progress) ShowProgress(false);
@@ -290,7 +320,16 @@ class HeadlessBackend final : public Backend {
     if (WriteWholeFile(path.string(), png) && options_.on_file_written) options_.on_file_written(path.string());
   }
 
+  struct PlacedOverlay {
+    Rect at;
+    Surface picture;
+    Pixel key;
+  };
+
   HeadlessOptions options_;
+  Rect window_;  // where the window lies on the desktop
+  bool windowed_ = false;
+  std::unique_ptr<PlacedOverlay> overlay_;
   std::vector<KeyScriptEntry> keys_;
   std::atomic<uint64_t> clock_{0};
   uint64_t frame_ = 0;

@@ -38,6 +38,7 @@
 
 #include "platform/backend.h"
 #include "platform/scancodes.h"
+#include "platform/setup_window.h"
 #include "platform/x11_desktop.h"
 
 namespace kalv {
@@ -210,6 +211,7 @@ class SdlBackend final : public Backend {
   }
 
   void CloseDisplay() override {
+    CloseOverlay();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -220,6 +222,66 @@ class SdlBackend final : public Backend {
     full_screen_ = false;
     drag_installed_ = false;
     texture_w_ = texture_h_ = 0;
+  }
+
+  bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) override {
+    // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it
+    // like on its close box.
+    SetupWindowSpec with_quit = spec;
+    with_quit.quit_requested = [this] {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested_ = true;
+      return close_requested_;
+    };
+    return RunSetupWindow(with_quit, handler, last);
+  }
+
+  // The overlay is a shaped window in colour-key mode. The shape only holds
+  // while the window is drawn through its window surface without a renderer
+  // (a renderer makes SDL recreate the X window and the shape is lost), so
+  // the picture is copied into that surface and again on every expose; the
+  // owner can only be set once the window is shown.
+  bool OpenOverlay(const OverlayWindow& o) override {
+    CloseOverlay();
+    if (!window_ || full_screen_ || o.w <= 0 || o.h <= 0 || o.picture.Empty()) return false;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    overlay_pixels_.Resize(o.w, o.h);
+    if (overlay_pixels_.Empty()) return false;
+    for (int y = 0; y < o.h; ++y) {
+      const Pixel* src = o.picture.Row(y % o.picture.height);
+      for (int x = 0; x < o.w; ++x) overlay_pixels_.Row(y)[x] = src[x % o.picture.width];
+    }
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
+    const int x = (desktop.w - o.w) / 2 + o.dx, y = (desktop.h - o.h) / 2 + o.dy;
+    overlay_ = SDL_CreateShapedWindow("", static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(o.w),
+                                      static_cast<unsigned>(o.h), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!overlay_) return false;
+    SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormatFrom(overlay_pixels_.pixels.data(), o.w, o.h, 32, o.w * 4,
+                                                            SDL_PIXELFORMAT_RGB888);
+    SDL_WindowShapeMode mode{};
+    mode.mode = ShapeModeColorKey;
+    mode.parameters.colorKey = SDL_Color{static_cast<Uint8>(PixelRed(o.key)), static_cast<Uint8>(PixelGreen(o.key)),
+                                         static_cast<Uint8>(PixelBlue(o.key)), 255};
+    const bool shaped = shape != nullptr && SDL_SetWindowShape(overlay_, shape, &mode) == 0;
+    if (shape) SDL_FreeSurface(shape);
+    if (!shaped) {
+      CloseOverlay();
+      return false;
+    }
+    SDL_SetWindowPosition(overlay_, x, y);
+    SDL_ShowWindow(overlay_);
+    SDL_SetWindowModalFor(overlay_, window_);
+    DrawOverlay();
+    return true;
+  }
+  void CloseOverlay() override {
+    if (overlay_) SDL_DestroyWindow(overlay_);
+    overlay_ = nullptr;
+  }
+  bool HasOverlay() override { return overlay_ != nullptr; }
+  void ActivateOverlay() override {
+    if (overlay_) SDL_RaiseWindow(overlay_);
   }
 
   void ShowWindow() override {
@@ -387,6 +449,18 @@ class SdlBackend final : public Backend {
     SDL_RenderPresent(renderer_);
   }
 
+  void DrawOverlay() {
+    SDL_Surface* target = overlay_ ? SDL_GetWindowSurface(overlay_) : nullptr;
+    if (!target) return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(overlay_pixels_.pixels.data(), overlay_pixels_.width,
+                                                              overlay_pixels_.height, 32, overlay_pixels_.width * 4,
+                                                              SDL_PIXELFORMAT_RGB888);
+    if (!picture) return;
+    SDL_BlitSurface(picture, nullptr, target, nullptr);
+    SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(overlay_);
+  }
+
   void DispatchEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Record(e);
@@ -395,6 +469,10 @@ class SdlBackend final : public Backend {
   bool CloseRequested() override { return close_requested_; }
 
   void Record(const SDL_Event& e) {
+    if (overlay_ && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(overlay_)) {
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) DrawOverlay();
+      return;  // the overlay's own events are not the show's window events
+    }
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       close_requested_ = true;
     }
@@ -430,6 +508,8 @@ class SdlBackend final : public Backend {
 
   SdlOptions options_;
   SDL_Window* window_ = nullptr;
+  SDL_Window* overlay_ = nullptr;
+  Surface overlay_pixels_;  // the overlay's picture at its size
   SDL_Renderer* renderer_ = nullptr;
   bool close_requested_ = false;
   SDL_Texture* texture_ = nullptr;

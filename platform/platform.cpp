@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/colour_depth.h"
 #include "platform/image_codec.h"
 #include "platform/input_limits.h"
 #include "platform/quad_blit.h"
@@ -91,6 +92,7 @@ bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& tit
   p.back_buffer.Resize(w, h);
   p.display_open = true;
   p.windowed = false;
+  p.depth = depth == 16 ? 16 : 32;
   return true;
 }
 
@@ -116,6 +118,9 @@ void CloseDisplay(Platform& p) {
 }
 
 void Present(Platform& p) {
+  // A 16-bit full screen holds the finished frame in RGB565; a window keeps
+  // the desktop's depth.
+  if (!p.windowed && p.depth == 16) ReduceToRgb565(p.back_buffer);
   if (p.backend) p.backend->Present(p.back_buffer);
 }
 
@@ -136,6 +141,20 @@ std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }
 DisplayModeInfo DesktopDisplayMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
+bool OpenOverlayWindow(Platform& p, const OverlayWindow& overlay) {
+  return p.backend && p.windowed && p.backend->OpenOverlay(overlay);
+}
+void CloseOverlayWindow(Platform& p) {
+  if (p.backend) p.backend->CloseOverlay();
+}
+bool OverlayWindowExists(Platform& p) { return p.backend && p.backend->HasOverlay(); }
+void ActivateOverlayWindow(Platform& p) {
+  if (p.backend) p.backend->ActivateOverlay();
+}
+bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
+                          SetupWindowEvent& last) {
+  return p.backend && p.backend->RunSetupDialog(spec, handler, last);
+}
 int WindowClientWidth(Platform& p) { return p.backend ? p.backend->ClientWidth() : 0; }
 int WindowClientHeight(Platform& p) { return p.backend ? p.backend->ClientHeight() : 0; }
 void MoveWindowBy(Platform& p, int dx, int dy) {

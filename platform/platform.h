@@ -64,6 +64,7 @@ struct Platform {
   bool windowed = false;
   // Pixels that sprites, quads and images may hold together (tests lower it).
   int64_t pixel_budget = kMaxShowPixels;
+  int depth = 32;  // colour depth of the full screen; 16 shows every frame in RGB565
 };
 
 // --- Lifecycle -----------------------------------------------------------
@@ -92,6 +93,14 @@ DisplayModeInfo DesktopDisplayMode(Platform& p);
 int WindowClientWidth(Platform& p);
 int WindowClientHeight(Platform& p);
 void MoveWindowBy(Platform& p, int dx, int dy);
+// The overlay window over the show's window (see OverlayWindow).
+bool OpenOverlayWindow(Platform& p, const OverlayWindow& overlay);
+void CloseOverlayWindow(Platform& p);
+bool OverlayWindowExists(Platform& p);
+void ActivateOverlayWindow(Platform& p);
+// The backend's setup dialog (see platform/setup_window.h); false without one.
+bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
+                          SetupWindowEvent& last);
 
 // --- Target ---------------------------------------------------------------
 // Selects a sprite (or kBackBuffer) as the target of blits; an unknown sprite

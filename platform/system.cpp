@@ -51,12 +51,13 @@ class TempFileGuard {
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kCleanupSignals); ++i) sigaction(kCleanupSignals[i], &action, &saved_[i]);
   }
-  // Called once the file exists.
   void Watch(const std::string& temp) {
     if (!on_ || temp.size() >= sizeof g_temp_path) return;
+    g_temp_pending = 0;  // the handler never sees a half-copied name
     std::memcpy(g_temp_path, temp.c_str(), temp.size() + 1);
     g_temp_pending = 1;
   }
+  void Unwatch() { g_temp_pending = 0; }
   ~TempFileGuard() {
     if (!on_) return;
     g_temp_pending = 0;
@@ -192,7 +193,11 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, cons
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = folder + "/." + name.substr(0, 200) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // Watched from before it exists, so a signal right after the open
+    // still removes it; a name that turns out taken is not ours to remove.
+    guard.Watch(temp);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) guard.Unwatch();
     if (fd < 0 && errno != EEXIST) {
       err = errno;
       return false;
@@ -202,7 +207,6 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, cons
     err = EEXIST;
     return false;
   }
-  guard.Watch(temp);
   if (!WriteAll(fd, data)) err = errno != 0 ? errno : EIO;
   if (err == 0 && options.mode && fchmod(fd, static_cast<mode_t>(*options.mode)) != 0) err = errno;
   if (err == 0 && options.sync && fsync(fd) != 0) err = errno;

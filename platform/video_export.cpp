@@ -132,7 +132,7 @@ struct VideoExport::Encoder {
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* vopts = nullptr;
     if (std::string(vcodec->name) == "libx264") {
-      av_dict_set(&vopts, "preset", "superfast", 0);
+      av_dict_set(&vopts, "preset", "ultrafast", 0);
       av_dict_set(&vopts, "crf", "18", 0);
     } else if (std::string(vcodec->name).rfind("libvpx", 0) == 0) {
       av_dict_set(&vopts, "deadline", "realtime", 0);
@@ -289,9 +289,19 @@ void VideoExport::AddFrame(const Surface& frame, uint64_t shown_at_us, uint64_t 
     e.source_width = frame.width;
     e.source_height = frame.height;
   }
-  // The scaler was made for the first frame's size; the display does not
-  // change size during a show.
-  if (frame.width != e.source_width || frame.height != e.source_height) return;
+  // A frame of another size (a splash before the window, an overlay around
+  // it) is scaled to the video's size.
+  if (frame.width != e.source_width || frame.height != e.source_height) {
+    sws_freeContext(e.scaler);
+    e.scaler = sws_getContext(frame.width, frame.height, AV_PIX_FMT_BGR0, e.width, e.height, AV_PIX_FMT_YUV420P,
+                              SWS_BICUBIC, nullptr, nullptr, nullptr);
+    e.source_width = frame.width;
+    e.source_height = frame.height;
+    if (e.scaler == nullptr) {
+      e.Fail("cannot convert a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height));
+      return;
+    }
+  }
   e.AddFrame(frame, static_cast<int64_t>(shown_at_us));
 }
 

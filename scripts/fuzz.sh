@@ -27,10 +27,15 @@ for target in "${targets[@]}"; do
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   log="$dir/$target.log"
   echo "fuzz: $target for ${seconds}s"
-  # -rss_limit_mb and -malloc_limit_mb: outside input must stay within a few
-  # hundred MB, so anything near 1 GB is a finding.
-  if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$dir/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=1024 \
+  # -malloc_limit_mb: outside input must stay within a few hundred MB, so
+  # one allocation near 1 GB is a finding. The process's resident size is
+  # given more room: the sanitizer keeps freed memory in quarantine and its
+  # allocator holds on to what a run of large pictures used, so the resident
+  # size grows over a run although little is live (a 24 MB heap at 1 GB was
+  # seen).
+  if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64:release_to_os_interval_ms=500 \
+      UBSAN_OPTIONS=print_stacktrace=1 \
+      "$dir/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=3072 -malloc_limit_mb=1024 \
       -timeout=25 -artifact_prefix="$dir/crashes/$target-" -print_final_stats=1 \
       "$work" "${seeds[@]}" >"$log" 2>&1; then
     failed+=("$target")

@@ -4,10 +4,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libtomlplusplus-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libx11-dev libgtk-3-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core
+  xvfb x11-utils xdotool
   xa65 libfftw3-dev
 )
 missing=()

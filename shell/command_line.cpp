@@ -1,5 +1,6 @@
 // Command-line splitting, the switch scan and the player's own options.
 #include "shell/command_line.h"
+#include "shell/setup_dialog.h"
 
 #include <charconv>
 #include <cmath>
@@ -212,6 +213,14 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
     o.desktop = m;
     return {};
   }
+  if (name == "setup") {
+    if (auto e = need_value("--setup=ENTRY[,windowed][,lowquality]"); !e.empty()) return e;
+    SetupAnswer answer;
+    std::string why;
+    if (!ParseSetupAnswer(value, answer, why)) return "bad value '" + std::string(value) + "' for --setup: " + why;
+    o.setup_answer = std::string(value);
+    return {};
+  }
   if (name == "trace") {
     if (auto e = need_value("--trace=KIND[,KIND...]"); !e.empty()) return e;
     std::set<std::string> kinds;
@@ -316,6 +325,8 @@ std::string HelpText() {
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --desktop-image=FILE|#RRGGBB  what lies on the pretended desktop (a PNG,\n"
          "                      JPEG or BMP picture from its top-left corner, or a colour)\n"
+         "  --setup=ANSWER      answer the setup dialog without a display and print its\n"
+         "                      list: ENTRY[,windowed][,lowquality], cancel[,...] or close\n"
          "  --trace=LIST        print events on stderr; LIST is comma separated from\n"
          "                      " + TraceKindList() + "\n"
          "  --dump-settings     print the engine settings and end\n"

@@ -63,6 +63,7 @@ struct RunOptions {
   std::optional<uint64_t> seed;         // --seed=N
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
   std::string desktop_image;            // --desktop-image=FILE|#RRGGBB: what lies on that desktop
+  std::string setup_answer;             // --setup=ENTRY[,windowed][,lowquality]|cancel|close
   std::set<std::string> trace;          // --trace=a,b,c: trace kinds
   bool dump_settings = false;           // --dump-settings
   bool info = false;                    // --info: describe the demo description and end

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "effects/common/layer_context.h"
+#include "effects/desktop_overlay.h"
 #include "effects/script/script_state.h"
 #include "music/music_player.h"
 #include "platform/library.h"
@@ -47,9 +49,12 @@ struct Engine : LayerContext {
   KeyState keys;
   MusicPlayback music;  // the music module, its command record and the music data
   bool splash_shown = false;
+  bool setup_closed = false;  // the setup dialog's close box ended the show
+  std::FILE* out = nullptr;  // where headless answers print (stdout when null)
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
   LayerStates layer_states;  // every layer's own record
+  DesktopOverlayState overlay;
 };
 
 }  // namespace kalv

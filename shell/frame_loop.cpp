@@ -46,6 +46,7 @@ void SetUpFrameLoop(Engine& e) {
   SetUpLayersBeforeFirstFrame(e);
   SetUpScreenFade(e);
   FeedSoundOutput(e);
+  OpenDesktopOverlay(e, e.overlay);
   e.late_effect_start_tick = e.demo.ReadInt(field::LateEffectParams::StartTick);
   if (e.platform.windowed) ShowDisplayWindow(e.platform);
   e.keys.last_tune_key = -1;

@@ -1,4 +1,5 @@
 #include "shell/initialise.h"
+#include "shell/setup_dialog_run.h"
 #include "shell/show_requests.h"
 
 #include <cmath>
@@ -117,7 +118,8 @@ bool InitialiseEngine(Engine& e) {
   CopyLayerSettings(e.demo, s);
   LoadPlugin(e);
   s.Depth = 32;
-  // The setup dialog would run here and may rewrite the display settings.
+  // The dialog may rewrite the display settings; closing it ends the show.
+  if (!RunSetupDialog(e)) return false;
   CopyDisplaySettings(e.demo, s);
   if (!OpenDisplay(e)) return false;
   InitEffectsLibrary(e.fxlib, e.platform);

@@ -41,6 +41,7 @@ int32_t HeldFunctionKey(const Engine& e) {
 void HandleKeys(Engine& e) {
   Platform& p = e.platform;
   if (KeyHeld(p, e.settings.ExitKey)) {
+    if (e.settings.DesktopModeOn != 0) ActivateOverlayWindow(p);
     RequestShowEnd(e);
     return;
   }

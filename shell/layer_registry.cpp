@@ -12,11 +12,14 @@
 #include "effects/bouncing_lens.h"
 #include "effects/colour_ramp_backdrop.h"
 #include "effects/dot_shape_layer.h"
+#include "effects/figure_eight_letters.h"
+#include "effects/flying_text.h"
 #include "effects/function_key_display.h"
 #include "effects/interference_screen.h"
 #include "effects/logo.h"
 #include "effects/mirror_band.h"
 #include "effects/mirrored_picture.h"
+#include "effects/path_letters.h"
 #include "effects/picture_band.h"
 #include "effects/picture_objects.h"
 #include "effects/raster_bar_layer.h"
@@ -24,6 +27,7 @@
 #include "effects/text/text_effects.h"
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
+#include "effects/text_pager.h"
 #include "effects/textured_shape.h"
 #include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
@@ -180,6 +184,7 @@ const std::array<LayerRow, 26>& Rows() {
     logo.make_state = MakeLayerState<Logo>;
     logo.prepare[0] = {23, BindLayer<PrepareLogo>::Call};
     logo.render = BindLayer<DrawLogo>::Call;
+    logo.target = &kLogoTarget;
     logo.before_first_frame = BindLayer<SetUpLogoBeforeFirstFrame>::Call;
     logo.timeline_end = BindLayer<EndLogoByTimeline>::Call;
     logo.after_round = BindLayer<RestartLogoAfterRound>::Call;
@@ -192,6 +197,7 @@ const std::array<LayerRow, 26>& Rows() {
     keys.make_state = MakeLayerState<FunctionKeyDisplay>;
     keys.prepare[0] = {18, BindLayer<PrepareFunctionKeyDisplay>::Call};
     keys.render = BindLayer<DrawFunctionKeyDisplay>::Call;
+    keys.target = &kFunctionKeyTarget;
 
     // Layer 7: the walking sprites; fade out at their end, in again.
     LayerRow& walkers = t[7];
@@ -251,6 +257,51 @@ const std::array<LayerRow, 26>& Rows() {
     picture_band.timeline_end = BindLayer<EndPictureBand>::Call;
     picture_band.round_reset = BindLayer<RestartPictureBand>::Call;
     picture_band.set_layer = BindLayer<SwitchPictureBand>::Call;
+
+    // Layer 13: the text pager (variants 0-5) or the text objects (above
+    // 5). The pager's tables come first; its character-set choice feeds the
+    // character-set steps 14-16, and the objects are made after them.
+    LayerRow& pager = t[13];
+    pager.built = true;
+    pager.make_state = MakeLayerState<TextLayer>;
+    pager.prepare[0] = {12, BindLayer<PrepareTextLayerPager>::Call};
+    pager.prepare[1] = {17, BindLayer<PrepareTextLayerObjects>::Call};
+    pager.render = BindLayer<DrawTextLayer>::Call;
+    pager.timeline_end = BindLayer<EndTextLayer>::Call;
+    pager.target = &kTextLayerTarget;
+
+    // Layer 18: the letters on a figure-eight; fade out at their end.
+    LayerRow& eight = t[18];
+    eight.built = true;
+    eight.make_state = MakeLayerState<FigureEight>;
+    eight.prepare[0] = {6, BindLayer<PrepareFigureEight>::Call};
+    eight.render = BindLayer<DrawFigureEight>::Call;
+    eight.timeline_end = BindLayer<EndFigureEight>::Call;
+    eight.round_reset = BindLayer<RestartFigureEight>::Call;
+    eight.set_layer = BindLayer<SwitchFigureEight>::Call;
+    eight.target = &kFigureEightTarget;
+
+    // Layer 21: the letters on a path; fade like the figure-eight.
+    LayerRow& path = t[21];
+    path.built = true;
+    path.make_state = MakeLayerState<PathLetters>;
+    path.prepare[0] = {7, BindLayer<PreparePathLetters>::Call};
+    path.render = BindLayer<DrawPathLetters>::Call;
+    path.timeline_end = BindLayer<EndPathLetters>::Call;
+    path.round_reset = BindLayer<RestartPathLetters>::Call;
+    path.set_layer = BindLayer<SwitchPathLetters>::Call;
+
+    // Layer 22: the flying text, prepared in two steps; in quad mode its
+    // letters are drawn before the back buffer is cleared.
+    LayerRow& flying = t[22];
+    flying.built = true;
+    flying.make_state = MakeLayerState<FlyingText>;
+    flying.prepare[0] = {9, BindLayer<PrepareFlyingText>::Call};
+    flying.prepare[1] = {9, BindLayer<StartLetterGroup>::Call};
+    flying.render = BindLayer<RenderFlyingText>::Call;
+    flying.pre_render = BindLayer<PreRenderFlyingText>::Call;
+    flying.round_reset = BindLayer<RestartFlyingText>::Call;
+    flying.target = &kFlyingTextTarget;
 
     // Layer 15: the equalizer, prepared before the first frame once the
     // music has started.

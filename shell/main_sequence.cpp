@@ -184,6 +184,7 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
             std::FILE* err) {
   auto e = std::make_unique<Engine>();
   e->options = options;
+  e->out = out;
   e->trace.kinds = options.trace;
   e->demo = std::move(demo);
   std::string error;
@@ -206,7 +207,13 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   }
   // Start-up: platform, initialisation, the show.
   InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
-  if (!InitialiseEngine(*e)) {
+  const bool initialised = InitialiseEngine(*e);
+  if (!initialised && e->setup_closed) {
+    // The viewer closed the setup dialog: the show ends before it began.
+    ShutdownPlatform(e->platform);
+    return 0;
+  }
+  if (!initialised) {
     // The display could not be opened: the show ends at once, as a failure.
     std::fprintf(err, "kalv: %s\n", DisplayFailure(e->settings).c_str());
     SleepMs(e->platform, 250);

@@ -59,6 +59,14 @@ bool Quit(Engine& e, char* note, int size) {
   return true;
 }
 
+// The text pager found a line with a value after its "@": the function keys
+// select tunes from now on (the key handling reads the switch).
+bool TuneKeys(Engine& e, char* note, int size) {
+  e.keys.tune_keys_on = true;
+  Note(note, size, "tune selection by function key on");
+  return true;
+}
+
 // Codes for another layer: the logo's (^L ^K ^H ^V) and the equalizer's
 // (^W) go to that layer's row.
 bool LayerCode(Engine& e, int32_t id, const ShowRequest& r, char* note, int size) {
@@ -85,6 +93,7 @@ bool Act(void* owner, LayerContext&, const ShowRequest& r, char* note, int size)
     case 'H':
     case 'V': return LayerCode(e, 9, r, note, size);
     case 'W': return LayerCode(e, 15, r, note, size);
+    case 'T': return TuneKeys(e, note, size);
     default: Note(note, size, "unknown request"); return false;
   }
 }

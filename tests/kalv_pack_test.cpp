@@ -613,6 +613,26 @@ runtime_file = "tunes/intro.sid"
 bytes = [0x53, 0xFF]
 [slots.Layer13ObjectParams]
 values = [0x7FC00001, 1, 2]
+[slots.Layer22Text]
+lines = ["HELLO", "", "WÖRLD"]
+[slots.Layer21Data]
+points = [[0, 8], [-300, 32767], [5, -32768]]
+[slots.Layer18ParamsMore]
+text = "FIGURE EIGHT"
+[slots.Layer18Params]
+SizeMode = 2
+XAmplitude = 3.5
+[slots.Layer22Params]
+X0 = 12.5
+LinesPerGroup = 3
+)",
+      R"(
+[slots.Layer13Text]
+text = "NO END\r\nAFTER\u0002"
+[slots.Layer22Text]
+file = "scroll.txt"
+[slots.Layer21Data]
+bytes = [1, 0, 0, 0, 2]
 )",
       R"(
 [slots.Layer9Params]
@@ -659,6 +679,22 @@ ints = [0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 
   // Files keep the length the block records for them, trailing zeros included.
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "PluginModule.dll"), dll);
   EXPECT_EQ(ReadBytes(dir_ / "dump0" / "Layer14Image.bmp"), NoisePicture());
+}
+
+// Texts of lines and paths of points, in the bytes the player reads.
+TEST_F(KalvPackTest, LinesAndPointsAsThePlayerReadsThem) {
+  const std::vector<uint8_t> b = Pack(R"(
+[slots.Layer13Text]
+lines = ["PAGE@1", ""]
+[slots.Layer22Text]
+lines = ["AB", "C"]
+[slots.Layer21Data]
+points = [[1, -2], [300, 4]]
+)");
+  EXPECT_EQ(Str(b, slot::Layer13Text.offset, 12), std::string("PAGE@1\r\n\r\n\x01\0", 12));
+  EXPECT_EQ(Str(b, slot::Layer22Text.offset, 7), std::string("AB\0C\0\x7F\0", 7));
+  EXPECT_EQ(Str(b, slot::Layer21Data.offset, 14),
+            std::string("\0\0\0\0\x01\0\x01\0\xFE\xFF\x2C\x01\x04\0", 14));
 }
 
 TEST_F(KalvPackTest, FunctionKeyTableAsAListOfEntries) {
@@ -749,6 +785,12 @@ TEST_F(KalvPackTest, ErrorsGiveOneLineWithFileLineAndReasonAndLeaveNoOutput) {
   WriteBytes(dir_ / "big.bin", Incompressible(3081));
   const ErrorCase cases[] = {
       {"[settings]\nLayer99On = 1\n", ":2: unknown setting 'Layer99On'"},
+      {"[slots.Layer22Text]\nlines = [\"AB\", \"cd\"]\n",
+       ":2: line 1 of slot Layer22Text holds the byte 99, which ends this text (write capitals)"},
+      {"[slots.Layer13Text]\nlines = [\"A\\tB\"]\n", ":2: line 0 of slot Layer13Text holds the byte 9, a control byte"},
+      {"[slots.Layer21Data]\npoints = [[1, 2, 3]]\n", ":2: point 0 of slot Layer21Data must be [x, y]"},
+      {"[slots.Layer21Data]\npoints = [[1, 40000]]\n", ":2: point 0 of slot Layer21Data = 40000 does not fit a 16-bit signed integer"},
+      {"[slots.Layer21Data]\npoints = []\n", ":2: points has 0 entries, slot Layer21Data holds 1 to 256"},
       {"[slots.Layer99Image]\nfile = \"a.png\"\n", ":1: unknown slot 'Layer99Image'"},
       {"[slots.Layer1Image]\nfil = \"a.png\"\n", ":2: unknown key 'fil' in slot Layer1Image (did you mean file?)"},
       {"[slots.SpectrumModule]\nfile = \"big.bin\"\npack = true\n",

@@ -1,4 +1,4 @@
-// Demo descriptions whose timeline, layers 0-9, 14, 16, 17, 19, 20, 23, the
+// Demo descriptions whose timeline, layers 0-9, 13, 14, 16-23, the
 // function keys and the late-effect items hold random bytes, with function
 // keys held now and then: every show must run its frames without failing. Run
 // under the sanitizers too, this is where out-of-bounds reads would show.
@@ -106,6 +106,68 @@ void RandomObjects(DemoDescription& d, std::mt19937& rng) {
   }
 }
 
+// A text of random lines: words, "@" values, line ends of the slot's kind
+// and sometimes raw bytes.
+std::string RandomLines(std::mt19937& rng, const std::string& line_end, char text_end) {
+  static const char* const kWords[] = {"HELLO", "@", "@7", "KALV", " ", "", "WORLD!", "[]", "\x7F"};
+  std::string text;
+  const int lines = static_cast<int>(rng() % 60);
+  for (int i = 0; i < lines; ++i) {
+    const int words = static_cast<int>(rng() % 5);
+    for (int w = 0; w < words; ++w) text += kWords[rng() % std::size(kWords)];
+    text += line_end;
+  }
+  if (rng() % 4 != 0) text += text_end;
+  if (rng() % 8 == 0) {
+    for (char& c : text) c = static_cast<char>(rng());
+  }
+  return text;
+}
+
+// Layers 13, 18, 21 and 22: random blocks, texts, a path and character sets.
+void RandomLetters(DemoDescription& d, std::mt19937& rng) {
+  for (const SlotInfo& slot : {slot::Layer13Params, slot::Layer13ObjectParams, slot::Layer18Params,
+                               slot::Layer21Params, slot::Layer22Params, slot::Layer22ParamsMore,
+                               slot::Layer22ParamsLast}) {
+    Randomise(d, slot, rng);
+  }
+  // Page shapes and character sets in range most of the time.
+  if (rng() % 2) {
+    d.WriteInt(field::Layer13Params::LastLine, static_cast<int32_t>(rng() % 6));
+    d.WriteInt(field::Layer13Params::LastPage, static_cast<int32_t>(rng() % 12));
+    d.WriteInt(field::Layer13Params::CharacterSet, static_cast<int32_t>(rng() % 3));
+    d.WriteInt(field::Layer13Params::Variant, static_cast<int32_t>(rng() % 8));
+  }
+  const std::string pager = RandomLines(rng, "\r\n", '\x01');
+  std::copy(pager.begin(), pager.begin() + static_cast<long>(std::min<size_t>(pager.size(), 10000)),
+            d.SlotBytes(slot::Layer13Text).begin());
+  std::string flying = RandomLines(rng, std::string(1, '\0'), '\x7F');
+  if (rng() % 8 == 0) flying.assign(3000, 'A');  // past the letter limit
+  std::copy(flying.begin(), flying.begin() + static_cast<long>(std::min<size_t>(flying.size(), 80000)),
+            d.SlotBytes(slot::Layer22Text).begin());
+  for (const SlotInfo* text : {&slot::Layer18ParamsMore, &slot::Layer21Text}) {
+    std::span<uint8_t> b = d.SlotBytes(*text);
+    const size_t n = rng() % 2 ? b.size() : rng() % b.size();
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(32 + rng() % 64);
+  }
+  std::span<uint8_t> path = d.SlotBytes(slot::Layer21Data);
+  Randomise(d, slot::Layer21Data, rng);
+  if (rng() % 2) {
+    const uint32_t n = rng() % 20;
+    path[4] = static_cast<uint8_t>(n);
+    path[5] = 0;
+    for (size_t i = 6; i < path.size(); i += 2) {
+      const auto v = static_cast<int16_t>(static_cast<int32_t>(rng() % 800) - 100);
+      path[i] = static_cast<uint8_t>(v & 0xFF);
+      path[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    }
+  }
+  for (const SlotInfo* image : {&slot::Layer22Charset, &slot::Layer22Background}) {
+    if (rng() % 2) PutPicture(d, *image, 0, 1 + rng() % 320, 1 + rng() % 64, rng);
+    else Randomise(d, *image, rng, 256);
+  }
+}
+
 DemoDescription RandomDemo(uint32_t seed) {
   std::mt19937 rng(seed);
   DemoDescription d = DemoDescription::FromBytes(BuiltinDemoBlock());
@@ -162,6 +224,7 @@ DemoDescription RandomDemo(uint32_t seed) {
     Randomise(d, slot::Layer23Pictures, rng, 4096);
   }
   RandomObjects(d, rng);
+  RandomLetters(d, rng);
   // Settings that change how every frame is drawn, also out of range.
   // The layers under test stay prepared in most shows.
   for (const SettingField& f : {setting::FadeOn, setting::LateEffectOn, setting::Layer1On, setting::Layer23On,
@@ -169,7 +232,8 @@ DemoDescription RandomDemo(uint32_t seed) {
                                 setting::Layer7On, setting::Layer14On, setting::Layer16On, setting::Layer17On,
                                 setting::Layer19On, setting::Layer20On,
                                 setting::Layer5On, setting::Layer6On, setting::Layer8On,
-                                setting::Layer9On, setting::FunctionKeysOn}) {
+                                setting::Layer9On, setting::FunctionKeysOn,
+                                setting::Layer13On, setting::Layer18On, setting::Layer21On, setting::Layer22On}) {
     d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
   }
   for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {

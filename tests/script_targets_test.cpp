@@ -14,6 +14,8 @@
 #include "effects/bob_object_layer.h"
 #include "effects/border_strips.h"
 #include "effects/bouncing_lens.h"
+#include "effects/function_key_display.h"
+#include "effects/logo.h"
 #include "effects/mirror_band.h"
 #include "effects/mirrored_picture.h"
 #include "effects/picture_objects.h"
@@ -30,7 +32,7 @@ namespace kalv {
 namespace {
 
 TEST(ScriptTargetsTest, BuiltLayersWithScriptCommandsHandOutTheirTables) {
-  for (const int32_t id : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 16, 17, 19, 23}) {
+  for (const int32_t id : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 16, 17, 19, 23, 24}) {
     const LayerRow* row = FindLayerRow(id);
     ASSERT_NE(row, nullptr);
     EXPECT_NE(row->target, nullptr) << id;
@@ -575,6 +577,75 @@ TEST(ScriptTargetsTest, BobObjectSpinsAreStoredZYX) {
   EXPECT_EQ(b.Grid.Columns, 4);
   EXPECT_EQ(b.QuadFlags, 1);
   EXPECT_EQ(s.e->script.readout_y[8], -10.0f);
+}
+
+// --- Targets 9 and 24: the logo and the function-key display --------------------
+
+TEST(ScriptTargetsTest, LogoFrameItemWrapsAndEndsTheStep) {
+  // 12 frames: 20 is past the last frame (11) and wraps to 0; -1 to 11.
+  StepEngine s({{op::Select, 9}, {op::SetItem, 20}, {op::Select, 1}, {op::SetX, 1}, {op::Select, 9},
+                {op::SetItem, -1}, {op::End, 0}});
+  Logo& logo = StateOf<Logo>(*s.e);
+  logo.FrameCount = 12;
+  logo.FrameDelay = 4;
+  s.Step();
+  EXPECT_EQ(logo.CurrentFrame, 0);
+  EXPECT_EQ(s.e->script.item[9], 0);
+  EXPECT_EQ(logo.DelayCounter, 4);
+  EXPECT_TRUE(s.Yielded());
+  EXPECT_EQ(s.Layer1().X0, 0);  // the step ended at the item command
+  s.Ahead();
+  s.Step();
+  s.Step();
+  EXPECT_EQ(logo.CurrentFrame, 11);
+  EXPECT_EQ(s.e->script.item[9], 11);
+}
+
+TEST(ScriptTargetsTest, LogoStylesZoomAndAlpha) {
+  StepEngine s({{op::Select, 9}, {op::Style, 12}, {op::Style, 14}, {op::Wait, 0}, {op::RandomStyle, 1},
+                {op::SetZoom, 50}, {op::SetAngleZ, 10}, {op::AddAlpha, 300}, {op::SetRate, 5},
+                {op::SetSpeed, 3}, {op::SetLastFrame, 40}, {op::End, 0}});
+  s.e->demo.WriteInt(slot::Layer9Params.offset + field::Layer9Params::Style.offset, 3);
+  Logo& logo = StateOf<Logo>(*s.e);
+  logo.Style = 1;
+  logo.FadeOn = 1;
+  logo.Width = 20;
+  logo.Height = 10;
+  logo.FrameCount = 6;
+  s.Step();
+  EXPECT_EQ(logo.Style, 12);  // STYLE 14 asks for more than 13: ignored
+  logo.Style = 1;
+  s.Step();
+  EXPECT_EQ(logo.Style, 1);  // no style from 1 .. 1 other than 1: unchanged
+  EXPECT_FLOAT_EQ(logo.QuadWidth, 50.0f);  // (20 + 80) x 50 %
+  EXPECT_FLOAT_EQ(logo.QuadHeight, 45.0f);
+  EXPECT_EQ(logo.Angle, 10);
+  EXPECT_EQ(logo.Alpha, 255);
+  EXPECT_EQ(logo.FadeOn, 0);
+  EXPECT_FLOAT_EQ(logo.WaveRate, 1.0f);
+  EXPECT_EQ(logo.LastFrame, 6);
+  EXPECT_EQ(s.e->script.readout_zoom[9], 50.0f);
+  EXPECT_EQ(s.e->script.readout_alpha[9], 255);
+  EXPECT_EQ(s.e->script.readout_speed[9], 3.0f);
+}
+
+TEST(ScriptTargetsTest, LogoStyleNeedsAStyleInTheBlock) {
+  StepEngine s({{op::Select, 9}, {op::Style, 5}, {op::RandomStyle, 8}, {op::End, 0}});
+  StateOf<Logo>(*s.e).Style = 2;
+  s.Step();
+  EXPECT_EQ(StateOf<Logo>(*s.e).Style, 2);
+}
+
+TEST(ScriptTargetsTest, FunctionKeyDisplayPlaceAndFlags) {
+  StepEngine s({{op::Select, 24}, {op::SetX, 10}, {op::AddX, 5}, {op::SetY, 30}, {op::AddY, 4}, {op::QuadFlags, 2},
+                {op::End, 0}});
+  s.Step();
+  const FunctionKeyDisplay& d = StateOf<FunctionKeyDisplay>(*s.e);
+  EXPECT_EQ(d.X, 15);
+  EXPECT_EQ(d.Y, 34);
+  EXPECT_EQ(d.QuadFlags, 2);
+  EXPECT_EQ(s.e->script.readout_x[24], 15.0f);
+  EXPECT_EQ(s.e->script.readout_y[24], 34.0f);
 }
 
 }  // namespace

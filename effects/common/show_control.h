@@ -12,7 +12,8 @@ namespace kalv {
 struct LayerContext;
 
 // A request of one control code for another part of the show: `code` is
-// the code's letter ('R', 'F', 'Q', 'L', ...), `layer` the layer it names
+// the code's letter ('R', 'F', 'Q', 'L', ...; 'T' switches tune selection
+// by function key on), `layer` the layer it names
 // (for 'R'), `argument` its argument (below 0: a random choice, made by
 // whoever acts on it).
 struct ShowRequest {

@@ -203,6 +203,54 @@ class Dumper {
     return b.size() >= N && std::memcmp(b.data(), marker, N) == 0 && AllZero(b.subspan(N));
   }
 
+  // `lines = [...]` when the text is lines with the slot's endings, closed
+  // by its text end and followed by zeros; else a file of its bytes.
+  Pairs LinesBody(Bytes b, const SlotSchema& schema, const std::string& file_base) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    bool fits = false;
+    const std::string_view end(schema.line_end, schema.line_end_size);
+    while (at < b.size()) {
+      if (b[at] == schema.text_end) {
+        fits = AllZero(b.subspan(at + 1));
+        break;
+      }
+      size_t stop = at;
+      while (stop < b.size() && b[stop] >= 32 && b[stop] != schema.text_end) ++stop;
+      if (stop + end.size() > b.size()) break;
+      bool ending = true;
+      for (size_t k = 0; k < end.size(); ++k) ending = ending && b[stop + k] == static_cast<uint8_t>(end[k]);
+      if (!ending) break;
+      const Bytes line = b.subspan(at, stop - at);
+      if (!IsUtf8(line)) break;
+      lines.emplace_back(reinterpret_cast<const char*>(line.data()), line.size());
+      at = stop + end.size();
+    }
+    if (fits) {
+      std::string out = "lines = [";
+      for (size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + TomlString(lines[i]);
+      return {out + "]"};
+    }
+    return {AddFile(file_base + ".txt", b.first(TrimmedLength(b)))};
+  }
+
+  // `points = [[x, y], ...]` for a plain path, else a file.
+  Pairs PathBody(Bytes b, const std::string& file_base) {
+    const auto i16 = [&b](size_t at) { return static_cast<int16_t>(static_cast<uint16_t>(b[at] | (b[at + 1] << 8))); };
+    const int32_t last = b.size() >= 6 ? i16(4) : -1;
+    const size_t used = 6 + 4 * static_cast<size_t>(last + 1);
+    if (b.size() >= 6 && AllZero(b.first(4)) && last >= 0 && last <= 255 && used <= b.size() &&
+        AllZero(b.subspan(used))) {
+      std::string out = "points = [";
+      for (int32_t k = 0; k <= last; ++k) {
+        const size_t p = 6 + 4 * static_cast<size_t>(k);
+        out += (k ? ", [" : "[") + std::to_string(i16(p)) + ", " + std::to_string(i16(p + 2)) + "]";
+      }
+      return {out + "]"};
+    }
+    return {AddFile(file_base + ".bin", b.first(TrimmedLength(b)))};
+  }
+
   std::string AddFile(const std::string& name, Bytes data) {
     result_.files.push_back({name, std::vector<uint8_t>(data.begin(), data.end())});
     return "file = " + TomlString(name);
@@ -409,6 +457,8 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
     }
     case SlotForm::Items: DumpItems(slot, schema); return;
     case SlotForm::Chain: DumpChain(slot); return;
+    case SlotForm::Lines: Table("slots." + role, "", LinesBody(b, schema, role)); return;
+    case SlotForm::Path: Table("slots." + role, "", PathBody(b, role)); return;
     case SlotForm::KeyTable:
       if (const std::optional<std::string> items = FunctionKeyItemsText(b)) {
         Table("slots." + role, "", {*items});

@@ -1,5 +1,6 @@
 // The [slots] table: one entry per resource slot, named by the slot's role.
 // Each slot's form (slot_schema.h) decides which keys its table takes.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -328,6 +329,75 @@ void PackChain(PackContext& ctx, const Region& region, const toml::table& table)
   PutBytes(ctx.block, region.offset, chain);  // the ending zero is already there
 }
 
+// A text of lines: each line is followed by the slot's line ending and the
+// last by its text end; or the text's bytes as they are.
+void PackLines(PackContext& ctx, const Region& region, const SlotSchema& schema, const toml::table& table) {
+  const SlotKeys keys = CollectKeys(table, region, "", {"lines", "text", "file"});
+  const auto [key, node] = OneOf(keys, region, {"lines", "text", "file"});
+  if (!node) return;
+  std::vector<uint8_t> bytes;
+  std::string desc;
+  if (key == "lines") {
+    const toml::array& lines = ExpectArray(*node, "lines");
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string line = ExpectString(lines[i], "line " + std::to_string(i) + " of " + region.label);
+      for (const char ch : line) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 32 || (schema.text_end >= 92 && b >= 92 && b <= 127)) {
+          Fail(lines[i], "line " + std::to_string(i) + " of " + region.label + " holds the byte " + std::to_string(b) +
+                             (b < 32 ? ", a control byte" : ", which ends this text (write capitals)"));
+        }
+      }
+      bytes.insert(bytes.end(), line.begin(), line.end());
+      for (uint32_t k = 0; k < schema.line_end_size; ++k) {
+        bytes.push_back(k < std::char_traits<char>::length(schema.line_end)
+                            ? static_cast<uint8_t>(schema.line_end[k]) : uint8_t{0});
+      }
+    }
+    bytes.push_back(schema.text_end);
+    desc = std::to_string(lines.size()) + " lines";
+  } else {
+    Content c = ReadContent(ctx, key, *node);
+    bytes = std::move(c.bytes);
+    desc = c.desc;
+  }
+  if (bytes.size() > region.capacity) FailTooLarge(*node, desc, bytes.size(), "", region, region.capacity);
+  PutBytes(ctx.block, region.offset, bytes);
+}
+
+// A path: 4 unused bytes, the last point index as a 16-bit integer, then
+// the points as 16-bit x, y pairs; or the same made elsewhere (and packed).
+void PackPath(PackContext& ctx, const Region& region, const toml::table& table) {
+  const SlotKeys keys = CollectKeys(table, region, "", {"points", "file", "bytes", "pack"});
+  const auto [key, node] = OneOf(keys, region, {"points", "file", "bytes"});
+  if (key != "points") {
+    PackBlob(ctx, region, table, SlotForm::Blob, true);
+    return;
+  }
+  if (keys.Get("pack")) Fail(*keys.Get("pack"), "pack needs a file in " + region.label);
+  const toml::array& points = ExpectArray(*node, "points");
+  const size_t room = (region.capacity - 6) / 4;
+  if (points.empty() || points.size() > std::min<size_t>(room, 256)) {
+    Fail(*node, "points has " + std::to_string(points.size()) + " entries, " + region.label + " holds 1 to " +
+                    std::to_string(std::min<size_t>(room, 256)));
+  }
+  std::vector<uint8_t> bytes(6, 0);
+  const auto put16 = [&bytes](int64_t v) {
+    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  };
+  const int64_t last = static_cast<int64_t>(points.size()) - 1;
+  bytes[4] = static_cast<uint8_t>(last & 0xFF);
+  bytes[5] = static_cast<uint8_t>((last >> 8) & 0xFF);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const std::string what = "point " + std::to_string(i) + " of " + region.label;
+    const toml::array& xy = ExpectArray(points[i], what);
+    if (xy.size() != 2) Fail(points[i], what + " must be [x, y]");
+    for (const toml::node& v : xy) put16(ExpectInteger(v, what, -32768, 32767, "a 16-bit signed integer"));
+  }
+  PutBytes(ctx.block, region.offset, bytes);
+}
+
 // The picture objects' area given as a list of picture files: they are put
 // back to back and each object's picture offset (Picture<n>Offset) is set
 // to where its file starts, so no author computes byte offsets.
@@ -420,6 +490,12 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
         break;
       case SlotForm::Chain:
         PackChain(ctx, region, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Lines:
+        PackLines(ctx, region, schema, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Path:
+        PackPath(ctx, region, SlotTable(*node, region, role));
         break;
       case SlotForm::KeyTable:
         PackKeyTable(ctx, region, SlotTable(*node, region, role));

@@ -82,6 +82,23 @@ SlotSchema SchemaOf(const SlotInfo& slot) {
     s.item_count = slot::kBobTextureCount;
     s.item_stride = slot::kBobTextureSize;
     s.item_form = SlotForm::Image;
+  } else if (role == slot::Layer13Text.role) {
+    // Lines end with CR LF; the byte 1 ends the text.
+    s.form = SlotForm::Lines;
+    s.line_end = "\r\n";
+    s.line_end_size = 2;
+    s.text_end = 1;
+  } else if (role == slot::Layer22Text.role) {
+    // Lines end with a zero byte; a byte of 92-127 ends the text.
+    s.form = SlotForm::Lines;
+    s.line_end = "";
+    s.line_end_size = 1;
+    s.text_end = 127;
+  } else if (role == slot::Layer18ParamsMore.role) {
+    s.form = SlotForm::Text;  // the figure-eight's text
+  } else if (role == slot::Layer21Data.role) {
+    s.form = SlotForm::Path;
+    s.packable = true;
   } else if (role == slot::Layer6Objects.role || role == slot::Layer8Objects.role) {
     s.form = SlotForm::Chain;
   } else {

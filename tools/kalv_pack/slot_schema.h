@@ -30,6 +30,8 @@ enum class SlotForm {
   Items,     // items = [...]: `item_count` sub-items of `item_stride` bytes
   Chain,     // items = [...]: entries of a 32-bit length and that many bytes
   Timeline,  // given by the [timeline] table, not by [slots]
+  Lines,     // lines = [...] joined with `line_end` and closed by `text_end`; text or file
+  Path,      // points = [[x, y], ...]: 4 unused bytes, the last index and 16-bit points; file or bytes
   KeyTable,  // items = [...]: the function-key entries (or raw data)
 };
 
@@ -42,6 +44,9 @@ struct SlotSchema {
   SlotForm item_form = SlotForm::Image;  // Items: Image or Text
   uint32_t item_leading_ints = 0;        // Items of form Text
   const char* item_role = "";            // Items of form Text: the role of their named fields
+  const char* line_end = "";             // Lines: the bytes that end each line
+  uint32_t line_end_size = 0;            // Lines: their count (the zero byte counts)
+  uint8_t text_end = 0;                  // Lines: the byte after the last line
 };
 
 SlotSchema SchemaOf(const SlotInfo& slot);

@@ -1,0 +1,63 @@
+#include "effects/desktop_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/common/load_resource.h"
+#include "effects/common/object_numbers.h"
+#include "platform/raster2d.h"
+
+namespace kalv {
+namespace {
+
+int RoundedSide(float side) { return static_cast<int>(std::nearbyint(side)); }
+
+}  // namespace
+
+OverlayGeometry ComputeOverlayGeometry(int32_t width, int32_t height, int client_w, int client_h,
+                                       int32_t margin_percent) {
+  const float margin = static_cast<float>(std::clamp(margin_percent, 0, kOverlayMarginMax));
+  const float mx = static_cast<float>(width) / 100.0f * margin;
+  const float my = static_cast<float>(height) / 100.0f * margin;
+  OverlayGeometry g;
+  g.picture_w = RoundedSide(static_cast<float>(width) + mx);
+  g.picture_h = RoundedSide(static_cast<float>(height) + my);
+  g.w = RoundedSide(static_cast<float>(client_w) + mx);
+  g.h = RoundedSide(static_cast<float>(client_h) + my);
+  return g;
+}
+
+void OpenDesktopOverlay(LayerContext& c, DesktopOverlayState& s) {
+  Platform& p = c.platform;
+  if (c.settings.DesktopModeOn == 0 || !p.windowed) return;
+  if (OverlayWindowExists(p)) {
+    CloseOverlayWindow(p);
+    s.open = false;
+    return;
+  }
+  const OverlayGeometry g =
+      ComputeOverlayGeometry(c.settings.Width, c.settings.Height, WindowClientWidth(p), WindowClientHeight(p),
+                             c.demo.ReadInt(field::DesktopParams::MarginPercent));
+  const LoadedResource bytes = LoadResource(c.helpers, c.demo.SlotBytes(slot::DesktopImage));
+  const auto n = static_cast<uint32_t>(NewObjectNumber(c.helpers, p));
+  if (bytes.Empty() || !DecodeImage(p, n, bytes.bytes)) return;
+  Image* image = FindImage(p, n);
+  Surface resized(g.picture_w, g.picture_h);
+  if (image == nullptr || image->surface.Empty() || resized.Empty() || g.w <= 0 || g.h <= 0) {
+    FreeImage(p, n);
+    return;
+  }
+  StretchBlit(resized, 0, 0, resized.width, resized.height, image->surface);
+  image->surface = resized;
+  s.image = n;
+  OverlayWindow overlay;
+  overlay.w = g.w;
+  overlay.h = g.h;
+  overlay.dx = c.demo.ReadInt(field::DesktopParams::XOffset);
+  overlay.dy = c.demo.ReadInt(field::DesktopParams::YOffset);
+  overlay.picture = std::move(resized);
+  overlay.key = PixelFromColour(static_cast<uint32_t>(c.demo.ReadInt(field::DesktopParams::SeeThroughColour)) & 0xFFFFFFu);
+  s.open = OpenOverlayWindow(p, overlay);
+}
+
+}  // namespace kalv

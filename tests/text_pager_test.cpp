@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "effects/text/character_sets.h"
+#include "effects/text_pager.h"
+#include "tests/layer_test_params.h"
+#include "tests/test_engine.h"
+#include "tests/text_fixtures.h"
+
+namespace kalv {
+namespace {
+
+struct PagerTest : ::testing::Test {
+  Engine e;
+  TextLayer& s = StateOf<TextLayer>(e);
+
+  void SetUp() override {
+    ASSERT_TRUE(OpenTestScreen(e, 64, 48));
+    InitEffectsLibrary(e.fxlib, e.platform);
+    e.settings.Layer13On = 1;
+    PutBytes(e.demo, slot::CharsetA.offset, EncodePng(CellSheet(8, 2)));
+  }
+  void Prepare(int32_t variant, int32_t last_line, int32_t page_time, const std::string& text, int32_t last_page = 9,
+               int32_t charset = 0) {
+    namespace f = field::Layer13Params;
+    SetField(e.demo, f::X, 0);
+    SetField(e.demo, f::Y, 0);
+    SetField(e.demo, f::Variant, variant);
+    SetField(e.demo, f::LastLine, last_line);
+    SetField(e.demo, f::PageTime, page_time);
+    SetField(e.demo, f::CharacterSet, charset);
+    SetField(e.demo, f::LastPage, last_page);
+    std::span<uint8_t> slot_bytes = e.demo.SlotBytes(slot::Layer13Text);
+    std::fill(slot_bytes.begin(), slot_bytes.end(), uint8_t{0});  // zeros are skipped, not an end
+    PutText(e.demo, slot::Layer13Text.offset, text);
+    PrepareTextLayerPager(e, s);
+    PrepareCharacterSetA(e);
+    PrepareTextLayerObjects(e, s);
+  }
+  // Draws one frame and returns the cell drawn at each line's first cell
+  // (-1 for none), as a text: "A." means line 0 shows A, line 1 nothing.
+  std::string Frame(int lines = 2) {
+    SelectTarget(e.platform, kBackBuffer);
+    ClearTarget(e.platform, 0);
+    DrawTextLayer(e, s);
+    std::string shown;
+    for (int l = 0; l < lines; ++l) {
+      const Pixel px = e.platform.back_buffer.At(1, l * 8 + 1);
+      char ch = '.';
+      for (int k = 0; k < 60; ++k) {
+        if (CellPixel(k) == px) ch = static_cast<char>(32 + k);
+      }
+      shown += ch;
+    }
+    return shown;
+  }
+};
+
+TEST_F(PagerTest, FlippingPagesAndIncompletePages) {
+  struct Case {
+    const char* text;
+    int32_t pages;  // page count: index of the last complete page
+    const char* second;  // what the frame after the first page time shows
+  } cases[] = {
+      {"A\r\nB\r\nC\r\nD\r\n\x01", 1, "CD"},
+      {"A\r\nB\r\nC\r\n\x01", 0, "AB"},  // the page of C is incomplete and never shown
+      {"", 0, ".."},                      // an empty text: empty pages
+  };
+  for (const Case& c : cases) {
+    Prepare(0, 1, 3, c.text);
+    EXPECT_EQ(s.pager.PageCount, c.pages) << c.text;
+    const std::string first = Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(Frame(), c.second) << c.text;
+    if (c.pages == 1) {
+      EXPECT_EQ(first, "AB");
+      Frame();
+      Frame();
+      EXPECT_EQ(Frame(), "AB") << "the pager cycles back to page 0";
+    }
+  }
+}
+
+TEST_F(PagerTest, PageTimeZeroNeverFlips) {
+  Prepare(0, 1, 0, "A\r\nB\r\nC\r\nD\r\n\x01");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Frame(), "AB");
+}
+
+TEST_F(PagerTest, TypewriterGrowsOneCharacterPerFrame) {
+  Prepare(1, 1, 2, "HELLO\r\n\r\nX\r\nY\r\n\x01");
+  // Frame 1 shows no character, frames 2-6 one more each; frame 6 has all
+  // five and the line becomes a visible line; the empty line costs one frame.
+  for (int f = 1; f <= 6; ++f) {
+    Frame();
+    EXPECT_EQ(s.pager.TypedCount, f == 6 ? 1 : f) << f;
+  }
+  EXPECT_EQ(s.pager.Visible[0], 1);
+  EXPECT_EQ(s.pager.TypingLine, 1);
+  Frame();  // the empty line: one frame, stays invisible
+  EXPECT_EQ(s.pager.Visible[1], 0);
+  EXPECT_EQ(s.pager.Countdown, 1);  // the page is held for the page time (2, one frame gone)
+  EXPECT_EQ(Frame(), "H.");
+  // Then the next page is typed on a blank screen, from its own line.
+  EXPECT_EQ(s.pager.CurrentPage, 1);
+  EXPECT_EQ(Frame(), "..");
+  EXPECT_EQ(Frame(), "X.");
+}
+
+TEST_F(PagerTest, ValuesAfterTheAtSignAndShownText) {
+  struct Case {
+    const char* text;
+    bool tune_keys;
+  } cases[] = {{"AB@1\r\n\x01", true}, {"AB@\r\n\x01", false}, {"AB\r\n\x01", false}};
+  for (const Case& c : cases) {
+    Prepare(2, 0, 0, c.text);
+    EXPECT_EQ(s.pager.TuneKeys, c.tune_keys) << c.text;
+    EXPECT_EQ(PagerLine(s.pager, 0, 0), "AB") << c.text;
+  }
+}
+
+TEST_F(PagerTest, TheTuneKeysReachTheKeyHandling) {
+  // Through the shell's show control, as in the player.
+  Engine show;
+  show.demo.bytes = e.demo.bytes;
+  SetField(show.demo, field::Layer13Params::LastLine, 0);
+  SetField(show.demo, field::Layer13Params::LastPage, 0);
+  PutText(show.demo, slot::Layer13Text.offset, "TUNES@2\r\n\x01");
+  show.demo.WriteInt(setting::Layer13On, 1);
+  ASSERT_TRUE(StartHeadlessShow(show));
+  EXPECT_TRUE(show.keys.tune_keys_on);
+}
+
+TEST_F(PagerTest, BoundsThatDrawNothing) {
+  struct Case {
+    int32_t last_line, last_page, charset;
+  } cases[] = {{-1, 3, 0}, {1, -1, 0}, {1, 3, 3}, {1, 3, -1}};
+  for (const Case& c : cases) {
+    Prepare(0, c.last_line, 2, "A\r\nB\r\n\x01", c.last_page, c.charset);
+    EXPECT_EQ(Frame(), "..") << c.last_line << " " << c.last_page << " " << c.charset;
+    ResetTextPager(e, s.pager);  // and resetting does not fail
+  }
+  // A huge page shape is capped to the table's bound.
+  Prepare(0, 1, 2, "A\r\nB\r\n\x01", 1 << 30);
+  EXPECT_LE(s.pager.Lines.size(), static_cast<size_t>(kMaxPagerEntries));
+  EXPECT_EQ(Frame(), "AB");
+}
+
+TEST_F(PagerTest, ResetStartsAgainAtPageZero) {
+  Prepare(0, 1, 1, "A\r\nB\r\nC\r\nD\r\n\x01");
+  Frame();
+  EXPECT_EQ(Frame(), "CD");
+  EndTextLayer(e, s);
+  EXPECT_EQ(Frame(), "AB");
+}
+
+TEST_F(PagerTest, TextObjectsFadeInOneAfterAnother) {
+  // Three lines per group, mode 1 (fade), alpha step 15: the lines start at
+  // -255, -340 and -425 and become visible 18, 23 and 29 frames later.
+  namespace f = field::Layer13ObjectParams;
+  SetField(e.demo, f::Speed, 1.0f);
+  SetField(e.demo, f::AlphaStep, 15);
+  SetField(e.demo, f::ModeFlags, 1);
+  Prepare(6, 2, 100, "A\r\nB\r\nC\r\n\x01");
+  ASSERT_EQ(s.objects.Total, 3);
+  EXPECT_EQ(s.objects.Objects[0].Alpha, -255);
+  EXPECT_EQ(s.objects.Objects[1].Alpha, -340);
+  EXPECT_EQ(s.objects.Objects[2].Alpha, -425);
+  int first_seen[3] = {0, 0, 0};
+  for (int frame = 1; frame <= 30; ++frame) {
+    DrawTextLayer(e, s);
+    for (int k = 0; k < 3; ++k) {
+      if (first_seen[k] == 0 && s.objects.Objects[static_cast<size_t>(k)].Alpha > 0) first_seen[k] = frame;
+    }
+  }
+  EXPECT_EQ(first_seen[0], 18);
+  EXPECT_EQ(first_seen[1], 23);
+  EXPECT_EQ(first_seen[2], 29);
+}
+
+TEST_F(PagerTest, TextObjectDrawnAtItsPlaceWithItsAlpha) {
+  namespace f = field::Layer13ObjectParams;
+  SetField(e.demo, f::AlphaStep, 255);
+  SetField(e.demo, f::ModeFlags, 1);
+  SetQuadFiltering(e.platform, false);
+  Prepare(6, 0, 100, "AB\r\nC\r\n\x01");
+  // Group size 1: the widest line is "AB " (24 pixels); line 0 is centred on
+  // it at x = 0, line 1 of the next group would be at 12 - 8 = 4.
+  EXPECT_FLOAT_EQ(s.objects.Objects[0].Xf, 0.0f);
+  EXPECT_FLOAT_EQ(s.objects.Objects[1].Xf, 4.0f);
+  SelectTarget(e.platform, kBackBuffer);
+  ClearTarget(e.platform, 0);
+  DrawTextLayer(e, s);  // alpha -255 + 255 = 0: not drawn
+  EXPECT_EQ(e.platform.back_buffer.At(1, 1), 0u);
+  DrawTextLayer(e, s);  // 255
+  EXPECT_EQ(e.platform.back_buffer.At(1, 1), CellPixel(CellOf('A')));
+  EXPECT_EQ(e.platform.back_buffer.At(9, 1), CellPixel(CellOf('B')));
+}
+
+TEST_F(PagerTest, TextObjectsNeedAPreparedPagerAndACharacterSet) {
+  namespace f = field::Layer13ObjectParams;
+  SetField(e.demo, f::ModeFlags, 1);
+  Prepare(6, 0, 100, "A\r\n\x01", 9, 5);
+  EXPECT_EQ(s.objects.Prepared, 0);
+  TextObjects objects;
+  TextPager unprepared;
+  PrepareTextObjects(e, objects, unprepared);
+  EXPECT_EQ(objects.Prepared, 0);
+  DrawTextObjects(e, objects);  // draws nothing and does not fail
+}
+
+TEST_F(PagerTest, PulsatingRandomZeroHeightStartsAtTheCell) {
+  namespace f = field::Layer13ObjectParams;
+  SetField(e.demo, f::ModeFlags, 0x10000);
+  SetField(e.demo, f::Speed, 1.0f);
+  Prepare(6, 0, 10, "ABCDEFGH\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\n\x01");
+  for (const TextObject& o : s.objects.Objects) {
+    if (o.Used == 0) continue;
+    EXPECT_TRUE(std::isfinite(o.Hf));
+    EXPECT_LE(o.Hf, 8.0f);
+    EXPECT_GE(o.Hf, 1.0f);
+  }
+}
+
+TEST_F(PagerTest, RollingColumnIsOneGroup) {
+  namespace f = field::Layer13ObjectParams;
+  SetField(e.demo, f::ModeFlags, 0x8);
+  SetField(e.demo, f::Speed, 1.0f);
+  SetField(e.demo, f::AlphaStep, 5);
+  SetField(e.demo, f::Bottom, 40);
+  Prepare(6, 1, 10, "A\r\nB\r\nC\r\nD\r\n\x01");
+  EXPECT_EQ(s.objects.GroupSize, 4);
+  EXPECT_FLOAT_EQ(s.objects.Objects[0].Yf, 40.0f);
+  EXPECT_FLOAT_EQ(s.objects.Objects[1].Yf, 48.0f);
+  EXPECT_FLOAT_EQ(s.objects.Objects[2].Yf, 40.0f);  // rows wrap per page
+  DrawTextLayer(e, s);
+  EXPECT_FLOAT_EQ(s.objects.Objects[3].Yf, 47.0f);
+}
+
+}  // namespace
+}  // namespace kalv
