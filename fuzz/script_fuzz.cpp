@@ -69,7 +69,7 @@ void CheckInterpreter(const uint8_t* data, size_t size) {
     RunScriptStep(*e, e->script, ScriptHostOf(*e));
     if (e->script.position >= kScriptBytes || e->script.position % kScriptCommandBytes != 0) std::abort();
     if (e->script.call_depth < 0 || e->script.call_depth > kScriptCallDepth) std::abort();
-    if (e->music.volume < 0 || e->music.volume > 100) std::abort();
+    if (e->music.record.volume < 0 || e->music.record.volume > 100) std::abort();
     SleepMs(e->platform, 30);
   }
 }

@@ -45,6 +45,9 @@ class AudioDevice {
   virtual uint64_t PlayedFrames() = 0;
   // Frames queued but not yet played.
   virtual uint64_t QueuedFrames() = 0;
+  // Drops what is queued and not yet played (a tune that stops is cut off
+  // there rather than played out); the device stays open.
+  virtual void DropQueued() {}
   virtual void Close() = 0;
 };
 
@@ -163,5 +166,8 @@ struct SdlOptions {
 };
 std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options = {});  // null when no display is available
 bool SdlDisplayAvailable();
+// The sound card alone, without a display (the command-line tune player);
+// null when there is none.
+std::unique_ptr<AudioDevice> OpenSoundCard();
 
 }  // namespace kalv

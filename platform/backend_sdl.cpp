@@ -87,6 +87,12 @@ class SdlAudio final : public AudioDevice {
     std::lock_guard lock(mutex_);
     return QueuedLocked();
   }
+  void DropQueued() override {
+    std::lock_guard lock(mutex_);
+    if (!device_) return;
+    queued_total_ -= QueuedLocked();
+    SDL_ClearQueuedAudio(device_);
+  }
   void Close() override {
     std::lock_guard lock(mutex_);
     if (!device_) return;
@@ -536,6 +542,19 @@ bool SdlDisplayAvailable() {
   if (!InitVideo(false)) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   return true;
+}
+
+std::unique_ptr<AudioDevice> OpenSoundCard() {
+  if (!SoundCardListed() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) return nullptr;
+  return std::make_unique<SdlAudio>(id);
 }
 
 std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options) {

@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core
   xvfb x11-utils xdotool
-  xa65
+  xa65 libfftw3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -192,6 +192,13 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
     o.png_every = k;
     return {};
   }
+  if (name == "song") {
+    if (auto e = need_value("--song=N"); !e.empty()) return e;
+    int64_t n = 0;
+    if (!ParseWhole(value, n) || n < 1 || n > 256) return bad_value("a song number 1-256");
+    o.song = n;
+    return {};
+  }
   if (name == "seed") {
     if (auto e = need_value("--seed=N"); !e.empty()) return e;
     uint64_t n = 0;
@@ -243,6 +250,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
       {"wav", "--wav=FILE", &RunOptions::wav_file},
       {"export", "--export=FILE", &RunOptions::export_file},
       {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
+      {"play-sid", "--play-sid=TUNE", &RunOptions::play_sid},
       {"desktop-image", "--desktop-image=FILE|#RRGGBB", &RunOptions::desktop_image},
   };
   for (const TextOption& t : kTextOptions) {
@@ -309,6 +317,11 @@ std::string HelpText() {
          "  --keys=SCRIPT       hold keys on frames, by scan code: FRAME:CODE or\n"
          "                      FIRST-LAST:CODE, comma separated (e.g. 300:1)\n"
          "  --seed=N            seed for anything random\n"
+         "  --play-sid=TUNE     play one PSID tune without a demo: on the sound card,\n"
+         "                      or with --wav=FILE into a WAV file (--seconds=S long,\n"
+         "                      60 unless given)\n"
+         "  --song=N            the song of --play-sid, 1 to the tune's count (default:\n"
+         "                      the tune's start song)\n"
          "  --desktop=WxH@HZ    pretend desktop mode, e.g. 1920x1080@60\n"
          "  --desktop-image=FILE|#RRGGBB  what lies on the pretended desktop (a PNG,\n"
          "                      JPEG or BMP picture from its top-left corner, or a colour)\n"

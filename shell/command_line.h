@@ -58,6 +58,8 @@ struct RunOptions {
   std::string wav_file;                 // --wav=FILE: write the sound to a WAV file
   std::string export_file;              // --export=FILE: render into a video file (headless)
   std::string keys_script;              // --keys=SCRIPT: scripted key presses
+  std::string play_sid;                 // --play-sid=TUNE: play one PSID tune, no demo
+  std::optional<int64_t> song;          // --song=N: the tune's song for --play-sid (1-based)
   std::optional<uint64_t> seed;         // --seed=N
   std::optional<DesktopMode> desktop;   // --desktop=WxH@HZ: the desktop mode to pretend
   std::string desktop_image;            // --desktop-image=FILE|#RRGGBB: what lies on that desktop

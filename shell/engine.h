@@ -9,6 +9,7 @@
 #include "effects/common/layer_context.h"
 #include "effects/desktop_overlay.h"
 #include "effects/script/script_state.h"
+#include "music/music_player.h"
 #include "platform/library.h"
 #include "shell/command_line.h"
 #include "shell/layer_registry.h"
@@ -44,9 +45,9 @@ struct Engine : LayerContext {
   LayerTable layers{};
   TimelineState timeline;
   ScriptState script;
-  MusicState music;
   ScreenFade fade;
   KeyState keys;
+  MusicPlayback music;  // the music module, its command record and the music data
   bool splash_shown = false;
   bool setup_closed = false;  // the setup dialog's close box ended the show
   std::FILE* out = nullptr;  // where headless answers print (stdout when null)

@@ -41,9 +41,10 @@ void SetUpScreenFade(Engine& e) {
 
 // Set-up before the first frame.
 void SetUpFrameLoop(Engine& e) {
+  OpenSoundOutput(e);
+  SetUpMusic(e, e.music, e.script.present);
   SetUpLayersBeforeFirstFrame(e);
   SetUpScreenFade(e);
-  OpenSoundOutput(e);
   FeedSoundOutput(e);
   OpenDesktopOverlay(e, e.overlay);
   e.late_effect_start_tick = e.demo.ReadInt(field::LateEffectParams::StartTick);
@@ -65,6 +66,7 @@ void AdvanceClock(Engine& e) {
   if (static_cast<int32_t>(now - e.timeline.next_tick_ms) <= 0) return;
   const uint32_t tick_ms = static_cast<uint32_t>(std::max(0, e.timeline.tick_ms));
   e.timeline.next_tick_ms = now + tick_ms;
+  CheckTimeLimit(e, e.music);
   if (!e.script.present) {
     TimelineTick(e);
     return;

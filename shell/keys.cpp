@@ -63,12 +63,12 @@ void HandleKeys(Engine& e) {
     }
     return;
   }
-  if (e.keys.tune_keys_on) {
+  if (e.keys.tune_keys_on || e.music.tune_selection) {
     const int32_t index = HeldFunctionKey(e);
     if (index >= 0 && index != e.keys.last_tune_key) {
       e.keys.last_tune_key = index;
-      RequestTune(e.tunes, index);
       TraceEvent(e.trace, "keys", "select tune " + std::to_string(index));
+      RequestTune(e.tunes, index);
     }
   }
 }

@@ -31,6 +31,7 @@
 #include "effects/textured_shape.h"
 #include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
+#include "music/equalizer.h"
 
 namespace kalv {
 namespace {
@@ -301,6 +302,16 @@ const std::array<LayerRow, 26>& Rows() {
     flying.pre_render = BindLayer<PreRenderFlyingText>::Call;
     flying.round_reset = BindLayer<RestartFlyingText>::Call;
     flying.target = &kFlyingTextTarget;
+
+    // Layer 15: the equalizer, prepared before the first frame once the
+    // music has started.
+    LayerRow& equalizer = t[15];
+    equalizer.built = true;
+    equalizer.make_state = MakeLayerState<Equalizer>;
+    equalizer.before_first_frame = BindLayer<PrepareEqualizer>::Call;
+    equalizer.render = BindLayer<DrawEqualizer>::Call;
+    equalizer.release = BindLayer<ReleaseEqualizer>::Call;
+    equalizer.code = BindLayer<EqualizerCode>::Call;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

@@ -14,6 +14,7 @@
 #include "shell/sound_output.h"
 #include "shell/temp_folder.h"
 #include "shell/version.h"
+#include "music/tune_player.h"
 
 namespace kalv {
 namespace {
@@ -96,6 +97,17 @@ void SetLimits(Engine& e) {
   e.limits.start_ms = Milliseconds(e.platform);
 }
 
+TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
+  TunePlayRequest r;
+  r.file = o.play_sid;
+  r.song = o.song;
+  r.seconds = o.seconds;
+  r.wav_file = o.wav_file;
+  r.headless = o.headless;
+  r.trace_music = o.trace.count("music") != 0 || o.trace.count("all") != 0;
+  return r;
+}
+
 // The exit document is handed to another program, so only a show the
 // viewer watched opens it (never a headless run or an export), and only a
 // regular file inside the engine's folder.
@@ -120,6 +132,7 @@ void OpenExitDocument(Engine& e) {
 // document.
 void RunTail(Engine& e) {
   Platform& p = e.platform;
+  UnloadPlayer(e, e.music);
   CloseSoundOutput(e);
   ReleaseLayers(e);
   FreeAllSprites(p);
@@ -153,6 +166,7 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     std::fprintf(out, "kalv %s\n", kVersion);
     return 0;
   }
+  if (!parsed.options.play_sid.empty()) return PlayTuneFile(TunePlayRequestOf(parsed.options), out, err);
   DemoLoadResult loaded =
       LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
   if (!loaded.ok()) {

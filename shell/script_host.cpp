@@ -77,14 +77,13 @@ const ScriptTarget* FindTargetOp(void* engine, int32_t id, std::any** state) {
   return row->target;
 }
 
-// The music operations keep the started mark and the volume of the
-// engine's music record; loading the player and starting, stopping and
-// switching tunes join them with the music module.
-int32_t MusicVolumeOp(void* engine) { return Of(engine).music.volume; }
+// The music operations: the volume field of the command record, the
+// started mark, and the music module's own operations.
+int32_t MusicVolumeOp(void* engine) { return Of(engine).music.record.volume; }
 
 void SetMusicVolumeOp(void* engine, int32_t volume) {
   Engine& e = Of(engine);
-  e.music.volume = volume;
+  SetMusicVolume(e, e.music, volume);
   TraceEvent(e.trace, "script", "music volume " + std::to_string(volume));
 }
 
@@ -92,18 +91,23 @@ void SwitchMusicOp(void* engine, int32_t mode) {
   Engine& e = Of(engine);
   if (!e.settings.MusicOn) return;
   if (mode != 0) {
-    e.music.started = true;
+    e.music.timing.started = true;
+    LoadPlayer(e, e.music);
+    StartMusic(e, e.music);
     TraceEvent(e.trace, "script", "music started");
-  } else if (e.music.started) {
-    e.music.started = false;
+  } else if (e.music.timing.started) {
+    e.music.timing.started = false;
+    StopMusic(e, e.music);
     TraceEvent(e.trace, "script", "music stopped");
   }
 }
 
-bool TuneSelectionOnOp(void* engine) { return Of(engine).keys.tune_keys_on; }
+bool TuneSelectionOnOp(void* engine) { return Of(engine).keys.tune_keys_on || Of(engine).music.tune_selection; }
 
 void SelectTuneOp(void* engine, int32_t n) {
-  TraceEvent(Of(engine).trace, "script", "select tune " + std::to_string(n));
+  Engine& e = Of(engine);
+  TraceEvent(e.trace, "script", "select tune " + std::to_string(n));
+  SelectTune(e, e.music, n);
 }
 
 }  // namespace

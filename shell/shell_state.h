@@ -39,17 +39,6 @@ struct TimelineState {
   int32_t started = 0;        // layers started by the timeline
 };
 
-// The music as the sequence script and the frame loop's set-up see it: the
-// volume field of the music command record and the started mark. The music
-// module's own side (loading the player, starting and stopping the tune,
-// tune selection) fills in the operations of shell/script_host.cpp that
-// read and write this record.
-struct MusicState {
-  int32_t volume = 100;  // field 12 of the command record, 0-100
-  bool started = false;  // the music has been started (by the set-up or the script)
-  int32_t playing = 0;   // the command record's playing field
-};
-
 // What the key handling remembers between frames.
 struct KeyState {
   int32_t last_tune_key = -1;     // function key last used to select a tune

@@ -1,8 +1,10 @@
 #include "shell/sound_output.h"
 
+#include <cstring>
 #include <vector>
 
 #include "shell/engine.h"
+#include "shell/temp_folder.h"
 
 namespace kalv {
 namespace {
@@ -13,10 +15,25 @@ constexpr uint64_t kLeadFrames = 2048;
 
 void OpenSoundOutput(Engine& e) {
   if (!e.sound && e.platform.backend) e.sound = e.platform.backend->OpenAudio();
+  // A sound card is fed by the music module's own thread; a headless
+  // device by the frame loop, on the show's clock, so its bytes repeat.
+  e.music.output = e.sound;
+  e.music.own_thread = e.platform.backend && std::strcmp(e.platform.backend->Name(), "headless") != 0;
+  e.music.temp_path = TempPath;
+  // The function keys (and the display's "#SUB" and "#DAT" entries) select
+  // tunes through the music's SelectTune.
+  e.tunes.owner = &e;
+  e.tunes.select = [](void* owner, int32_t n) {
+    Engine& engine = *static_cast<Engine*>(owner);
+    SelectTune(engine, engine.music, n);
+  };
 }
 
 void FeedSoundOutput(Engine& e) {
+  const bool music = FeedMusic(e, e.music);
   if (!e.sound) return;
+  e.played_sound.now = e.sound->PlayedFrames();
+  if (music) return;
   const uint64_t queued = e.sound->QueuedFrames();
   if (queued >= kLeadFrames) return;
   static const std::vector<int16_t> silence(kLeadFrames * 2, 0);
@@ -26,6 +43,7 @@ void FeedSoundOutput(Engine& e) {
 void CloseSoundOutput(Engine& e) {
   if (e.sound) e.sound->Close();
   e.sound = nullptr;
+  e.music.output = nullptr;
 }
 
 }  // namespace kalv

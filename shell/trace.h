@@ -18,7 +18,7 @@ struct Trace {
 
 // The kinds --trace accepts; "all" traces every kind. A part that traces a
 // kind of its own adds it here.
-inline constexpr const char* kTraceKinds[] = {"all", "files", "keys", "layers", "music", "screenshot", "script", "text", "timeline"};
+inline constexpr const char* kTraceKinds[] = {"all", "cpu", "files", "keys", "layers", "music", "screenshot", "script", "sid", "text", "timeline"};
 bool IsTraceKind(std::string_view kind);
 // "all, files, keys, ..." for messages and the help text.
 std::string TraceKindList();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/image_codec.h"
+#include "music/music_pack.h"
+#include "music/sid/psid_file.h"
 #include "platform/jcalg1.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
@@ -68,6 +70,7 @@ TEST_F(DefaultDemo, SettingsHoldTheIntrosValuesAndZeroElsewhere) {
       {setting::Layer23On, 1},      {setting::DisplayMode, 1},  {setting::Width, 640},
       {setting::Height, 480},       {setting::BorderPercent, 2}, {setting::ExitKey, 1},
       {setting::FrameRate, 60},     {setting::IdleDelay, 8},    {setting::QuadFiltering, 1},
+      {setting::EqualizerOn, 1},
   };
   for (const SettingField& field : kSettingFields) {
     if (field.type == FieldType::Text) continue;
@@ -84,7 +87,7 @@ TEST_F(DefaultDemo, SettingsHoldTheIntrosValuesAndZeroElsewhere) {
   EXPECT_EQ(demo_.bytes[setting::Title.offset + 12], 0);
 }
 
-TEST_F(DefaultDemo, TimelineShowsItsFourLayersFromTheStart) {
+TEST_F(DefaultDemo, TimelineShowsItsFiveLayersFromTheStart) {
   const SlotInfo& header = slot::TimelineHeader;
   EXPECT_EQ(demo_.ReadInt(header, 0), -1);  // no loop
   EXPECT_EQ(demo_.ReadInt(header, 4), 25);  // 625 ms ticks
@@ -95,7 +98,7 @@ TEST_F(DefaultDemo, TimelineShowsItsFourLayersFromTheStart) {
   const SlotInfo& entries = slot::TimelineEntries;
   for (uint32_t k = 0; k < 25; ++k) {
     const int32_t id = order[k];
-    const bool takes_part = id == 1 || id == 11 || id == 12 || id == 23;
+    const bool takes_part = id == 1 || id == 11 || id == 12 || id == 15 || id == 23;
     EXPECT_EQ(demo_.ReadInt(entries, 16 * k), id) << "entry " << k;
     EXPECT_EQ(demo_.ReadInt(entries, 16 * k + 4), takes_part ? 1 : 0) << "layer " << id;
     EXPECT_EQ(demo_.ReadInt(entries, 16 * k + 8), 0) << "layer " << id;
@@ -165,6 +168,26 @@ TEST_F(DefaultDemo, PictureObjectsPointAtDecodablePictures) {
   EXPECT_GE(used, 3);
   EXPECT_GE(animated, 1);
   EXPECT_GE(moving, 1);
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST_F(DefaultDemo, PlaysItsOwnTuneThroughTheBuiltInPlayer) {
+  const int32_t length = demo_.SlotNumber(slot::MusicLength);
+  const std::span<const uint8_t> music = demo_.SlotBytes(slot::MusicData);
+  ASSERT_GT(length, 0);
+  PsidTune tune;
+  std::string error;
+  ASSERT_TRUE(ParsePsid(music.first(size_t(length)), tune, error)) << error;
+  EXPECT_EQ(std::string(tune.name.data()), "Kalv Lights");
+  // Both module slots carry the markers that bind the built-in modules.
+  EXPECT_EQ(demo_.SlotText(slot::MusicModule), kBuiltInPlayerMarker);
+  EXPECT_EQ(demo_.SlotText(slot::SpectrumModule), kBuiltInSpectrumMarker);
+  EXPECT_EQ(demo_.ReadInt(field::EqualizerParams::Style), 5);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "music/music_pack.h"
+#include "music/sid/psid_file.h"
 #include "platform/image_codec.h"
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
@@ -1057,6 +1059,106 @@ TEST_F(KalvPackTest, CommandLine) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
   EXPECT_FALSE(fs::exists(dir_ / "d"));
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+std::vector<uint8_t> SmallTune(const std::string& name, uint16_t songs) {
+  PsidHeaderFields f;
+  f.songs = songs;
+  f.name = name;
+  return WritePsid(f, std::vector<uint8_t>{0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60, 0x60});
+}
+
+std::string BlockText(const std::vector<uint8_t>& b, const SlotInfo& slot) {
+  const auto begin = b.begin() + slot.offset;
+  return std::string(begin, std::find(begin, begin + slot.capacity, uint8_t{0}));
+}
+
+TEST_F(KalvPackTest, MusicPackFromPsidFilesMarksTheModulesAndDumpsBackAsTunes) {
+  const std::vector<uint8_t> a = SmallTune("A", 1), b = SmallTune("B", 3);
+  WriteBytes(dir_ / "a.sid", a);
+  WriteBytes(dir_ / "b.sid", b);
+  for (const char* pack : {"", "pack = true\n"}) {
+    SCOPED_TRACE(pack);
+    const std::vector<uint8_t> block = Pack(std::string(R"(
+[settings]
+MusicOn = 1
+EqualizerOn = 1
+[slots]
+MusicFirstTune = 2
+MusicTimeLimit = 30
+[slots.MusicData]
+tunes = ["a.sid", "", "b.sid"]
+)") + pack);
+    ASSERT_EQ(block.size(), kDemoBlockSize);
+    const uint32_t length = Word(block, slot::MusicLength.offset);
+    std::vector<uint8_t> data(block.begin() + slot::MusicData.offset, block.begin() + slot::MusicData.offset + length);
+    if (*pack != 0) {
+      ASSERT_TRUE(Jcalg1IsPacked(data));
+      Jcalg1Result r = Jcalg1Decode(data);
+      ASSERT_TRUE(r.ok) << r.error;
+      data = r.data;
+    }
+    ASSERT_TRUE(IsMusicPack(data));
+    const auto tunes = PackTunes(data);
+    EXPECT_EQ(std::vector<uint8_t>(tunes[0].begin(), tunes[0].end()), a);
+    EXPECT_TRUE(tunes[1].empty());
+    EXPECT_EQ(std::vector<uint8_t>(tunes[2].begin(), tunes[2].end()), b);
+    for (size_t i = 3; i < tunes.size(); ++i) EXPECT_TRUE(tunes[i].empty());
+    EXPECT_EQ(Word(block, slot::MusicFirstTune.offset), 2u);
+    EXPECT_EQ(Word(block, slot::MusicTimeLimit.offset), 30u);
+    EXPECT_EQ(BlockText(block, slot::MusicModule), kBuiltInPlayerMarker);
+    EXPECT_EQ(BlockText(block, slot::SpectrumModule), kBuiltInSpectrumMarker);
+
+    WriteBytes(dir_ / "m.bin", block);
+    const fs::path dump = dir_ / "dump";
+    fs::remove_all(dump);
+    RunResult r = Run({"--dump", (dir_ / "m.bin").string(), dump.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string manifest = ReadText(dump / "manifest.toml");
+    EXPECT_NE(manifest.find("tunes = [\"tune0.sid\", \"\", \"tune2.sid\"]"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("MusicModule"), std::string::npos) << "the marker is written again by packing";
+    EXPECT_EQ(manifest.find("SpectrumModule"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dump / "tune2.sid"), b);
+    r = Run({(dump / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == block) << manifest;
+  }
+}
+
+TEST_F(KalvPackTest, AGivenModuleIsKeptAndEveryTuneMustBeAPsidFile) {
+  WriteBytes(dir_ / "a.sid", SmallTune("A", 1));
+  WriteBytes(dir_ / "module.dll", std::vector<uint8_t>{'M', 'Z', 1, 2});
+  const std::vector<uint8_t> block = Pack(R"(
+[slots.MusicData]
+file = "a.sid"
+[slots.MusicModule]
+file = "module.dll"
+)");
+  EXPECT_EQ(BlockText(block, slot::MusicModule), std::string("MZ\x01\x02"));
+  EXPECT_EQ(BlockText(block, slot::SpectrumModule), "") << "the equalizer is off";
+
+  WriteBytes(dir_ / "noise.bin", Incompressible(200));
+  const ErrorCase cases[] = {
+      {"[slots.MusicData]\ntunes = [\"a.sid\",\n \"noise.bin\"]\n", ":3: noise.bin is not a PSID tune"},
+      {"[slots.MusicData]\ntunes = []\n", ":2: tunes is empty"},
+      {"[slots.MusicData]\ntunes = [\"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\", "
+       "\"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\", \"a.sid\"]\n",
+       ":2: tunes has 13 files, a music pack holds 12"},
+  };
+  for (const ErrorCase& c : cases) {
+    WriteText(dir_ / "bad.toml", c.manifest);
+    const RunResult r = Run({(dir_ / "bad.toml").string(), "-o", (dir_ / "bad.bin").string()});
+    EXPECT_EQ(r.exit_code, 1) << c.manifest;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
+  }
 }
 
 }  // namespace

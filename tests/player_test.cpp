@@ -304,3 +304,49 @@ TEST_F(PlayerTest, InfoDescribesWhatADescriptionHolds) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+const std::string kIntroTune = std::string(KALV_BINARY_DIR) + "/demos/tune/intro_tune.sid";
+
+TEST_F(PlayerTest, PlaySidRendersTheTuneAsTheShowPlaysIt) {
+  for (const char* run : {"a", "b"}) {
+    const RunResult r = Run("--play-sid=" + kIntroTune + " --seconds=2 --wav=" + (dir / run).string() + ".wav");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, kIntroTune + ": \"Kalv Lights\" by kalv (2026 kalv), song 1 of 1\n");
+  }
+  const std::string a = ReadText(dir / "a.wav");
+  ASSERT_EQ(a.size(), 44u + 4u * 88200u);
+  EXPECT_EQ(a, ReadText(dir / "b.wav"));
+  EXPECT_NE(a.find_first_not_of('\0', 44), std::string::npos) << "the tune is heard";
+  // The default intro plays the same tune from its first frame on.
+  const RunResult show = Run("--headless --seconds=3 --wav=" + (dir / "show.wav").string());
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_EQ(ReadText(dir / "show.wav").substr(44, a.size() - 44), a.substr(44));
+}
+
+TEST_F(PlayerTest, PlaySidRefusesWhatItCannotPlayInOneLine) {
+  std::ofstream(dir / "text.sid") << "not a tune at all, just some text of no use";
+  struct Case {
+    std::string args, fragment;
+  };
+  const Case cases[] = {
+      {"--play-sid=" + (dir / "text.sid").string() + " --wav=x.wav", "text.sid: not a PSID tune"},
+      {"--play-sid=" + (dir / "missing.sid").string() + " --wav=x.wav", "missing.sid: cannot be read"},
+      {"--play-sid=" + dir.string() + " --wav=x.wav", ": cannot be read"},
+      {"--play-sid=" + kIntroTune + " --song=2 --wav=x.wav", "--song=2: " + kIntroTune + " has 1 song"},
+      {"--play-sid=" + kIntroTune + " --song=0", "bad value '0' for --song"},
+      {"--play-sid=" + kIntroTune + " --headless", "give --wav=FILE"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args;
+    EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists("x.wav"));
+  }
+}
+
+}  // namespace
+}  // namespace kalv

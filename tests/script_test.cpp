@@ -226,7 +226,7 @@ TEST(ScriptStepTest, VolumeIsClampedToZeroToHundred) {
                 {op::Wait, 0}, {op::AddVolume, 40}, {op::End, 0}});
   for (const int32_t expected : {100, 70, 0, 40}) {
     s.Step();
-    EXPECT_EQ(s.e->music.volume, expected);
+    EXPECT_EQ(s.e->music.record.volume, expected);
   }
 }
 
@@ -265,17 +265,17 @@ TEST(ScriptStepTest, SwitchCommandsBySubject) {
   s.Step();
   EXPECT_EQ(s.e->fade.fader.Speed, -5);
   s.Step();  // OFF 25 before the script started the music: nothing
-  EXPECT_FALSE(s.e->music.started);
+  EXPECT_FALSE(s.e->music.timing.started);
   s.Step();
-  EXPECT_TRUE(s.e->music.started);
+  EXPECT_TRUE(s.e->music.timing.started);
   s.Step();
-  EXPECT_FALSE(s.e->music.started);
+  EXPECT_FALSE(s.e->music.timing.started);
 }
 
 TEST(ScriptStepTest, MusicSwitchNeedsTheShowsMusic) {
   StepEngine s({{op::On, 25}, {op::End, 0}});
   s.Step();
-  EXPECT_FALSE(s.e->music.started);
+  EXPECT_FALSE(s.e->music.timing.started);
 }
 
 TEST(ScriptStepTest, MusicItemSelectsATuneAndEndsTheStepOnlyWithSeveralTunes) {

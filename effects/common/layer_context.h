@@ -15,6 +15,7 @@
 #include "effects/text/character_set_choice.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/scene3d.h"
+#include "music/played_sound.h"
 #include "platform/platform.h"
 #include "shell/demo_description.h"
 #include "shell/engine_settings.h"
@@ -43,6 +44,7 @@ struct LayerContext {
   PluginExports plugin_exports;   // the plugin module's exports
   CharacterSets charsets;  // shared by every layer that draws library text
   ShowControl show;        // requests for other parts of the show
+  PlayedSound played_sound;  // what the sound output plays, for the spectrum read-out
 };
 
 }  // namespace kalv

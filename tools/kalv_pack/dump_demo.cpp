@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "effects/script/script_commands.h"
+#include "music/music_pack.h"
+#include "music/sid/psid_file.h"
+#include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
 #include "shell/version.h"
 #include "tools/kalv_pack/file_io.h"
@@ -150,6 +154,53 @@ class Dumper {
       return {"text = " + TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))};
     }
     return {AddFile(file_base + ".txt", text)};
+  }
+
+  // A music pack that kalv-pack would build again from its PSID tunes
+  // (packed with JCALG1 or not) is written back as the list of tunes.
+  bool DumpTuneList(Bytes b, int32_t recorded) {
+    if (recorded <= 0 || static_cast<uint32_t>(recorded) > b.size()) return false;
+    const Bytes stored = b.first(static_cast<size_t>(recorded));
+    if (!AllZero(b.subspan(stored.size()))) return false;
+    std::vector<uint8_t> plain(stored.begin(), stored.end());
+    const bool packed = Jcalg1IsPacked(stored);
+    if (packed) {
+      Jcalg1Result r = Jcalg1Decode(stored);
+      if (!r.ok) return false;
+      plain = std::move(r.data);
+    }
+    if (!IsMusicPack(plain)) return false;
+    const auto tunes = PackTunes(plain);
+    std::vector<std::vector<uint8_t>> files;
+    for (const auto& t : tunes) files.emplace_back(t.begin(), t.end());
+    while (!files.empty() && files.back().empty()) files.pop_back();
+    for (const auto& f : files) {
+      PsidTune tune;
+      std::string error;
+      if (!f.empty() && !ParsePsid(f, tune, error)) return false;
+    }
+    if (files.empty() || BuildMusicPack(files) != plain) return false;
+    if (packed && Jcalg1Encode(plain) != std::vector<uint8_t>(stored.begin(), stored.end())) return false;
+    std::string list = "tunes = [";
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (i > 0) list += ", ";
+      if (files[i].empty()) {
+        list += "\"\"";
+      } else {
+        const std::string name = "tune" + std::to_string(i) + ".sid";
+        result_.files.push_back({name, files[i]});
+        list += TomlString(name);
+      }
+    }
+    Pairs p = {list + "]"};
+    if (packed) p.push_back("pack = true");
+    Table("slots." + std::string(slot::MusicData.role), "# a music pack of PSID tunes\n", p);
+    return true;
+  }
+
+  template <size_t N>
+  static bool IsMarker(Bytes b, const char (&marker)[N]) {
+    return b.size() >= N && std::memcmp(b.data(), marker, N) == 0 && AllZero(b.subspan(N));
   }
 
   // `lines = [...]` when the text is lines with the slot's endings, closed
@@ -431,6 +482,17 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
                  TomlString(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))});
           return;
         }
+      }
+      if (role == slot::MusicData.role && recorded && DumpTuneList(b, *recorded)) return;
+      // The markers kalv-pack writes itself for a description with music
+      // or with the equalizer on.
+      if (role == slot::MusicModule.role && IsMarker(b, kBuiltInPlayerMarker) &&
+          !AllZero(Region(slot::MusicData.offset, slot::MusicData.capacity))) {
+        return;
+      }
+      if (role == slot::SpectrumModule.role && IsMarker(b, kBuiltInSpectrumMarker) &&
+          Word(block_, setting::EqualizerOn.offset) != 0) {
+        return;
       }
       // A script whose slot holds nothing past the script proper is
       // written in the script language; it assembles to the same bytes.

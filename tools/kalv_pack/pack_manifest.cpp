@@ -10,6 +10,7 @@
 #include "tools/kalv_pack/file_io.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
+#include "tools/kalv_pack/pack_music.h"
 #include "tools/kalv_pack/toml_values.h"
 
 namespace kalv::pack {
@@ -98,6 +99,7 @@ std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& 
   // An absent [timeline] still fills in the drawing order.
   PackTimeline(ctx, timeline);
   FillRecordedLengths(ctx);
+  FillModuleMarkers(ctx);
   if (warnings != nullptr) *warnings = std::move(ctx.warnings);
   return std::move(ctx.block);
 }

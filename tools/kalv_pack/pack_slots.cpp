@@ -14,6 +14,7 @@
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/script_assembler.h"
+#include "tools/kalv_pack/pack_music.h"
 #include "tools/kalv_pack/slot_schema.h"
 #include "tools/kalv_pack/toml_values.h"
 
@@ -156,18 +157,24 @@ std::optional<int32_t> PackBlob(PackContext& ctx, const Region& region, const to
                                 SlotForm form, bool packable) {
   std::vector<std::string> accepted;
   switch (form) {
-    case SlotForm::Music: accepted = {"file", "pack", "runtime_file"}; break;
+    case SlotForm::Music: accepted = {"file", "tunes", "pack", "runtime_file"}; break;
     case SlotForm::Blob: accepted = {"file", "bytes", "ints", "values"}; break;
     default: accepted = packable ? std::vector<std::string>{"file", "pack"} : std::vector<std::string>{"file"};
   }
   const SlotKeys keys = CollectKeys(table, region, "", accepted);
-  const auto [key, node] = OneOf(keys, region, {"file", "bytes", "ints", "values", "runtime_file"});
+  const auto [key, node] = OneOf(keys, region, {"file", "tunes", "bytes", "ints", "values", "runtime_file"});
   const toml::node* pack_node = keys.Get("pack");
   const bool pack = pack_node && ExpectBoolean(*pack_node, "pack");
-  if (pack && key != "file") Fail(*pack_node, "pack needs a file in " + region.label);
+  if (pack && key != "file" && key != "tunes") Fail(*pack_node, "pack needs a file in " + region.label);
   if (!node) return std::nullopt;
 
-  Content c = ReadContent(ctx, key, *node);
+  Content c;
+  if (key == "tunes") {
+    c.bytes = PackTuneList(ctx, *node);
+    c.desc = "the music pack of tunes";
+  } else {
+    c = ReadContent(ctx, key, *node);
+  }
   if (key == "runtime_file") {
     CheckNoZero(*node, c);
     if (c.bytes.size() + 1 > region.capacity) {
