@@ -6,6 +6,7 @@
 
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
+#include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 
 namespace kalv {
@@ -202,5 +203,28 @@ bool EqualizerCode(LayerContext& c, Equalizer& q, const ShowRequest& r, char* no
   std::snprintf(note, size_t(note_size), "equalizer style %d", a);
   return true;
 }
+
+// The script's target 15: command 19 sets the style to a, command 20 to a
+// random style 0 .. a other than the current one; both only for a of 0-5.
+// The equalizer has no readouts.
+namespace {
+
+Equalizer& TheEqualizer(const ScriptTargetCall& t) { return TargetState<Equalizer>(t); }
+
+constexpr ScriptPropertyRow kEqualizerProperties[] = {
+    {19,
+     [](const ScriptTargetCall& t) {
+       if (t.a >= 0 && t.a <= 5) TheEqualizer(t).Style = t.a;
+     }},
+    {20,
+     [](const ScriptTargetCall& t) {
+       Equalizer& q = TheEqualizer(t);
+       if (t.a >= 0 && t.a <= 5) q.Style = RandomOtherStyle(t.c.platform, 0, t.a, q.Style, -1);
+     }},
+};
+
+}  // namespace
+
+const ScriptTarget kEqualizerTarget{0, kEqualizerProperties, {}, nullptr};
 
 }  // namespace kalv

@@ -42,6 +42,10 @@ void ReleaseEqualizer(LayerContext& c, Equalizer& q);
 // The text pages' ^W code: style a (0-5); below 0 a random other style.
 bool EqualizerCode(LayerContext& c, Equalizer& q, const ShowRequest& r, char* note, int note_size);
 
+struct ScriptTarget;
+// The sequence script's target 15.
+extern const ScriptTarget kEqualizerTarget;
+
 // One redraw of the bar picture from `values` (256 entries, or null for
 // none: every value 0), peaks included.
 void DrawEqualizerBars(LayerContext& c, Equalizer& q, const int16_t* values);

@@ -312,6 +312,7 @@ const std::array<LayerRow, 26>& Rows() {
     equalizer.render = BindLayer<DrawEqualizer>::Call;
     equalizer.release = BindLayer<ReleaseEqualizer>::Call;
     equalizer.code = BindLayer<EqualizerCode>::Call;
+    equalizer.target = &kEqualizerTarget;
 
     // Layer 23: the picture objects.
     LayerRow& pictures = t[23];

@@ -25,6 +25,7 @@
 #include "effects/textured_shape.h"
 #include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
+#include "music/equalizer.h"
 #include "shell/layer_registry.h"
 #include "tests/script_engine.h"
 
@@ -646,6 +647,31 @@ TEST(ScriptTargetsTest, FunctionKeyDisplayPlaceAndFlags) {
   EXPECT_EQ(d.QuadFlags, 2);
   EXPECT_EQ(s.e->script.readout_x[24], 15.0f);
   EXPECT_EQ(s.e->script.readout_y[24], 34.0f);
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+TEST(ScriptTargetsTest, EqualizerStyleIsSetOrDrawnOnlyForStylesUpToFive) {
+  StepEngine s({{op::Select, 15}, {op::Style, 3}, {op::End, 0}});
+  Equalizer& q = StateOf<Equalizer>(*s.e);
+  s.Step();
+  EXPECT_EQ(q.Style, 3);
+  // Style 6 and above: nothing changes.
+  StepEngine high({{op::Select, 15}, {op::Style, 4}, {op::Style, 6}, {op::RandomStyle, 9}, {op::End, 0}});
+  high.Step();
+  EXPECT_EQ(StateOf<Equalizer>(*high.e).Style, 4);
+  // A random style 0 .. 1 other than 1 can only be 0; one of 0 .. 0 other
+  // than 0 does not exist, so the style stays.
+  StepEngine random({{op::Select, 15}, {op::Style, 1}, {op::RandomStyle, 1}, {op::End, 0}});
+  random.Step();
+  EXPECT_EQ(StateOf<Equalizer>(*random.e).Style, 0);
+  StepEngine none({{op::Select, 15}, {op::Style, 0}, {op::RandomStyle, 0}, {op::End, 0}});
+  none.Step();
+  EXPECT_EQ(StateOf<Equalizer>(*none.e).Style, 0);
 }
 
 }  // namespace
