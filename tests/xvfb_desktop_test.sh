@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The desktop showcase on a virtual X server: the setup dialog opens before
 # the display and its choice opens the window; the overlay window has the
-# overlay's size and place and belongs to the intro's window. Skipped (exit
-# 77) when Xvfb or the X tools are missing. Usage: xvfb_desktop_test.sh BUILD
+# overlay's size and place and belongs to the intro's window; a screenshot
+# shows the intro through the overlay's hole, the bronze frame around it and
+# the desktop in the frame's see-through corners. Skipped (exit 77) when Xvfb
+# or the X tools are missing. Usage: xvfb_desktop_test.sh BUILD
 set -u
 build=$1
 demo=$build/demos/desktop/desktop.kalv
-for tool in Xvfb xwininfo xprop xdotool; do
+pixel=$build/tools/xwd_pixel
+for tool in Xvfb xwininfo xprop xdotool xwd; do
   if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (apt-get install xvfb x11-utils xdotool)"
+    echo "skipped: $tool is missing (apt-get install xvfb x11-utils x11-apps xdotool)"
     exit 77
   fi
 done
+[ -x "$pixel" ] || { echo "FAIL: $pixel is not built"; exit 1; }
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -20,8 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: Xvfb writes the one it took.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# A free display number: Xvfb writes the one it took. The desktop is black.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -49,6 +53,57 @@ intro_id=$(echo "$intro" | grep -o '0x[0-9a-f]*' | head -1)
 overlay_id=$(echo "$overlay" | grep -o '0x[0-9a-f]*' | head -1)
 owner=$(xprop -id "$overlay_id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
 [ "$owner" = "$intro_id" ] || fail "the overlay belongs to '$owner', not to the intro window $intro_id"
+
+# What the screen shows. The overlay is frame.png (192 x 144) stretched four
+# times: a bronze frame (200, 128, 60) where it is not bevelled or engraved,
+# a magenta hole over the intro window and magenta rounded corners. The intro
+# is the colour-ramp backdrop of base colour 0x803020 (red 0x20, green 0x30,
+# blue 0x80), whose every colour keeps the full red and at most the base's
+# green and blue once the show has faded in; raster bars may cover a few rows.
+frame_points=(290 514  990 514  642 250  642 774)   # left, right, top, bottom border
+corner_points=(257 225  1022 225  257 798  1022 798)
+hole_points=(640 512  400 350  880 350  400 700  880 700)
+desktop=000000
+# Reads the points of the last screenshot into the array "colours".
+read_points() { mapfile -t colours < <("$pixel" "$work/shot.xwd" "$@"); }
+is_intro() {  # RRGGBB: a colour of the faded-in backdrop
+  [ "${1:0:2}" = 20 ] && [ $((16#${1:2:2})) -le $((16#30)) ] && [ $((16#${1:4:2})) -le $((16#80)) ]
+}
+# Polls about 20 s (the show fades in, the machine may be busy) for a
+# screenshot that shows the frame, the desktop in the corners and the intro in
+# at least three of the five points in the hole; a screenshot taken after the
+# intro ended does not count.
+seen=""
+for _ in $(seq 100); do
+  xwd -root -silent >"$work/shot.xwd" 2>/dev/null || { sleep 0.2; continue; }
+  kill -0 "${pids[1]}" 2>/dev/null || fail "the intro ended before the screen showed it (last saw: $seen)"
+  read_points "${frame_points[@]}" "${corner_points[@]}" "${hole_points[@]}"
+  seen="${colours[*]}"
+  good=1
+  for c in "${colours[@]:0:4}"; do [ "$c" = C8803C ] || good=0; done
+  for c in "${colours[@]:4:4}"; do [ "$c" = "$desktop" ] || good=0; done
+  intro_points=0
+  for c in "${colours[@]:8:5}"; do if is_intro "$c"; then intro_points=$((intro_points + 1)); fi; done
+  [ "$intro_points" -ge 3 ] || good=0
+  [ "$good" = 1 ] && break
+  sleep 0.2
+done
+[ "$good" = 1 ] || fail "the screen does not show frame C8803C x4, desktop $desktop x4, intro 20xxxx x3+ (saw: $seen)"
+# The frame, the corners and the intro differ, so none of them passes for another.
+for c in C8803C FF00FF; do is_intro "$c" && fail "$c would pass for the intro"; done
+is_intro "$desktop" && fail "the desktop would pass for the intro"
+
+# The see-through parts let the pointer through, even with the overlay raised
+# above the intro window: to the intro in the hole, to the desktop in a corner.
+xdotool windowraise "$overlay_id"
+pointer_window() {
+  xdotool mousemove "$1" "$2"
+  xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'
+}
+root_id=$(xwininfo -root | grep -o 'Window id: 0x[0-9a-f]*' | grep -o '0x[0-9a-f]*')
+[ "$(pointer_window 640 512)" = $((intro_id)) ] || fail "the overlay's hole does not lead to the intro window"
+[ "$(pointer_window 257 225)" = $((root_id)) ] || fail "the overlay's corner does not lead to the desktop"
+[ "$(pointer_window 290 514)" = $((overlay_id)) ] || fail "the overlay's frame is not the overlay"
 kill "${pids[1]}"
 
 # 2. The dialog: the show starts in full screen (-S), -@ asks for the dialog;
