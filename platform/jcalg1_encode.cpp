@@ -21,7 +21,10 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kMaxWindow = 1u << 20;
 constexpr uint32_t kBlockSize = 1u << 16;
 constexpr uint32_t kNiceLength = 192;
-constexpr int kChainDepth = 48;
+// Deep enough to reach the far matches of repetitive data (pictures whose
+// rows repeat, text at large windows) behind many near ones of the same hash;
+// the nice-length cut keeps long runs linear, so packing stays fast.
+constexpr int kChainDepth = 512;
 constexpr uint32_t kRawBlock = 256;
 constexpr unsigned kDefaultIndexBase = 8;
 // The index bases other decoders of the format are known to handle: those
