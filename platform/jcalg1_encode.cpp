@@ -21,7 +21,14 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kMaxWindow = 1u << 20;
 constexpr uint32_t kBlockSize = 1u << 16;
 constexpr uint32_t kNiceLength = 192;
-constexpr int kChainDepth = 48;
+// Deep enough to reach the far matches of repetitive data (pictures whose
+// rows repeat, text at large windows) behind many near ones of the same hash;
+// the nice-length cut keeps long runs linear, so packing stays fast.
+constexpr int kChainDepth = 512;
+// The walk also ends after this many candidates in a row that found no longer
+// match: on data of few distinct bytes every chain is full of short matches,
+// and the full depth made such input several times slower to pack.
+constexpr int kStaleDepth = 128;
 constexpr uint32_t kRawBlock = 256;
 constexpr unsigned kDefaultIndexBase = 8;
 // The index bases other decoders of the format are known to handle: those
@@ -166,7 +173,9 @@ class MatchFinder {
     const uint8_t* p = data_.data() + pos;
     uint32_t best = 2;
     uint32_t c = head3_[Hash3(p)];
-    for (int depth = 0; depth < kChainDepth && c != kNone; ++depth) {
+    int stale = 0;
+    for (int depth = 0; depth < kChainDepth && stale < kStaleDepth && c != kNone;
+         ++depth, ++stale) {
       uint32_t d = pos - c;
       if (d > window_) break;
       if (data_[c + best] == p[best]) {
@@ -174,6 +183,7 @@ class MatchFinder {
         if (len > best) {
           best = len;
           found(len, d);
+          stale = 0;
           if (len >= limit) return;
         }
       }

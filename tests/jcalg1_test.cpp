@@ -732,5 +732,39 @@ TEST(Jcalg1Encode, PacksReferenceOriginalsAsWellAsTheReference) {
   }
 }
 
+TEST(Jcalg1Encode, PacksNoLargerThanTheReferenceAtItsWindow) {
+  // Every reference block at the window it was packed with, the picture and
+  // the far repeats at 64 KiB and more included: ours is never larger. Where
+  // the deep match search pays, the limit (in thousandths of the reference)
+  // is below what a shallow search reaches (far_repeats 955 and 960,
+  // text_300k 957 at 64 KiB).
+  struct Case {
+    const char* stem;
+    const char* window_name;
+    uint32_t window;
+    size_t per_mille;
+  };
+  const Case cases[] = {
+      {"image_256k", "w64k", 65536, 1000},     {"far_repeats", "w64k", 65536, 950},
+      {"far_repeats", "w256k", 262144, 955},   {"text_300k", "w64k", 65536, 952},
+      {"text_300k", "w1k", 1024, 1000},        {"mixed_50k", "w64k", 65536, 1000},
+      {"narrow_literals", "w64k", 65536, 1000}, {"zeros_64k", "w64k", 65536, 1000},
+      {"one", "w64k", 65536, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stem) + "." + c.window_name);
+    Bytes original = ReadFile(VectorDir() / (std::string(c.stem) + ".bin"));
+    Bytes reference =
+        ReadFile(VectorDir() / (std::string(c.stem) + "." + c.window_name + ".jc"));
+    ASSERT_FALSE(original.empty());
+    ASSERT_FALSE(reference.empty());
+    Bytes packed = Jcalg1Encode(original, c.window);
+    EXPECT_LE(packed.size() * 1000, reference.size() * c.per_mille);
+    Jcalg1Result r = Jcalg1Decode(packed);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.data == original);
+  }
+}
+
 }  // namespace
 }  // namespace kalv
