@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/jcalg1.h"
+#include "tests/jcalg1_reference.h"
 
 namespace kalv {
 namespace {
@@ -33,7 +34,7 @@ const DecodeCase& LoadCase(const std::string& name) {
   if (found != cache.end()) return found->second;
   std::string dir = std::string(KALV_SOURCE_DIR) + "/tests/data/jcalg1/";
   DecodeCase c;
-  c.original = ReadFile(dir + name + ".bin");
+  c.original = jcalg1_reference::Original(name);
   c.packed = ReadFile(dir + name + ".w64k.jc");
   if (!c.original.empty()) {
     uLongf size = compressBound(uLong(c.original.size()));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/jcalg1_reference.h"
+
 namespace kalv {
 namespace {
 
@@ -171,8 +173,9 @@ TEST(Jcalg1Vectors, EveryReferenceBlockDecodesToItsOriginal) {
     std::string stem = name.substr(0, name.find('.'));
     SCOPED_TRACE(name);
     Bytes packed = ReadFile(entry.path());
-    Bytes original = ReadFile(VectorDir() / (stem + ".bin"));
+    Bytes original = jcalg1_reference::Original(stem);
     ASSERT_FALSE(packed.empty());
+    ASSERT_FALSE(original.empty()) << "no original, or it does not match originals.txt";
     EXPECT_TRUE(Jcalg1IsPacked(packed));
     EXPECT_EQ(Jcalg1UnpackedSize(packed), original.size());
     uint32_t checksum = Le32(packed, 6);
@@ -694,7 +697,7 @@ TEST(Jcalg1Encode, WritesOnlyIndexBasesTheRealCompressorUses) {
   }
   samples.push_back({"runs and short patterns", runs});
   for (const char* stem : {"far_repeats", "image_256k", "mixed_50k"}) {
-    samples.push_back({stem, ReadFile(VectorDir() / (std::string(stem) + ".bin"))});
+    samples.push_back({stem, jcalg1_reference::Original(stem)});
   }
   bool provoked_a_change = false;
   for (const Sample& sample : samples) {
@@ -721,7 +724,7 @@ TEST(Jcalg1Encode, PacksReferenceOriginalsAsWellAsTheReference) {
   // Within 2% of the published compressor at the same window.
   for (const char* stem : {"text_300k", "image_256k", "mixed_50k"}) {
     SCOPED_TRACE(stem);
-    Bytes original = ReadFile(VectorDir() / (std::string(stem) + ".bin"));
+    Bytes original = jcalg1_reference::Original(stem);
     Bytes reference = ReadFile(VectorDir() / (std::string(stem) + ".w64k.jc"));
     ASSERT_FALSE(original.empty());
     Bytes packed = Jcalg1Encode(original, 65536);
@@ -753,7 +756,7 @@ TEST(Jcalg1Encode, PacksNoLargerThanTheReferenceAtItsWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stem) + "." + c.window_name);
-    Bytes original = ReadFile(VectorDir() / (std::string(c.stem) + ".bin"));
+    Bytes original = jcalg1_reference::Original(c.stem);
     Bytes reference =
         ReadFile(VectorDir() / (std::string(c.stem) + "." + c.window_name + ".jc"));
     ASSERT_FALSE(original.empty());
