@@ -1,4 +1,4 @@
-// Demo descriptions whose timeline, layers 0-9, 13, 14, 16-23, the
+// Demo descriptions whose timeline, layers 0-23, the desktop overlay, the
 // function keys and the late-effect items hold random bytes, with function
 // keys held now and then: every show must run its frames without failing. Run
 // under the sanitizers too, this is where out-of-bounds reads would show.
@@ -199,6 +199,29 @@ DemoDescription RandomDemo(uint32_t seed) {
     }
   }
   Randomise(d, slot::Layer9Params, rng);
+  // The text machinery (layers 10-12): the scrollers' and pages' leading
+  // integers, over character sets that are real pictures in most shows.
+  Randomise(d, slot::WaveScroller1, rng, 20);
+  Randomise(d, slot::WaveScroller2, rng, 20);
+  for (uint32_t page = 0; page < slot::kTextPageCount; ++page) {
+    std::span<uint8_t> bytes = d.SlotBytes(slot::TextPageTexts).subspan(page * slot::kTextPageSize, 28);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng() % 4 ? rng() % 8 : rng());
+    const char text[] = "HI ^S3 ^P ^L2 ^W1";
+    std::memcpy(d.SlotBytes(slot::TextPageTexts).data() + page * slot::kTextPageSize + 28, text, sizeof text);
+  }
+  const char scroll[] = "RANDOM SCROLL TEXT ";
+  std::memcpy(d.SlotBytes(slot::WaveScroller1).data() + 20, scroll, sizeof scroll);
+  std::memcpy(d.SlotBytes(slot::WaveScroller2).data() + 20, scroll, sizeof scroll);
+  const std::pair<const SlotInfo*, int> charsets[] = {{&slot::CharsetA, 8}, {&slot::CharsetB, 16}, {&slot::CharsetC, 32}};
+  for (const auto& [charset, cell] : charsets) {
+    if (rng() % 4) PutPicture(d, *charset, 0, 320, cell * static_cast<int>(1 + rng() % 6), rng);
+    else Randomise(d, *charset, rng, 256);
+  }
+  // The equalizer (layer 15) with a spectrum module present, and the desktop
+  // overlay's block.
+  Randomise(d, slot::EqualizerParams, rng);
+  if (rng() % 2) d.WriteInt(slot::SpectrumModule.offset, 1);
+  Randomise(d, slot::DesktopParams, rng);
   Randomise(d, slot::FunctionKeyParams, rng);
   Randomise(d, slot::FunctionKeyTable, rng);
   // Most logos in a style that exists; a few tune-selecting function keys.
@@ -233,7 +256,9 @@ DemoDescription RandomDemo(uint32_t seed) {
                                 setting::Layer19On, setting::Layer20On,
                                 setting::Layer5On, setting::Layer6On, setting::Layer8On,
                                 setting::Layer9On, setting::FunctionKeysOn,
-                                setting::Layer13On, setting::Layer18On, setting::Layer21On, setting::Layer22On}) {
+                                setting::Layer13On, setting::Layer18On, setting::Layer21On, setting::Layer22On,
+                                setting::Layer10On, setting::Layer11On, setting::Layer12On, setting::EqualizerOn,
+                                setting::DesktopModeOn}) {
     d.WriteInt(f, static_cast<int32_t>(rng() % 4 == 0 ? rng() % 2 : 1));
   }
   for (const SettingField& f : {setting::QuadFiltering, setting::KeyColour, setting::BackgroundColour}) {
