@@ -18,32 +18,14 @@
 #include "effects/textured_shape.h"
 #include "effects/walking_sprites.h"
 #include "platform/image_codec.h"
+#include "bench/layer_bench.h"
 #include "shell/engine.h"
 
 namespace kalv {
 namespace {
 
-struct Size {
-  int w, h;
-};
-constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
+using namespace layer_bench;
 
-Surface Pattern(int w, int h) {
-  Surface s(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      s.Row(y)[x] = PixelRGB(static_cast<uint32_t>(x * 7 + y) & 0xFF, static_cast<uint32_t>(y * 3) & 0xFF,
-                             static_cast<uint32_t>(x ^ y) & 0xFF) | 0x010101u;
-  return s;
-}
-
-void SetImage(DemoDescription& d, const SlotInfo& slot, const Surface& s) {
-  const std::vector<uint8_t> png = EncodePng(s);
-  std::span<uint8_t> dst = d.SlotBytes(slot);
-  if (png.size() <= dst.size()) std::copy(png.begin(), png.end(), dst.begin());
-}
-void Set(DemoDescription& d, const ParamField& f, int32_t v) { d.WriteInt(f, v); }
-void Set(DemoDescription& d, const ParamField& f, float v) { d.WriteInt(f, std::bit_cast<int32_t>(v)); }
 
 // A headless full screen of the size with the settings a show would have.
 std::unique_ptr<Engine> Screen(Size size) {
@@ -57,15 +39,6 @@ std::unique_ptr<Engine> Screen(Size size) {
   SetQuadFiltering(e->platform, true);
   return e;
 }
-
-// One layer: how to set it up on an engine, and one frame of it.
-struct LayerCase {
-  const char* name;
-  std::function<void(Engine&)> prepare;
-  std::function<void(Engine&)> draw;
-};
-
-
 
 const LayerCase kCases[] = {
     {"mirror_band",
@@ -166,44 +139,7 @@ const LayerCase kCases[] = {
      }},
 };
 
-void RunLayer(benchmark::State& state, const LayerCase& c, Size size) {
-  auto e = Screen(size);
-  c.prepare(*e);
-  const Surface busy = Pattern(size.w, size.h);
-  for (auto _ : state) {
-    std::copy(busy.pixels.begin(), busy.pixels.end(), e->platform.back_buffer.pixels.begin());
-    c.draw(*e);
-    benchmark::DoNotOptimize(e->platform.back_buffer.pixels.data());
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// The reference: the same frame start without the layer, plus one copy of
-// a whole frame.
-void RunReference(benchmark::State& state, Size size) {
-  auto e = Screen(size);
-  const Surface busy = Pattern(size.w, size.h);
-  Surface copy(size.w, size.h);
-  for (auto _ : state) {
-    std::copy(busy.pixels.begin(), busy.pixels.end(), e->platform.back_buffer.pixels.begin());
-    std::copy(e->platform.back_buffer.pixels.begin(), e->platform.back_buffer.pixels.end(), copy.pixels.begin());
-    benchmark::DoNotOptimize(copy.pixels.data());
-  }
-}
-
-const bool kRegistered = [] {
-  for (const LayerCase& c : kCases) {
-    for (const Size size : kSizes) {
-      const std::string suffix = std::string(c.name) + "/" + std::to_string(size.w) + "x" + std::to_string(size.h);
-      benchmark::RegisterBenchmark(("ours/" + suffix).c_str(),
-                                   [&c, size](benchmark::State& st) { RunLayer(st, c, size); })
-          ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("ref/" + suffix).c_str(), [size](benchmark::State& st) { RunReference(st, size); })
-          ->Unit(benchmark::kMicrosecond);
-    }
-  }
-  return true;
-}();
+const bool kRegistered = RegisterLayerCases(kCases, Screen);
 
 }  // namespace
 }  // namespace kalv
