@@ -26,6 +26,7 @@
 //   the capture is black and one line on stderr says so.
 // - Keys: SDL scan codes translated to set-1 codes (platform/scancodes.h).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -240,7 +241,12 @@ class SdlBackend final : public Backend {
   // while the window is drawn through its window surface without a renderer
   // (a renderer makes SDL recreate the X window and the shape is lost), so
   // the picture is copied into that surface and again on every expose; the
-  // owner can only be set once the window is shown.
+  // owner can only be set once the window is shown. On X11 the window is
+  // made with the screen's default visual and given its default colormap
+  // instead of the DirectColor visual and private colormap SDL would pick:
+  // an X server without a window manager installs a window's private
+  // colormap, and the desktop seen through the see-through parts then no
+  // longer shows its own colours (it turned black under Xvfb).
   bool OpenOverlay(const OverlayWindow& o) override {
     CloseOverlay();
     if (!window_ || full_screen_ || o.w <= 0 || o.h <= 0 || o.picture.Empty()) return false;
@@ -254,9 +260,20 @@ class SdlBackend final : public Backend {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
     const int x = (desktop.w - o.w) / 2 + o.dx, y = (desktop.h - o.h) / 2 + o.dy;
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    const bool x11 = SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11;
+    if (x11) {
+      const std::string visual = std::to_string(DefaultX11VisualId(wm.info.x11.display));
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
+    }
     overlay_ = SDL_CreateShapedWindow("", static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(o.w),
                                       static_cast<unsigned>(o.h), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (x11) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
     if (!overlay_) return false;
+    if (x11 && SDL_GetWindowWMInfo(overlay_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+      UseDefaultX11Colormap(wm.info.x11.display, wm.info.x11.window);
+    }
     SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormatFrom(overlay_pixels_.pixels.data(), o.w, o.h, 32, o.w * 4,
                                                             SDL_PIXELFORMAT_RGB888);
     SDL_WindowShapeMode mode{};

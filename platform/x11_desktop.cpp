@@ -57,4 +57,22 @@ bool CaptureX11Desktop(int x, int y, Surface& out) {
   return true;
 }
 
+bool UseDefaultX11Colormap(void* display_handle, unsigned long window) {
+  auto* display = static_cast<Display*>(display_handle);
+  if (display == nullptr || window == 0) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  const int screen = XScreenNumberOfScreen(attributes.screen);
+  if (attributes.visual != DefaultVisual(display, screen)) return false;
+  XSetWindowColormap(display, window, DefaultColormap(display, screen));
+  XFlush(display);
+  return true;
+}
+
+unsigned long DefaultX11VisualId(void* display_handle) {
+  auto* display = static_cast<Display*>(display_handle);
+  if (display == nullptr) return 0;
+  return XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+}
+
 }  // namespace kalv

@@ -1,4 +1,5 @@
-// Reading the desktop's pixels on the X window system.
+// Reading the desktop's pixels, and a window's colormap, on the X window
+// system.
 #pragma once
 
 #include "platform/surface.h"
@@ -9,5 +10,18 @@ namespace kalv {
 // (black where the rectangle leaves the screen). False, with `out`
 // untouched, when no X display can be opened or read.
 bool CaptureX11Desktop(int x, int y, Surface& out);
+
+// Gives the window (an Xlib Display* and Window) the screen's default
+// colormap when it uses the default visual. SDL gives every window a
+// colormap of its own; an X server without a window manager then installs
+// that one, and the screen's own colours (the desktop around a shaped
+// window, seen through its holes) no longer show as they are. False when
+// the window's visual is another one and its colormap is kept.
+bool UseDefaultX11Colormap(void* display, unsigned long window);
+
+// The visual id of the default screen's default visual (0 without a
+// display), so that a window can be made with it rather than with the
+// DirectColor visual SDL prefers.
+unsigned long DefaultX11VisualId(void* display);
 
 }  // namespace kalv

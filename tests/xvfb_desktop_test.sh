@@ -3,8 +3,10 @@
 # the display and its choice opens the window; the overlay window has the
 # overlay's size and place and belongs to the intro's window; a screenshot
 # shows the intro through the overlay's hole, the bronze frame around it and
-# the desktop in the frame's see-through corners. Skipped (exit 77) when Xvfb
-# or the X tools are missing. Usage: xvfb_desktop_test.sh BUILD
+# the (white) desktop in the frame's see-through corners; the see-through
+# parts let the pointer through; the exit key typed into the focused overlay
+# raises the overlay and ends the show. Skipped (exit 77) when Xvfb or the X
+# tools are missing. Usage: xvfb_desktop_test.sh BUILD
 set -u
 build=$1
 demo=$build/demos/desktop/desktop.kalv
@@ -24,8 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: Xvfb writes the one it took. The desktop is black.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$work/display" 2>/dev/null &
+# A free display number: Xvfb writes the one it took. The desktop is white,
+# a colour neither the frame, the intro nor an unpainted window has.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -wr 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -63,7 +66,7 @@ owner=$(xprop -id "$overlay_id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
 frame_points=(290 514  990 514  642 250  642 774)   # left, right, top, bottom border
 corner_points=(257 225  1022 225  257 798  1022 798)
 hole_points=(640 512  400 350  880 350  400 700  880 700)
-desktop=000000
+desktop=FFFFFF
 # Reads the points of the last screenshot into the array "colours".
 read_points() { mapfile -t colours < <("$pixel" "$work/shot.xwd" "$@"); }
 is_intro() {  # RRGGBB: a colour of the faded-in backdrop
@@ -104,7 +107,28 @@ root_id=$(xwininfo -root | grep -o 'Window id: 0x[0-9a-f]*' | grep -o '0x[0-9a-f
 [ "$(pointer_window 640 512)" = $((intro_id)) ] || fail "the overlay's hole does not lead to the intro window"
 [ "$(pointer_window 257 225)" = $((root_id)) ] || fail "the overlay's corner does not lead to the desktop"
 [ "$(pointer_window 290 514)" = $((overlay_id)) ] || fail "the overlay's frame is not the overlay"
-kill "${pids[1]}"
+
+# Keys typed while the overlay has the focus reach the show, and the exit
+# key (Escape here) makes the overlay the active window again: with the
+# intro raised above it and the overlay focused, Escape raises the overlay
+# and the show fades out and ends.
+xdotool windowraise "$intro_id"
+top_window() { xwininfo -root -tree | grep -oE "($intro_id|$overlay_id) " | head -1 | tr -d ' '; }
+[ "$(top_window)" = "$intro_id" ] || fail "the intro window could not be raised above the overlay"
+xdotool windowfocus "$overlay_id"
+sleep 0.3
+# Held for a few frames: the show reads which keys are down once a frame.
+xdotool keydown Escape
+sleep 0.3
+xdotool keyup Escape
+raised=0
+for _ in $(seq 50); do
+  [ "$(top_window)" = "$overlay_id" ] && { raised=1; break; }
+  sleep 0.1
+done
+[ "$raised" = 1 ] || fail "the exit key did not raise the overlay"
+for _ in $(seq 100); do kill -0 "${pids[1]}" 2>/dev/null || break; sleep 0.1; done
+kill -0 "${pids[1]}" 2>/dev/null && fail "Escape typed into the overlay did not end the show"
 
 # 2. The dialog: the show starts in full screen (-S), -@ asks for the dialog;
 # clicking "Windowed" and "Start" opens a 640 x 480 window instead.
