@@ -305,6 +305,14 @@ class SdlBackend final : public Backend {
     if (!window_) return;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
+    // The overlay frames the window and stays above it; a window manager
+    // does that for an owned window, without one it is done here, keeping
+    // the focus on the show's window.
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (overlay_ && SDL_GetWindowWMInfo(overlay_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+      RaiseX11Window(wm.info.x11.display, wm.info.x11.window);
+    }
   }
 
   void Present(const Surface& back_buffer) override {

@@ -75,4 +75,11 @@ unsigned long DefaultX11VisualId(void* display_handle) {
   return XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
 }
 
+void RaiseX11Window(void* display_handle, unsigned long window) {
+  auto* display = static_cast<Display*>(display_handle);
+  if (display == nullptr || window == 0) return;
+  XRaiseWindow(display, window);
+  XFlush(display);
+}
+
 }  // namespace kalv

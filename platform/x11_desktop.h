@@ -24,4 +24,7 @@ bool UseDefaultX11Colormap(void* display, unsigned long window);
 // DirectColor visual SDL prefers.
 unsigned long DefaultX11VisualId(void* display);
 
+// Puts the window on top of its siblings without asking for the focus.
+void RaiseX11Window(void* display, unsigned long window);
+
 }  // namespace kalv

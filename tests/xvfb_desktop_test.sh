@@ -56,6 +56,10 @@ intro_id=$(echo "$intro" | grep -o '0x[0-9a-f]*' | head -1)
 overlay_id=$(echo "$overlay" | grep -o '0x[0-9a-f]*' | head -1)
 owner=$(xprop -id "$overlay_id" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
 [ "$owner" = "$intro_id" ] || fail "the overlay belongs to '$owner', not to the intro window $intro_id"
+# The overlay lies above the intro window (xwininfo lists the top one first).
+top_window() { xwininfo -root -tree | grep -oE "($intro_id|$overlay_id) " | head -1 | tr -d ' '; }
+for _ in $(seq 20); do [ "$(top_window)" = "$overlay_id" ] && break; sleep 0.1; done
+[ "$(top_window)" = "$overlay_id" ] || fail "the intro window lies above its overlay"
 
 # What the screen shows. The overlay is frame.png (192 x 144) stretched four
 # times: a bronze frame (200, 128, 60) where it is not bevelled or engraved,
@@ -113,7 +117,7 @@ root_id=$(xwininfo -root | grep -o 'Window id: 0x[0-9a-f]*' | grep -o '0x[0-9a-f
 # intro raised above it and the overlay focused, Escape raises the overlay
 # and the show fades out and ends.
 xdotool windowraise "$intro_id"
-top_window() { xwininfo -root -tree | grep -oE "($intro_id|$overlay_id) " | head -1 | tr -d ' '; }
+for _ in $(seq 20); do [ "$(top_window)" = "$intro_id" ] && break; sleep 0.1; done
 [ "$(top_window)" = "$intro_id" ] || fail "the intro window could not be raised above the overlay"
 xdotool windowfocus "$overlay_id"
 sleep 0.3
