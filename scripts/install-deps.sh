@@ -8,7 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core
-  xvfb x11-utils x11-apps xdotool
+  xvfb x11-utils x11-apps x11-xserver-utils xdotool
   xa65 libfftw3-dev
 )
 missing=()
