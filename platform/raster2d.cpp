@@ -296,6 +296,19 @@ void BlitKeyed(Surface& dst, int x, int y, const Surface& src, Rect src_rect, Pi
     for (int j = 0; j < r.h; ++j) KeyedRow(dst.Row(r.dy + j) + r.dx, part.Row(j), r.w, key);
     return;
   }
+  if (r.w < 4) {
+    // Narrow columns (wave slices are one pixel wide): no row setup at all.
+    key &= kRgbMask;
+    for (int j = 0; j < r.h; ++j) {
+      Pixel* d = dst.Row(r.dy + j) + r.dx;
+      const Pixel* s = src.Row(r.sy + j) + r.sx;
+      for (int i = 0; i < r.w; ++i) {
+        const Pixel p = s[i] & kRgbMask;
+        if (p != key) d[i] = p;
+      }
+    }
+    return;
+  }
   for (int j = 0; j < r.h; ++j) KeyedRow(dst.Row(r.dy + j) + r.dx, src.Row(r.sy + j) + r.sx, r.w, key);
 }
 
