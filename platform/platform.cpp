@@ -240,16 +240,22 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode) {
   const Surface& from = *TargetSurface(p);
   const Rect visible = ClipToSurface(from, Rect{x, y, w, h});
   // Layers grab the same sprite every frame: when nothing else shares its
-  // texture (no quad, no 3D stage) and the size stays, the pixels are reused
-  // instead of allocated and blackened again.
+  // texture (no quad, no 3D stage), its pixel memory is reshaped and reused
+  // instead of allocated and blackened again, as long as it is not more than
+  // twice what the new size needs.
   std::shared_ptr<Texture> texture;
   Sprite* old = FindSprite(p, n);
-  if (old != nullptr && old->texture.use_count() == 1 && old->texture->surface.width == w &&
-      old->texture->surface.height == h && &old->texture->surface != &from) {
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (old != nullptr && old->texture.use_count() == 1 && &old->texture->surface != &from &&
+      old->texture->surface.pixels.capacity() <= 2 * count) {
     texture = std::move(old->texture);
     texture->has_key = true;
     texture->key = 0;
-    if (visible.w != w || visible.h != h) FillRect(texture->surface, Rect{0, 0, w, h}, 0u);
+    Surface& to = texture->surface;
+    to.width = w;
+    to.height = h;
+    to.pixels.resize(count);
+    if (visible.w != w || visible.h != h) FillRect(to, Rect{0, 0, w, h}, 0u);
   } else {
     texture = NewTexture(w, h);
   }

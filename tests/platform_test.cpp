@@ -118,6 +118,18 @@ TEST_F(PlatformTest, GrabbingAgainGivesAFreshSprite) {
   EXPECT_EQ(s->source.w, 4);
   EXPECT_EQ(s->source.h, 3);
 
+  // Another size: the sprite takes that size, every pixel from the target.
+  ClearTarget(p, 0x00FFFF);  // yellow
+  ASSERT_TRUE(GrabSprite(p, 5, 1, 1, 3, 2, kSpriteTexture));
+  EXPECT_EQ(SpriteWidth(p, 5), 3);
+  EXPECT_EQ(SpriteHeight(p, 5), 2);
+  EXPECT_EQ(FindSprite(p, 5)->texture->surface.pixels, std::vector<Pixel>(6, PixelRGB(255, 255, 0)));
+  ClearTarget(p, 0x00FF00);  // green again, 2 x 2 of it visible
+  ASSERT_TRUE(GrabSprite(p, 5, 6, 4, 4, 3, kSpriteTexture));
+  EXPECT_EQ(FindSprite(p, 5)->texture->surface.pixels,
+            std::vector<Pixel>({PixelRGB(0, 255, 0), PixelRGB(0, 255, 0), 0, 0, PixelRGB(0, 255, 0),
+                                PixelRGB(0, 255, 0), 0, 0, 0, 0, 0, 0}));
+
   ASSERT_TRUE(CreateQuad(p, 6, 5));  // shares the green grab
   ClearTarget(p, 0xFF0000);          // blue
   ASSERT_TRUE(GrabSprite(p, 5, 0, 0, 4, 3, kSpriteTexture));
