@@ -299,9 +299,17 @@ void BlitKeyed(Surface& dst, int x, int y, const Surface& src, Rect src_rect, Pi
   if (r.w < 4) {
     // Narrow columns (wave slices are one pixel wide): no row setup at all.
     key &= kRgbMask;
-    for (int j = 0; j < r.h; ++j) {
-      Pixel* d = dst.Row(r.dy + j) + r.dx;
-      const Pixel* s = src.Row(r.sy + j) + r.sx;
+    Pixel* d = dst.Row(r.dy) + r.dx;
+    const Pixel* s = src.Row(r.sy) + r.sx;
+    const size_t d_stride = static_cast<size_t>(dst.width), s_stride = static_cast<size_t>(src.width);
+    if (r.w == 1) {
+      for (int j = 0; j < r.h; ++j, d += d_stride, s += s_stride) {
+        const Pixel p = *s & kRgbMask;
+        if (p != key) *d = p;
+      }
+      return;
+    }
+    for (int j = 0; j < r.h; ++j, d += d_stride, s += s_stride) {
       for (int i = 0; i < r.w; ++i) {
         const Pixel p = s[i] & kRgbMask;
         if (p != key) d[i] = p;
