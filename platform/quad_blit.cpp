@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "platform/pixel_rows.h"
 
 namespace kalv {
 namespace {
@@ -17,39 +15,6 @@ bool WholePixel(float v, int& out) {
   if (!(std::fabs(v) < 1.0e7f) || v != std::floor(v)) return false;
   out = static_cast<int>(v);
   return true;
-}
-
-// Texels to out with the top byte cleared, from `in` onwards (kReversed: from
-// `in` backwards, in[-i] for out[i]); with a key, key texels leave out alone.
-template <bool kReversed>
-void CopyRow(Pixel* out, const Pixel* in, int n, bool has_key, Pixel key) {
-  int i = 0;
-#ifdef __SSE2__
-  const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgb));
-  const __m128i kv = _mm_set1_epi32(static_cast<int>(key));
-  for (; i + 4 <= n; i += 4) {
-    __m128i t;
-    if (kReversed) {
-      // in[-i - 3] .. in[-i], turned round into in[-i] .. in[-i - 3].
-      t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in - i - 3)), 0x1B);
-    } else {
-      t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    }
-    t = _mm_and_si128(t, rgb);
-    __m128i* o = reinterpret_cast<__m128i*>(out + i);
-    if (has_key) {
-      const __m128i is_key = _mm_cmpeq_epi32(t, kv);
-      const int keys = _mm_movemask_epi8(is_key);
-      if (keys == 0xFFFF) continue;  // four transparent texels
-      if (keys != 0) t = _mm_or_si128(_mm_and_si128(is_key, _mm_loadu_si128(o)), _mm_andnot_si128(is_key, t));
-    }
-    _mm_storeu_si128(o, t);
-  }
-#endif
-  for (; i < n; ++i) {
-    const Pixel t = (kReversed ? in[-i] : in[i]) & kRgb;
-    if (!has_key || t != key) out[i] = t;
-  }
 }
 
 }  // namespace
@@ -80,10 +45,10 @@ bool TryDrawQuadAsBlit(Surface& dst, const Surface& texture, float x, float y, c
     Pixel* out = dst.Row(static_cast<int>(py)) + x0;
     const Pixel* row = texture.Row(static_cast<int>(py - top));
     if (plain) {
-      CopyRow<false>(out, row + (x0 - left), n, state.has_key, key);
+      CopyTexelRow(out, row + (x0 - left), n, state.has_key, key);
     } else {
       // Mirrored: destination column left + k shows texel tw - 1 - k.
-      CopyRow<true>(out, row + (tw - 1 - (x0 - left)), n, state.has_key, key);
+      CopyTexelRowReversed(out, row + (tw - 1 - (x0 - left)), n, state.has_key, key);
     }
   }
   return true;
