@@ -31,8 +31,10 @@ constexpr Pixel kMark = 0xFF000000u;
 // Bilinear runs that cannot use a cache are sampled this many at a time.
 constexpr int kChunk = 128;
 // Bilinear runs with constant texture rows are blended vertically into a
-// cache of at most this many texel columns (see RunBilinear).
-constexpr int kCacheMax = 4 * kChunk + 16;
+// cache of at most this many texel columns (see RunBilinear): enough for a
+// whole row of pictures up to 1024 texels wide, however far magnified, in
+// 32 kB of stack for keyed caches.
+constexpr int kCacheMax = 8 * kChunk + 16;
 
 constexpr int kSubBits = 8;  // vertex precision: 1/256 pixel
 constexpr int64_t kSub = int64_t{1} << kSubBits;
