@@ -346,7 +346,14 @@ struct AcrossSource {
   [[gnu::always_inline]] __m128i Four() {
     const __m128i steps = _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du), static_cast<int>(du), 0);
     const __m128i sv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s)), steps);
-    const __m128i e0 = Entry(s), e1 = Entry(s + du), e2 = Entry(s + 2 * du), e3 = Entry(s + 3 * du);
+    // The four entry offsets in bytes, worked out side by side.
+    const __m128i index = _mm_sub_epi32(kPairs ? _mm_srai_epi32(sv, 15) : _mm_srai_epi32(sv, 16),
+                                        _mm_set1_epi32(kPairs ? 2 * kmin : kmin));
+    const __m128i bytes = _mm_slli_epi32(index, 4);
+    const char* base = reinterpret_cast<const char*>(entries);
+    auto at = [&](__m128i v) { return *reinterpret_cast<const CacheEntry*>(base + _mm_cvtsi128_si32(v)); };
+    const __m128i e0 = at(bytes), e1 = at(_mm_shuffle_epi32(bytes, 0x55)), e2 = at(_mm_shuffle_epi32(bytes, 0xAA)),
+                  e3 = at(_mm_shuffle_epi32(bytes, 0xFF));
     s += 4 * du;
     if (kPairs) {
       // Four marked entries (a key area): skip the weighing.
