@@ -41,9 +41,15 @@ DemoDescription LoadIntro(const std::string& name) {
   return DemoDescription::FromBytes(bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>());
 }
 
+// The name of the first shape showcase with its shape layer switched off: its
+// backdrop and walkers alone, the frame's cost outside the 3D shape.
+constexpr const char* kWithoutShape = "showcase_shape0_without_shape";
+
 std::unique_ptr<Engine> StartIntro(const std::string& name, int width, int height) {
   auto e = std::make_unique<Engine>();
-  e->demo = LoadIntro(name);
+  const bool without_shape = name == kWithoutShape;
+  e->demo = LoadIntro(without_shape ? "showcase_shape0" : name);
+  if (without_shape) e->demo.WriteInt(setting::Layer16On, 0);
   // A window of that size whose drawing screen follows it.
   e->demo.WriteInt(setting::DisplayMode, 0);
   e->demo.WriteInt(setting::Width, width);
@@ -81,7 +87,10 @@ void FrameCopy(benchmark::State& state, int w, int h) {
 
 const bool kRegistered = [] {
   std::vector<std::string> intros = {"default"};
-  for (const std::string& s : ShowcaseNames()) intros.push_back(s);
+  for (const std::string& s : ShowcaseNames()) {
+    intros.push_back(s);
+    if (s == "showcase_shape0") intros.push_back(kWithoutShape);
+  }
   for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     for (const std::string& name : intros) {

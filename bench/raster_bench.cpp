@@ -182,7 +182,8 @@ void RefStretch(benchmark::State& st, Size z) {
 
 // --- Textured quads ------------------------------------------------------------
 // A 256 x 256 texture scaled over the whole target (axis-aligned), or turned
-// by 30 degrees around the target's centre; alpha 128.
+// by 30 degrees around the target's centre, or a texture of the target's own
+// size drawn over it 1:1 (a backdrop or the screen fade); alpha 128.
 
 constexpr int kQuadAlpha = 128;
 constexpr double kTurn = 30.0 * 3.14159265358979323846 / 180.0;
@@ -192,6 +193,7 @@ struct QuadCase {
   bool bilinear = false;
   bool keyed = false;
   bool turned = false;
+  bool own_size = false;
 };
 
 // Side of the turned square: 90% of the target's height.
@@ -214,7 +216,8 @@ QuadCorners CornersFor(const QuadCase& q, Size z) {
 
 void OursQuad(benchmark::State& st, Size z, QuadCase q) {
   Surface dst = Pattern(z.w, z.h, 5);
-  const Surface texture = q.keyed ? KeyedPattern(kTexture, kTexture) : Pattern(kTexture, kTexture, 6);
+  const int side_w = q.own_size ? z.w : kTexture, side_h = q.own_size ? z.h : kTexture;
+  const Surface texture = q.keyed ? KeyedPattern(side_w, side_h) : Pattern(side_w, side_h, 6);
   QuadDrawState state;
   state.additive = q.additive;
   state.bilinear = q.bilinear;
@@ -235,7 +238,8 @@ void OursQuad(benchmark::State& st, Size z, QuadCase q) {
 // composited over its bounding box, outside of which the source is empty.
 void RefQuad(benchmark::State& st, Size z, QuadCase q) {
   Surface dst = Pattern(z.w, z.h, 5);
-  Surface texture = WithAlpha(q.keyed ? KeyedPattern(kTexture, kTexture) : Pattern(kTexture, kTexture, 6), q.keyed);
+  const int side_w = q.own_size ? z.w : kTexture, side_h = q.own_size ? z.h : kTexture;
+  Surface texture = WithAlpha(q.keyed ? KeyedPattern(side_w, side_h) : Pattern(side_w, side_h, 6), q.keyed);
   pixman_image_t* d = Wrap(dst);
   pixman_image_t* s = Wrap(texture, PIXMAN_a8r8g8b8);
   pixman_image_t* mask = SolidAlpha(kQuadAlpha);
@@ -257,7 +261,7 @@ void RefQuad(benchmark::State& st, Size z, QuadCase q) {
     w = static_cast<int>(std::ceil(2 * extent)) + 1;
     h = std::min(z.h - y0, static_cast<int>(std::ceil(2 * extent)) + 1);
   } else {
-    SetScale(s, double(kTexture) / z.w, double(kTexture) / z.h);
+    SetScale(s, double(side_w) / z.w, double(side_h) / z.h);
     pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);
   }
   pixman_image_set_filter(s, q.bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
@@ -344,6 +348,7 @@ const bool kRegistered = [] {
     RegisterQuad("quad_additive_bilinear", size, QuadCase{true, true, false, false});
     RegisterQuad("quad_turned_alpha_point", size, QuadCase{false, false, false, true});
     RegisterQuad("quad_turned_alpha_bilinear", size, QuadCase{false, true, false, true});
+    RegisterQuad("quad_own_size_alpha_bilinear_keyed", size, QuadCase{false, true, true, false, true});
     Register("quad_glyphs_16px", size, OursGlyphs, RefGlyphs);
   }
   return true;

@@ -180,6 +180,11 @@ void ClearTarget(Platform& p, uint32_t colour) {
   FillRect(*s, Rect{0, 0, s->width, s->height}, PixelFromColour(colour));
 }
 
+void ClearTargetRows(Platform& p, int y, int h, uint32_t colour) {
+  Surface* s = TargetSurface(p);
+  FillRect(*s, Rect{0, y, s->width, h}, PixelFromColour(colour));
+}
+
 // --- Sprites --------------------------------------------------------------
 
 bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode) {
@@ -229,12 +234,31 @@ bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t
 
 bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode) {
   if (!ValidNumber(n) || !SurfaceFits(p, w, h)) return false;
-  auto texture = NewTexture(w, h);
   // Copy before inserting: the new sprite may replace the current target.
   // Only the part of the rectangle inside the target is copied; the rest of
   // the new sprite stays black.
   const Surface& from = *TargetSurface(p);
   const Rect visible = ClipToSurface(from, Rect{x, y, w, h});
+  // Layers grab the same sprite every frame: when nothing else shares its
+  // texture (no quad, no 3D stage), its pixel memory is reshaped and reused
+  // instead of allocated and blackened again, as long as it is not more than
+  // twice what the new size needs.
+  std::shared_ptr<Texture> texture;
+  Sprite* old = FindSprite(p, n);
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (old != nullptr && old->texture.use_count() == 1 && &old->texture->surface != &from &&
+      old->texture->surface.pixels.capacity() <= 2 * count) {
+    texture = std::move(old->texture);
+    texture->has_key = true;
+    texture->key = 0;
+    Surface& to = texture->surface;
+    to.width = w;
+    to.height = h;
+    to.pixels.resize(count);
+    if (visible.w != w || visible.h != h) FillRect(to, Rect{0, 0, w, h}, 0u);
+  } else {
+    texture = NewTexture(w, h);
+  }
   if (visible.w > 0 && visible.h > 0) {
     BlitOpaque(texture->surface, visible.x - x, visible.y - y, from, visible);
   }

@@ -108,6 +108,8 @@ bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupW
 void SelectTarget(Platform& p, int32_t sprite);
 Surface* TargetSurface(Platform& p);
 void ClearTarget(Platform& p, uint32_t colour);
+// Fills the target's rows y .. y + h - 1 (clipped to it) with `colour`.
+void ClearTargetRows(Platform& p, int y, int h, uint32_t colour);
 
 // --- Sprites --------------------------------------------------------------
 bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pixel_rows.h"
+
 namespace kalv {
 namespace {
 
@@ -43,19 +45,10 @@ bool TryDrawQuadAsBlit(Surface& dst, const Surface& texture, float x, float y, c
     Pixel* out = dst.Row(static_cast<int>(py)) + x0;
     const Pixel* row = texture.Row(static_cast<int>(py - top));
     if (plain) {
-      const Pixel* in = row + (x0 - left);
-      if (state.has_key) {
-        for (int i = 0; i < n; ++i) out[i] = (in[i] & kRgb) == key ? out[i] : in[i] & kRgb;
-      } else {
-        for (int i = 0; i < n; ++i) out[i] = in[i] & kRgb;
-      }
+      CopyTexelRow(out, row + (x0 - left), n, state.has_key, key);
     } else {
       // Mirrored: destination column left + k shows texel tw - 1 - k.
-      const Pixel* in = row + (tw - 1 - (x0 - left));
-      for (int i = 0; i < n; ++i) {
-        const Pixel t = in[-i] & kRgb;
-        if (!state.has_key || t != key) out[i] = t;
-      }
+      CopyTexelRowReversed(out, row + (tw - 1 - (x0 - left)), n, state.has_key, key);
     }
   }
   return true;

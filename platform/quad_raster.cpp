@@ -31,8 +31,10 @@ constexpr Pixel kMark = 0xFF000000u;
 // Bilinear runs that cannot use a cache are sampled this many at a time.
 constexpr int kChunk = 128;
 // Bilinear runs with constant texture rows are blended vertically into a
-// cache of at most this many texel columns (see RunBilinear).
-constexpr int kCacheMax = 4 * kChunk + 16;
+// cache of at most this many texel columns (see RunBilinear): enough for a
+// whole row of pictures up to 1024 texels wide, however far magnified, in
+// 32 kB of stack for keyed caches.
+constexpr int kCacheMax = 8 * kChunk + 16;
 
 constexpr int kSubBits = 8;  // vertex precision: 1/256 pixel
 constexpr int64_t kSub = int64_t{1} << kSubBits;
@@ -344,7 +346,14 @@ struct AcrossSource {
   [[gnu::always_inline]] __m128i Four() {
     const __m128i steps = _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du), static_cast<int>(du), 0);
     const __m128i sv = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s)), steps);
-    const __m128i e0 = Entry(s), e1 = Entry(s + du), e2 = Entry(s + 2 * du), e3 = Entry(s + 3 * du);
+    // The four entry offsets in bytes, worked out side by side.
+    const __m128i index = _mm_sub_epi32(kPairs ? _mm_srai_epi32(sv, 15) : _mm_srai_epi32(sv, 16),
+                                        _mm_set1_epi32(kPairs ? 2 * kmin : kmin));
+    const __m128i bytes = _mm_slli_epi32(index, 4);
+    const char* base = reinterpret_cast<const char*>(entries);
+    auto at = [&](__m128i v) { return *reinterpret_cast<const CacheEntry*>(base + _mm_cvtsi128_si32(v)); };
+    const __m128i e0 = at(bytes), e1 = at(_mm_shuffle_epi32(bytes, 0x55)), e2 = at(_mm_shuffle_epi32(bytes, 0xAA)),
+                  e3 = at(_mm_shuffle_epi32(bytes, 0xFF));
     s += 4 * du;
     if (kPairs) {
       // Four marked entries (a key area): skip the weighing.
@@ -391,6 +400,19 @@ struct BufferSource {
   }
 #endif
   Pixel One() { return *p++; }
+};
+
+// Consecutive pixels backwards: a texture row drawn mirrored at its own size.
+struct ReversedSource {
+  const Pixel* p;
+#ifdef __SSE2__
+  [[gnu::always_inline]] __m128i Four() {
+    const __m128i v = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)), 0x1B);
+    p -= 4;
+    return v;
+  }
+#endif
+  Pixel One() { return *p--; }
 };
 
 // Point sampling takes the texel that contains the sample point, clamped to
@@ -501,27 +523,43 @@ struct Shader {
   DrawFn draw = nullptr;  // DrawConvex with the run for this texture and state
 };
 
+// A point-sampled run along one texture row: u starts at u and steps du.
+// `inside`: every sample lies inside the row, so no clamping is needed.
+template <Blend kBlend, KeyTest kTest>
+[[gnu::always_inline]] inline void PointRow(const Shader& sh, Pixel* dst, int n, const Pixel* row, int32_t u,
+                                            int32_t du, bool inside) {
+  if (inside) {
+    if (du == 65536) {
+      // 1:1 across (sprites and glyphs at their own size): texels in a row.
+      BufferSource src{row + (u >> 16)};
+      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+    } else if (du == -65536) {
+      ReversedSource src{row + (u >> 16)};  // the same, mirrored
+      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+    } else {
+      PointSource<true, false> src{sh.tex, row, Step(u), 0, Step(du), 0};
+      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+    }
+  } else {
+    PointSource<true, true> src{sh.tex, row, Step(u), 0, Step(du), 0};
+    BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
+  }
+}
+
+// Whether the n samples from u stepping du all lie inside [0, w) texels.
+inline bool RunInside(int32_t u, int32_t du, int n, int w) {
+  const int64_t u_last = int64_t{u} + int64_t{du} * (n - 1);
+  const int64_t lo = std::min<int64_t>(u, u_last), hi = std::max<int64_t>(u, u_last);
+  return lo >= 0 && (hi >> 16) < w;
+}
+
 template <Blend kBlend, KeyTest kTest>
 [[gnu::always_inline]] inline void RunPoint(const Shader& sh, Pixel* dst, int n, int32_t u, int32_t v, int32_t du,
                                             int32_t dv) {
   const QuadTexture& t = sh.tex;
   if (dv == 0) {
     const Pixel* row = t.Row(ClampInt(v >> 16, 0, t.h - 1));
-    const int64_t u_last = int64_t{u} + int64_t{du} * (n - 1);
-    const int64_t lo = std::min<int64_t>(u, u_last), hi = std::max<int64_t>(u, u_last);
-    if (lo >= 0 && (hi >> 16) < t.w) {
-      if (du == 65536) {
-        // 1:1 across (sprites and glyphs at their own size): texels in a row.
-        BufferSource src{row + (u >> 16)};
-        BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
-        return;
-      }
-      PointSource<true, false> src{t, row, Step(u), 0, Step(du), 0};
-      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
-    } else {
-      PointSource<true, true> src{t, row, Step(u), 0, Step(du), 0};
-      BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
-    }
+    PointRow<kBlend, kTest>(sh, dst, n, row, u, du, RunInside(u, du, n, t.w));
     return;
   }
   PointSource<false, true> src{t, nullptr, Step(u), Step(v), Step(du), Step(dv)};
@@ -753,35 +791,38 @@ inline int32_t RowV(const TextureMap& map, double px, int64_t y, int th) {
 using RectFn = void (*)(const Shader&, Surface&, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
                         int32_t du, const TextureMap&, double px);
 
-template <RunFn kRun>
-void RectRows(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
-              int32_t du, const TextureMap& map, double px) {
-  for (int64_t y = first; y <= last; ++y) {
-    kRun(sh, dst.Row(static_cast<int>(y)) + xl, n, us, RowV(map, px, y, sh.tex.h), du, 0);
-  }
-}
-
 // Point sampling: u does not change from row to row, so the kind of source
 // is chosen once (as RunPoint would choose it on every row).
 template <Blend kBlend, KeyTest kTest>
 void RectRowsPoint(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
                    int32_t du, const TextureMap& map, double px) {
   const QuadTexture& t = sh.tex;
-  const int64_t u_last = int64_t{us} + int64_t{du} * (n - 1);
-  const int64_t lo = std::min<int64_t>(us, u_last), hi = std::max<int64_t>(us, u_last);
-  const bool inside = lo >= 0 && (hi >> 16) < t.w;
+  const bool inside = RunInside(us, du, n, t.w);
+  for (int64_t y = first; y <= last; ++y) {
+    const Pixel* row = t.Row(ClampInt(RowV(map, px, y, t.h) >> 16, 0, t.h - 1));
+    PointRow<kBlend, kTest>(sh, dst.Row(static_cast<int>(y)) + xl, n, row, us, du, inside);
+  }
+}
+
+// Bilinear sampling at texel centres weighs the nearest texel by 256 and the
+// others by 0, and the nearest decides transparency, so the result is the
+// point sample exactly. Quads at their own size (or mirrored) on whole pixels
+// sample every texel centre: such rows are point-sampled rows, with the key
+// compared instead of marked. Other rows are filtered.
+template <Blend kBlend, KeyTest kTest>
+void RectRowsBilinear(const Shader& sh, Surface& dst, int64_t first, int64_t last, int64_t xl, int n, int32_t us,
+                      int32_t du, const TextureMap& map, double px) {
+  constexpr KeyTest kPointTest = kTest == KeyTest::kMarks ? KeyTest::kCompare : kTest;
+  const QuadTexture& t = sh.tex;
+  const bool centres = (du == 65536 || du == -65536) && (us & 0xFFFF) == 0x8000;
+  const bool inside = RunInside(us, du, n, t.w);
   for (int64_t y = first; y <= last; ++y) {
     Pixel* d = dst.Row(static_cast<int>(y)) + xl;
-    const Pixel* row = t.Row(ClampInt(RowV(map, px, y, t.h) >> 16, 0, t.h - 1));
-    if (inside && du == 65536) {
-      BufferSource src{row + (us >> 16)};
-      BlendRun<kBlend, kTest>(d, n, src, sh.alpha, sh.key);
-    } else if (inside) {
-      PointSource<true, false> src{t, row, Step(us), 0, Step(du), 0};
-      BlendRun<kBlend, kTest>(d, n, src, sh.alpha, sh.key);
+    const int32_t v = RowV(map, px, y, t.h);
+    if (centres && (v & 0xFFFF) == 0x8000) {
+      PointRow<kBlend, kPointTest>(sh, d, n, t.Row(ClampInt(v >> 16, 0, t.h - 1)), us, du, inside);
     } else {
-      PointSource<true, true> src{t, row, Step(us), 0, Step(du), 0};
-      BlendRun<kBlend, kTest>(d, n, src, sh.alpha, sh.key);
+      RunBilinear<kBlend, kTest>(sh, d, n, us, v, du, 0);
     }
   }
 }
@@ -879,7 +920,7 @@ void DrawConvex(Surface& dst, const Vertex* v, int count, const TextureMap& map,
 template <Blend kBlend, KeyTest kTest, bool kBilinear>
 DrawFn DrawFor() {
   if constexpr (kBilinear) {
-    return DrawConvex<RunBilinear<kBlend, kTest>, RectRows<RunBilinear<kBlend, kTest>>>;
+    return DrawConvex<RunBilinear<kBlend, kTest>, RectRowsBilinear<kBlend, kTest>>;
   } else {
     return DrawConvex<RunPoint<kBlend, kTest>, RectRowsPoint<kBlend, kTest>>;
   }

@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/pixel_rows.h"
+
 namespace kalv {
 namespace {
 
@@ -117,34 +119,7 @@ CopyRegion ClipCopy(const Surface& dst, int x, int y, const Surface& src, Rect s
   return region;
 }
 
-void KeyedRow(Pixel* d, const Pixel* s, int n, Pixel key) {
-  key &= kRgbMask;
-  auto one = [&](int i) {
-    const Pixel p = s[i] & kRgbMask;
-    if (p != key) d[i] = p;
-  };
-  int i = 0;
-#ifdef __SSE2__
-  // Up to 16-byte alignment of the destination, then eight pixels a step
-  // with a select instead of branches (sprite edges would mispredict them).
-  for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15u) != 0; ++i) one(i);
-  const __m128i mask = _mm_set1_epi32(static_cast<int>(kRgbMask));
-  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
-  auto select = [&](int at) {
-    const __m128i rgb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)), mask);
-    const __m128i is_key = _mm_cmpeq_epi32(rgb, k);
-    const __m128i old = _mm_load_si128(reinterpret_cast<const __m128i*>(d + at));
-    const __m128i out = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, rgb));
-    _mm_store_si128(reinterpret_cast<__m128i*>(d + at), out);
-  };
-  for (; i + 8 <= n; i += 8) {
-    select(i);
-    select(i + 4);
-  }
-  for (; i + 4 <= n; i += 4) select(i);
-#endif
-  for (; i < n; ++i) one(i);
-}
+void KeyedRow(Pixel* d, const Pixel* s, int n, Pixel key) { CopyTexelRow(d, s, n, true, key); }
 
 // Nearest-sample source index for step i of an n-step axis over a source of
 // `size` pixels: floor((2i + 1) * size / (2n)), i.e. sampled at the centre of
@@ -294,6 +269,27 @@ void BlitKeyed(Surface& dst, int x, int y, const Surface& src, Rect src_rect, Pi
     Surface part(r.w, r.h);
     BlitOpaque(part, 0, 0, src, Rect{r.sx, r.sy, r.w, r.h});
     for (int j = 0; j < r.h; ++j) KeyedRow(dst.Row(r.dy + j) + r.dx, part.Row(j), r.w, key);
+    return;
+  }
+  if (r.w < 4) {
+    // Narrow columns (wave slices are one pixel wide): no row setup at all.
+    key &= kRgbMask;
+    Pixel* d = dst.Row(r.dy) + r.dx;
+    const Pixel* s = src.Row(r.sy) + r.sx;
+    const size_t d_stride = static_cast<size_t>(dst.width), s_stride = static_cast<size_t>(src.width);
+    if (r.w == 1) {
+      for (int j = 0; j < r.h; ++j, d += d_stride, s += s_stride) {
+        const Pixel p = *s & kRgbMask;
+        if (p != key) *d = p;
+      }
+      return;
+    }
+    for (int j = 0; j < r.h; ++j, d += d_stride, s += s_stride) {
+      for (int i = 0; i < r.w; ++i) {
+        const Pixel p = s[i] & kRgbMask;
+        if (p != key) d[i] = p;
+      }
+    }
     return;
   }
   for (int j = 0; j < r.h; ++j) KeyedRow(dst.Row(r.dy + j) + r.dx, src.Row(r.sy + j) + r.sx, r.w, key);

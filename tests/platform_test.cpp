@@ -96,6 +96,60 @@ TEST_F(PlatformTest, GrabCopiesTheVisiblePartAndLeavesTheRestBlack) {
   EXPECT_EQ(s.At(3, 2), PixelRGB(0, 255, 0));
 }
 
+// Grabbing the same sprite again (as layers do every frame) gives a sprite
+// exactly like a fresh grab: the new pixels, black outside the visible part,
+// the black key and the whole source rectangle; a quad made from the earlier
+// grab keeps showing the earlier pixels.
+TEST_F(PlatformTest, GrabbingAgainGivesAFreshSprite) {
+  ClearTarget(p, 0x0000FF);  // red
+  ASSERT_TRUE(GrabSprite(p, 5, 0, 0, 4, 3, kSpriteTexture));
+  SetSpriteKey(p, 5, 1, 2, 3);
+  SetSpriteSource(p, 5, 1, 1, 2, 2);
+  ClearTarget(p, 0x00FF00);  // green
+  ASSERT_TRUE(GrabSprite(p, 5, 6, 4, 4, 3, kSpriteTexture));  // 2 x 2 of it visible
+  const Sprite* s = FindSprite(p, 5);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->texture->surface.At(0, 0), PixelRGB(0, 255, 0));
+  EXPECT_EQ(s->texture->surface.At(1, 1), PixelRGB(0, 255, 0));
+  EXPECT_EQ(s->texture->surface.At(2, 0), 0u);
+  EXPECT_EQ(s->texture->surface.At(0, 2), 0u);
+  EXPECT_TRUE(s->texture->has_key);
+  EXPECT_EQ(s->texture->key, 0u);
+  EXPECT_EQ(s->source.w, 4);
+  EXPECT_EQ(s->source.h, 3);
+
+  // Another size: the sprite takes that size, every pixel from the target.
+  ClearTarget(p, 0x00FFFF);  // yellow
+  ASSERT_TRUE(GrabSprite(p, 5, 1, 1, 3, 2, kSpriteTexture));
+  EXPECT_EQ(SpriteWidth(p, 5), 3);
+  EXPECT_EQ(SpriteHeight(p, 5), 2);
+  EXPECT_EQ(FindSprite(p, 5)->texture->surface.pixels, std::vector<Pixel>(6, PixelRGB(255, 255, 0)));
+  ClearTarget(p, 0x00FF00);  // green again, 2 x 2 of it visible
+  ASSERT_TRUE(GrabSprite(p, 5, 6, 4, 4, 3, kSpriteTexture));
+  EXPECT_EQ(FindSprite(p, 5)->texture->surface.pixels,
+            std::vector<Pixel>({PixelRGB(0, 255, 0), PixelRGB(0, 255, 0), 0, 0, PixelRGB(0, 255, 0),
+                                PixelRGB(0, 255, 0), 0, 0, 0, 0, 0, 0}));
+
+  ASSERT_TRUE(CreateQuad(p, 6, 5));  // shares the green grab
+  ClearTarget(p, 0xFF0000);          // blue
+  ASSERT_TRUE(GrabSprite(p, 5, 0, 0, 4, 3, kSpriteTexture));
+  EXPECT_EQ(FindSprite(p, 5)->texture->surface.At(3, 2), PixelRGB(0, 0, 255));
+  ClearTarget(p, 0x808080);
+  DrawQuad(p, 6, 0.0f, 0.0f, 255);
+  EXPECT_EQ(p.back_buffer.At(0, 0), PixelRGB(0, 255, 0));
+  EXPECT_EQ(p.back_buffer.At(3, 2), PixelRGB(128, 128, 128));  // black texel, the key
+}
+
+TEST_F(PlatformTest, ClearTargetRowsFillsOnlyThoseRows) {
+  ClearTarget(p, 0x0000FF);
+  ClearTargetRows(p, -1, 3, 0x00FF00);  // rows 0 and 1 of the 6
+  EXPECT_EQ(p.back_buffer.At(7, 1), PixelRGB(0, 255, 0));
+  EXPECT_EQ(p.back_buffer.At(0, 2), PixelRGB(255, 0, 0));
+  ClearTargetRows(p, 5, 100, 0x00FF00);
+  EXPECT_EQ(p.back_buffer.At(3, 5), PixelRGB(0, 255, 0));
+  EXPECT_EQ(p.back_buffer.At(3, 4), PixelRGB(255, 0, 0));
+}
+
 TEST_F(PlatformTest, FreedTargetFallsBackToTheBackBuffer) {
   ASSERT_TRUE(CreateSprite(p, 3, 2, 2, kSpritePlain));
   SelectTarget(p, 3);

@@ -53,5 +53,30 @@ TEST(QuadBlitTest, MatchesTheRasterizerPixelForPixel) {
   }
 }
 
+TEST(QuadBlitTest, WideRowsMatchTheRasterizerAtEveryCut) {
+  // Rows long enough for several four-texel steps, cut by the clip at every
+  // offset of those steps, plain and mirrored, with and without a key.
+  std::mt19937 rng(11);
+  Surface texture(37, 3);
+  for (Pixel& p : texture.pixels) p = (rng() % 4 == 0) ? 0x00FF00u : (rng() & 0xFFFFFFFFu);
+  for (bool mirrored : {false, true}) {
+    for (bool has_key : {false, true}) {
+      for (int cut = 0; cut < 6; ++cut) {
+        Surface a(48, 5), b(48, 5);
+        for (size_t i = 0; i < a.pixels.size(); ++i) a.pixels[i] = b.pixels[i] = static_cast<Pixel>(i * 0x030507u) & 0xFFFFFF;
+        QuadDrawState state;
+        state.bilinear = cut % 2 == 1;
+        state.has_key = has_key;
+        state.key = 0x00FF00u;
+        state.clip = Rect{2 + cut, 0, 40 - 2 * cut, 5};
+        const QuadCorners corners = mirrored ? Mirrored(37, 3) : Plain(37, 3);
+        ASSERT_TRUE(TryDrawQuadAsBlit(a, texture, 4, 1, corners, 255, state));
+        DrawTexturedQuad(b, texture, 4, 1, corners, 255, state);
+        EXPECT_EQ(a.pixels, b.pixels) << "mirrored " << mirrored << " key " << has_key << " cut " << cut;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalv

@@ -466,6 +466,74 @@ TEST(QuadRasterTest, RowAndGeneralPathsAgree) {
   }
 }
 
+TEST(QuadRasterTest, QuadsAtTheirOwnSizeMatchTheTurnedGeneralPath) {
+  // A texture at its own size on whole pixels (plain, mirrored either way or
+  // both) samples texel centres on every row; turned by 90 degrees the same
+  // quad walks the texture down a column at every pixel. Both must give the
+  // same pixels, for every blend and with or without key and filtering. The
+  // background is turned with the quad, so key holes are checked too.
+  constexpr int kSide = 21, kSize = kSide + 6;
+  Surface texture(kSide, kSide);
+  uint32_t seed = 5;
+  for (Pixel& t : texture.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    t = (seed >> 29) < 2 ? kKey : (seed >> 8) & 0xFFFFFF;
+  }
+  auto background = [](int x, int y) { return PixelRGB(static_cast<uint32_t>(x * 9), static_cast<uint32_t>(y * 7), 77); };
+  const float d = kSide;
+  struct Placement {
+    const char* name;
+    QuadCorners corners;
+  } placements[] = {
+      {"plain", Box(0, 0, d, d)},
+      {"mirrored", Corners(d, 0, 0, 0, 0, d, d, d)},
+      {"flipped", Corners(0, d, d, d, d, 0, 0, 0)},
+      {"turned round", Corners(d, d, 0, d, 0, 0, d, 0)},
+  };
+  struct Blending {
+    int alpha;
+    bool additive;
+  } blendings[] = {{255, false}, {130, false}, {255, true}, {90, true}};
+  for (const Placement& pl : placements) {
+    for (const Blending& b : blendings) {
+      for (bool has_key : {false, true}) {
+        for (bool bilinear : {false, true}) {
+          Surface upright(kSize, kSize), turned(kSize, kSize);
+          for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+              upright.Row(y)[x] = background(x, y);
+              turned.Row(x)[kSize - 1 - y] = background(x, y);
+            }
+          QuadDrawState state = WholeTarget(upright);
+          state.has_key = has_key;
+          state.key = kKey;
+          state.bilinear = bilinear;
+          state.additive = b.additive;
+          // Corners placed at (3, 2); turning maps (x, y) to (kSize - y, x).
+          QuadCorners turn;
+          for (int i = 0; i < 4; ++i) {
+            turn.x[i] = static_cast<float>(kSize) - (pl.corners.y[i] + 2);
+            turn.y[i] = pl.corners.x[i] + 3;
+          }
+          DrawTexturedQuad(upright, texture, 3, 2, pl.corners, b.alpha, state);
+          DrawTexturedQuad(turned, texture, 0, 0, turn, b.alpha, state);
+          int mismatches = 0, changed = 0;
+          for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+              mismatches += turned.Row(x)[kSize - 1 - y] != upright.Row(y)[x];
+              changed += upright.Row(y)[x] != background(x, y);
+            }
+          const std::string what = std::string(pl.name) + " alpha " + std::to_string(b.alpha) + " additive " +
+                                   std::to_string(b.additive) + " key " + std::to_string(has_key) + " bilinear " +
+                                   std::to_string(bilinear);
+          EXPECT_EQ(mismatches, 0) << what;
+          EXPECT_GT(changed, kSide * kSide / 2) << what;
+        }
+      }
+    }
+  }
+}
+
 // --- Clipping and bad input ----------------------------------------------------
 
 TEST(QuadRasterTest, ClipRectangleIsRespected) {

@@ -158,6 +158,30 @@ TEST(Raster2DTest, BlitKeyedComparesLowTwentyFourBits) {
   EXPECT_EQ(ToPicture(s), Picture({"zaazaazaa"}));
 }
 
+TEST(Raster2DTest, BlitKeyedNarrowSlices) {
+  // Slices one to three columns wide (wave scrollers draw one-pixel columns),
+  // with key pixels carrying a top byte and pixels whose top byte must go.
+  Surface sprite = FromPicture({"akbc", "dkke", "kfgk"});
+  sprite.Row(0)[1] |= 0x5A000000u;
+  sprite.Row(1)[0] |= 0x33000000u;
+  struct Slice {
+    int x, y;
+    Rect src;
+    Picture expected;
+  } slices[] = {
+      {0, 0, {1, 0, 1, 3}, {"......", "......", "f....."}},
+      {2, 1, {0, 0, 1, 3}, {"......", "..a...", "..d..."}},
+      {4, 0, {2, 0, 2, 3}, {"....bc", ".....e", "....g."}},
+      {3, -1, {0, 0, 3, 3}, {"...d..", "....fg", "......"}},
+      {5, 0, {0, 0, 3, 3}, {".....a", ".....d", "......"}},
+  };
+  for (const Slice& c : slices) {
+    Surface s = Blank(6, 3);
+    BlitKeyed(s, c.x, c.y, sprite, c.src, kKey);
+    EXPECT_EQ(ToPicture(s), c.expected) << c.x << "," << c.y << " width " << c.src.w;
+  }
+}
+
 TEST(Raster2DTest, BlitWithinOneSurfaceReadsTheOldPixels) {
   for (bool keyed : {false, true}) {
     Surface s = FromPicture({"abc.", "def.", "ghi.", "...."});

@@ -76,7 +76,9 @@ void PreRender(LayerContext& c, TextMachinery& s, int32_t i) {
   Platform& p = c.platform;
   const int32_t screen_w = c.settings.ScreenWidth;
   SelectTarget(p, kBackBuffer);
-  ClearTarget(p, 0);
+  // The scroller draws into the strip's rows only, and only they are grabbed;
+  // the frame clears the whole back buffer after the pre-render steps.
+  ClearTargetRows(p, 0, w.StripHeight, 0);
   DrawScroller(c.fxlib, p, WaveScrollerCellSize(i), w.ObjectNumber);
   const auto scratch = static_cast<uint32_t>(s.ScratchSprite);
   if (scratch == 0 || !GrabSprite(p, scratch, 0, 0, screen_w, w.StripHeight, kSpritePlain)) return;
