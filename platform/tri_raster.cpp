@@ -11,32 +11,26 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/raster_math.h"
+#include "platform/tri_span.h"
+#include "platform/tri_texel.h"
 
 namespace kalv {
 namespace {
 
 constexpr int64_t kSub = 256;  // sub-pixel steps per pixel
 constexpr int64_t kHalfSub = kSub / 2;
-constexpr Pixel kRgbMask = 0x00FFFFFFu;
 constexpr Pixel kWhite = 0x00FFFFFFu;
 
 using raster::CeilDiv;
 using raster::FloorDiv;
 
 using raster::Lerp;
-
-inline Pixel AddSaturated(Pixel s, Pixel d) {
-  Pixel out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    out |= std::min<uint32_t>(255, ((s >> shift) & 0xFFu) + ((d >> shift) & 0xFFu)) << shift;
-  }
-  return out;
-}
+using tri::AddSaturated;
+using tri::BilinearMix;
+using tri::kRgbMask;
+using tri::WrapMask;
+using tri::WrapWhole;
 
 // floor(s) for |s| <= 1e15, without a call into the maths library (the
 // sampler needs two per pixel).
@@ -53,17 +47,6 @@ inline int64_t FloorToInt(double s) {
 
 // s rounded to the nearest integer (halves upwards) for |s| <= 1e15.
 inline int64_t RoundToInt(double s) { return FloorToInt(s + 0.5); }
-
-// i wrapped into 0..n-1; `mask` is n - 1 when n is a power of two (a mask
-// wraps negative values as well, and costs no division), else 0.
-[[gnu::always_inline]] inline int WrapWhole(int64_t i, int n, int mask) {
-  if (mask != 0) return static_cast<int>(i & mask);
-  i %= n;
-  if (i < 0) i += n;
-  return static_cast<int>(i);
-}
-
-inline int WrapMask(int n) { return n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0; }
 
 // floor(s) wrapped into 0..n-1: wrap addressing repeats the texture in both
 // directions. Coordinates that are not finite sample texel 0.
@@ -83,31 +66,6 @@ inline int WrapWithFraction(double s, int n, int mask, uint32_t& fraction) {
   const double whole = FloorOf(s);
   fraction = std::min<uint32_t>(256, static_cast<uint32_t>((s - whole) * 256.0 + 0.5));
   return WrapWhole(static_cast<int64_t>(whole), n, mask);
-}
-
-// Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx), with the same rounding
-// at each step. SSE2 does both vertical blends in one go: every channel
-// sum a * (256 - w) + b * w + 128 stays below 65536, so 16-bit lanes hold
-// it exactly.
-[[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx,
-                                               uint32_t fy) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-  const __m128i top = _mm_unpacklo_epi8(
-      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
-  const __m128i bottom = _mm_unpacklo_epi8(
-      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
-  const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy)), iwy = _mm_set1_epi16(static_cast<int16_t>(256 - fy));
-  const __m128i cols = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwy), _mm_mullo_epi16(bottom, wy)), half), 8);
-  const __m128i right = _mm_srli_si128(cols, 8);
-  const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx)), iwx = _mm_set1_epi16(static_cast<int16_t>(256 - fx));
-  const __m128i mixed = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cols, iwx), _mm_mullo_epi16(right, wx)), half), 8);
-  return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & kRgbMask;
-#else
-  return Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
-#endif
 }
 
 // One texel sample at (u, v); returns false for a transparent (key) texel.
@@ -158,18 +116,17 @@ class Sampler {
     return true;
   }
 
-  // Sampling at whole texel positions (wrapped here) with 8-bit fractions,
-  // for the span shader's fixed-point stepping.
-  [[gnu::always_inline]] bool PointAt(int64_t ix, int64_t iy, Pixel& out) const {
-    out = surface_->Row(WrapWhole(iy, surface_->height, mask_y_))[WrapWhole(ix, surface_->width, mask_x_)] & kRgbMask;
-    return !(has_key_ && out == key_);
-  }
-  [[gnu::always_inline]] bool BilinearAt(int64_t ix, int64_t iy, uint32_t fx, uint32_t fy, Pixel& out) const {
-    const int w = surface_->width, h = surface_->height;
-    const int x0 = WrapWhole(ix, w, mask_x_), y0 = WrapWhole(iy, h, mask_y_);
-    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
-    const int y1 = y0 + 1 == h ? 0 : y0 + 1;
-    return Blend(x0, y0, x1, y1, fx, fy, out);
+  // The texture as the span loops read it.
+  tri::SpanTexels Texels() const {
+    tri::SpanTexels t;
+    t.texels = surface_->pixels.data();
+    t.width = surface_->width;
+    t.height = surface_->height;
+    t.mask_x = mask_x_;
+    t.mask_y = mask_y_;
+    t.keyed = has_key_;
+    t.key = key_;
+    return t;
   }
 
   bool Point(double u, double v, Pixel& out) const {
@@ -228,6 +185,10 @@ struct Run {
   const Gradient *gq = nullptr, *gu = nullptr, *gv = nullptr, *ge = nullptr;
   const Sampler* sampler = nullptr;
   const TriangleShading* shading = nullptr;
+  tri::SpanTexels texels;
+  // The span loops of this triangle's blend and key, by filter and fog:
+  // index kSpanLinear | kSpanFog.
+  tri::SpanFn spans[4] = {};
 };
 
 enum class Filter { kWhite, kPoint, kLinear, kByScale };
@@ -359,7 +320,7 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
         const double half = a.linear ? 0.5 : 0.0;  // bilinear weighs the texel centres around the point
         const double bu = FloorOf(a.tu - half), bv = FloorOf(a.tv - half);
         const int64_t base_u = static_cast<int64_t>(bu), base_v = static_cast<int64_t>(bv);
-        int64_t pu = RoundToInt((a.tu - half - bu) * kFixed), pv = RoundToInt((a.tv - half - bv) * kFixed);
+        const int64_t pu = RoundToInt((a.tu - half - bu) * kFixed), pv = RoundToInt((a.tv - half - bv) * kFixed);
         const int64_t du = RoundToInt((b.tu - a.tu) * inv * kFixed), dv = RoundToInt((b.tv - a.tv) * inv * kFixed);
         int64_t pf = 0, df = 0;
         if constexpr (kFog) {
@@ -387,28 +348,17 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
           x = last + 1;
           continue;
         }
-        for (int64_t px = x; px <= last; ++px, pu += du, pv += dv, pf += df) {
-          Pixel texel;
-          bool opaque;
-          if (a.linear) {
-            const uint32_t fx = static_cast<uint32_t>(((pu & 0xFFFF) + 128) >> 8);
-            const uint32_t fy = static_cast<uint32_t>(((pv & 0xFFFF) + 128) >> 8);
-            opaque = sampler.BilinearAt(base_u + (pu >> 16), base_v + (pv >> 16), fx, fy, texel);
-          } else {
-            opaque = sampler.PointAt(base_u + (pu >> 16), base_v + (pv >> 16), texel);
-          }
-          if (!opaque) continue;
-          if (vary) {
-            const int64_t weight = std::clamp<int64_t>((pf + 32768) >> 16, 0, 256);
-            texel = Lerp(fog_colour, texel, static_cast<uint32_t>(weight));
-          }
-          Pixel& out = row[px];
-          if constexpr (kAdditive) {
-            out = AddSaturated(texel, out);
-          } else {
-            out = texel;
-          }
-        }
+        tri::SpanSteps steps;
+        steps.base_u = base_u;
+        steps.base_v = base_v;
+        steps.pu = pu;
+        steps.pv = pv;
+        steps.du = du;
+        steps.dv = dv;
+        steps.pf = pf;
+        steps.df = df;
+        r.spans[(a.linear ? tri::kSpanLinear : 0u) | (vary ? tri::kSpanFog : 0u)](row + x, last - x + 1, r.texels,
+                                                                                 steps, fog_colour);
       }
       a = b;
       x = last + 1;
@@ -433,7 +383,7 @@ ShadeRunFn PickShadeRun(const Sampler& sampler, const TriangleShading& s) {
 }  // namespace
 
 void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                    int orientation, const TriangleShading& s) {
+                    int orientation, const TriangleShading& s, SpanKernels kernels) {
   const Rect clip = s.clip;
   if (clip.w <= 0 || clip.h <= 0 || dst.Empty()) return;
   const RasterVertex* v[3] = {&a, &b, &c};
@@ -491,6 +441,11 @@ void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, 
   run.ge = &ge;
   run.sampler = &sampler;
   run.shading = &s;
+  if (sampler.textured()) {
+    run.texels = sampler.Texels();
+    const unsigned blend = (s.additive ? tri::kSpanAdditive : 0u) | (sampler.keyed() ? tri::kSpanKeyed : 0u);
+    for (unsigned mode = 0; mode < 4; ++mode) run.spans[mode] = tri::PickSpan(blend | mode, kernels == SpanKernels::kWidest);
+  }
   const ShadeRunFn shade = PickShadeRun(sampler, s);
 
   for (int64_t y = row_begin; y < row_end; ++y) {
