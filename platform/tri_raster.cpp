@@ -28,25 +28,12 @@ using raster::FloorDiv;
 using raster::Lerp;
 using tri::AddSaturated;
 using tri::BilinearMix;
+using tri::FloorOf;
+using tri::FloorToInt;
 using tri::kRgbMask;
+using tri::RoundToInt;
 using tri::WrapMask;
 using tri::WrapWhole;
-
-// floor(s) for |s| <= 1e15, without a call into the maths library (the
-// sampler needs two per pixel).
-inline double FloorOf(double s) {
-  const double t = static_cast<double>(static_cast<int64_t>(s));
-  return t > s ? t - 1.0 : t;
-}
-
-// floor(s) as an integer for |s| <= 1e15; the same value FloorOf gives.
-inline int64_t FloorToInt(double s) {
-  const int64_t t = static_cast<int64_t>(s);
-  return static_cast<double>(t) > s ? t - 1 : t;
-}
-
-// s rounded to the nearest integer (halves upwards) for |s| <= 1e15.
-inline int64_t RoundToInt(double s) { return FloorToInt(s + 0.5); }
 
 // floor(s) wrapped into 0..n-1: wrap addressing repeats the texture in both
 // directions. Coordinates that are not finite sample texel 0.
@@ -189,6 +176,8 @@ struct Run {
   // The span loops of this triangle's blend and key, by filter and fog:
   // index kSpanLinear | kSpanFog.
   tri::SpanFn spans[4] = {};
+  tri::EndPlanes planes;  // the gradients, texture size and fog; the run's start filled in per run
+  tri::EndsFn ends = nullptr;
 };
 
 enum class Filter { kWhite, kPoint, kLinear, kByScale };
@@ -247,95 +236,77 @@ void ShadeExact(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
   }
 }
 
-// Exact values at one pixel of a run: texel position, fog factor (not yet
-// clamped) and the filter the texel scale picks there.
-struct SpanEnd {
-  double tu = 0, tv = 0, f = 1;
-  bool linear = false;
-  bool ok = false;  // finite and small enough for fixed-point stepping
-};
-
 constexpr int kSpan = 16;           // pixels between exact samples
 constexpr double kFixed = 65536.0;  // 16 fraction bits while stepping
-constexpr double kFixedLimit = 1e9;
 
 // Textured runs shaded in spans of kSpan pixels: u, v and the depth are
 // recovered exactly (one division) at the start of every span and at the
 // last pixel of the run; in between, texel position and fog factor step
 // linearly in 16.16 fixed point. A span whose ends disagree on the filter,
 // or whose values are out of fixed-point range, is shaded pixel by pixel.
+// The exact samples are computed ahead, a batch at a time.
 template <Filter kFilter, bool kFog, bool kAdditive>
 void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
   if constexpr (kFilter == Filter::kWhite) {
     ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
   } else {
     const TriangleShading& s = *r.shading;
-    const Sampler& sampler = *r.sampler;
-    const double gqdx = r.gq->dx, gudx = r.gu->dx, gvdx = r.gv->dx, gedx = r.ge->dx;
-    const double gqdy = r.gq->dy, gudy = r.gu->dy, gvdy = r.gv->dy;
-    const double tw = sampler.width(), th = sampler.height();
-    const double fog_end = s.fog_end, fog_range = s.fog_end - s.fog_start;
-    if (kFog && fog_range == 0) {  // a step, not a slope: no stepping
+    if (kFog && s.fog_end - s.fog_start == 0) {  // a step, not a slope: no stepping
       ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
       return;
     }
     const Pixel fog_colour = s.fog_colour & kRgbMask;
-    const auto exact = [&](int64_t k) [[gnu::always_inline]] {
-      const double kd = static_cast<double>(k);
-      const double q = r.q + kd * gqdx, uq = r.uq + kd * gudx, vq = r.vq + kd * gvdx;
-      const double w = 1.0 / std::max(q, 1e-30);
-      const double u = uq * w, vv = vq * w;
-      SpanEnd e;
-      e.tu = u * tw;
-      e.tv = vv * th;
-      e.linear = kFilter == Filter::kLinear;
-      if constexpr (kFilter == Filter::kByScale) {
-        const double dudx = (gudx - u * gqdx) * w * tw, dvdx = (gvdx - vv * gqdx) * w * th;
-        const double dudy = (gudy - u * gqdy) * w * tw, dvdy = (gvdy - vv * gqdy) * w * th;
-        const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-        e.linear = rho2 <= 1.0 ? s.mag_linear : s.min_linear;
+    const bool keyed = r.texels.keyed;
+    tri::EndPlanes planes = r.planes;
+    planes.q = r.q;
+    planes.uq = r.uq;
+    planes.vq = r.vq;
+    planes.eq = r.eq;
+    // Samples at span starts 0, kSpan, 2 kSpan, ... and at the run's last
+    // pixel: span j runs from sample j to sample j + 1 (to itself when it is
+    // a single pixel at the run's end).
+    const int64_t length = xr - xl + 1;
+    const int64_t final_sample = (length + kSpan - 1) / kSpan;
+    tri::SpanBatch batch;
+    double offsets[tri::kEndBatch];
+    int64_t first_sample = 0;  // the sample in the batch's slot 0
+    int64_t filled = 0;        // samples in the batch
+    for (int64_t j = 0, x = xl; x <= xr; ++j, x += kSpan) {
+      if (j + 1 >= first_sample + filled) {  // refill from sample j on
+        first_sample = j;
+        filled = std::min<int64_t>(tri::kEndBatch, final_sample - j + 1);
+        for (int64_t i = 0; i < filled; ++i) offsets[i] = static_cast<double>(std::min((j + i) * kSpan, length - 1));
+        r.ends(planes, offsets, static_cast<int>(filled), batch);
       }
-      e.ok = std::fabs(e.tu) <= kFixedLimit && std::fabs(e.tv) <= kFixedLimit;
-      if constexpr (kFog) {
-        e.f = (fog_end - (r.eq + kd * gedx) * w) / fog_range;
-        e.ok = e.ok && std::fabs(e.f) <= 1e6;
-      }
-      return e;
-    };
-    SpanEnd a = exact(0);
-    for (int64_t x = xl; x <= xr;) {
       const int64_t last = std::min(x + kSpan - 1, xr);
-      const int64_t steps = last == xr ? xr - x : kSpan;  // to the next span's start, or to the run's end
-      const SpanEnd b = steps == kSpan ? exact(x - xl + kSpan) : (steps == 0 ? a : exact(xr - xl));
-      if (!a.ok || !b.ok || a.linear != b.linear) {
+      const int i = static_cast<int>(j - first_sample);
+      if (batch.exact[i]) {
         Run sub = r;
         const double kd = static_cast<double>(x - xl);
-        sub.q = r.q + kd * gqdx;
-        sub.uq = r.uq + kd * gudx;
-        sub.vq = r.vq + kd * gvdx;
+        sub.q = r.q + kd * r.gq->dx;
+        sub.uq = r.uq + kd * r.gu->dx;
+        sub.vq = r.vq + kd * r.gv->dx;
         sub.eq = r.eq + kd * r.ge->dx;
         ShadeExact<kFilter, kFog, kAdditive>(row, x, last, sub);
-      } else {
-        const double inv = steps > 0 ? 1.0 / static_cast<double>(steps) : 0.0;
-        const double half = a.linear ? 0.5 : 0.0;  // bilinear weighs the texel centres around the point
-        const double bu = FloorOf(a.tu - half), bv = FloorOf(a.tv - half);
-        const int64_t base_u = static_cast<int64_t>(bu), base_v = static_cast<int64_t>(bv);
-        const int64_t pu = RoundToInt((a.tu - half - bu) * kFixed), pv = RoundToInt((a.tv - half - bv) * kFixed);
-        const int64_t du = RoundToInt((b.tu - a.tu) * inv * kFixed), dv = RoundToInt((b.tv - a.tv) * inv * kFixed);
-        int64_t pf = 0, df = 0;
-        if constexpr (kFog) {
-          pf = RoundToInt(a.f * 256.0 * kFixed);
-          df = RoundToInt((b.f - a.f) * inv * 256.0 * kFixed);
-        }
-        // The weight is linear across the span, so when both ends are clear
-        // (or both all fog) every pixel between is too.
-        bool vary = kFog, all_fog = false;
-        if constexpr (kFog) {
-          const int64_t first = (pf + 32768) >> 16, final = (pf + (last - x) * df + 32768) >> 16;
-          if (first >= 256 && final >= 256) vary = false;
-          all_fog = first <= 0 && final <= 0;
-        }
-        if (all_fog && !sampler.keyed()) {  // no texel shows through
+        continue;
+      }
+      const bool linear = batch.linear[i];
+      tri::SpanSteps st;
+      st.base_u = batch.base_u[i];
+      st.base_v = batch.base_v[i];
+      st.pu = batch.pu[i];
+      st.pv = batch.pv[i];
+      st.du = batch.du[i];
+      st.dv = batch.dv[i];
+      // The weight is linear across the span, so when both ends are clear
+      // (or both all fog) every pixel between is too.
+      bool vary = false;
+      if constexpr (kFog) {
+        st.pf = batch.pf[i];
+        st.df = batch.df[i];
+        const int64_t first = (st.pf + 32768) >> 16, final = (st.pf + (last - x) * st.df + 32768) >> 16;
+        vary = !(first >= 256 && final >= 256);
+        if (first <= 0 && final <= 0 && !keyed) {  // all fog: no texel shows through
           for (int64_t px = x; px <= last; ++px) {
             Pixel& out = row[px];
             if constexpr (kAdditive) {
@@ -344,24 +315,11 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
               out = fog_colour;
             }
           }
-          a = b;
-          x = last + 1;
           continue;
         }
-        tri::SpanSteps steps;
-        steps.base_u = base_u;
-        steps.base_v = base_v;
-        steps.pu = pu;
-        steps.pv = pv;
-        steps.du = du;
-        steps.dv = dv;
-        steps.pf = pf;
-        steps.df = df;
-        r.spans[(a.linear ? tri::kSpanLinear : 0u) | (vary ? tri::kSpanFog : 0u)](row + x, last - x + 1, r.texels,
-                                                                                 steps, fog_colour);
       }
-      a = b;
-      x = last + 1;
+      r.spans[(linear ? tri::kSpanLinear : 0u) | (vary ? tri::kSpanFog : 0u)](row + x, last - x + 1, r.texels, st,
+                                                                             fog_colour);
     }
   }
 }
@@ -444,7 +402,23 @@ void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, 
   if (sampler.textured()) {
     run.texels = sampler.Texels();
     const unsigned blend = (s.additive ? tri::kSpanAdditive : 0u) | (sampler.keyed() ? tri::kSpanKeyed : 0u);
-    for (unsigned mode = 0; mode < 4; ++mode) run.spans[mode] = tri::PickSpan(blend | mode, kernels == SpanKernels::kWidest);
+    const bool widest = kernels == SpanKernels::kWidest;
+    for (unsigned mode = 0; mode < 4; ++mode) run.spans[mode] = tri::PickSpan(blend | mode, widest);
+    tri::EndPlanes& p = run.planes;
+    p.gqdx = gq.dx;
+    p.gudx = gu.dx;
+    p.gvdx = gv.dx;
+    p.gedx = ge.dx;
+    p.gqdy = gq.dy;
+    p.gudy = gu.dy;
+    p.gvdy = gv.dy;
+    p.tw = sampler.width();
+    p.th = sampler.height();
+    p.fog_end = s.fog_end;
+    p.fog_range = s.fog_end - s.fog_start;
+    p.mag_linear = s.mag_linear;
+    p.min_linear = s.min_linear;
+    run.ends = tri::PickEnds(s.mag_linear != s.min_linear, s.fog, widest);
   }
   const ShadeRunFn shade = PickShadeRun(sampler, s);
 

@@ -52,4 +52,46 @@ SpanFn PickSpan(unsigned mode, bool widest);
 SpanFn PortableSpan(unsigned mode);
 SpanFn Avx2Span(unsigned mode);
 
+// The exact samples a run is split at: at pixel offsets k of a run, the
+// texel position (tu, tv), the fog factor f (not yet clamped), the filter the
+// texel scale picks and whether the values suit fixed-point stepping. One
+// division per sample recovers u, v and the depth from the planes.
+struct EndPlanes {
+  double q = 0, uq = 0, vq = 0, eq = 0;  // 1/w, u/w, v/w, depth/w at the run's first pixel
+  double gqdx = 0, gudx = 0, gvdx = 0, gedx = 0;  // their steps per pixel
+  double gqdy = 0, gudy = 0, gvdy = 0;            // and per row
+  double tw = 1, th = 1;                          // texture size
+  double fog_end = 0, fog_range = 1;
+  bool mag_linear = false, min_linear = false;  // filters; the same when not picked by scale
+};
+
+constexpr int kEndBatch = 32;  // samples computed in one go
+constexpr int kEndPad = 4;     // room for the vector loops' last group
+
+// A batch of a run's exact samples and of the spans between them: span i
+// runs from sample i to sample i + 1, stepping linearly between them.
+struct SpanBatch {
+  // Samples: texel position, fog factor (not yet clamped), the filter the
+  // texel scale picks and whether the values suit fixed-point stepping.
+  double at[kEndBatch + kEndPad];  // the pixel offsets
+  double tu[kEndBatch + kEndPad], tv[kEndBatch + kEndPad], f[kEndBatch + kEndPad];
+  bool linear[kEndBatch + kEndPad], ok[kEndBatch + kEndPad];
+  // Spans: exact when the ends disagree on the filter or either is out of
+  // range (the span is then shaded pixel by pixel and the steps are not
+  // set), else the steps from sample i to sample i + 1 in SpanSteps' terms.
+  bool exact[kEndBatch + kEndPad];
+  int64_t base_u[kEndBatch + kEndPad], base_v[kEndBatch + kEndPad];
+  int64_t pu[kEndBatch + kEndPad], pv[kEndBatch + kEndPad], du[kEndBatch + kEndPad], dv[kEndBatch + kEndPad];
+  int64_t pf[kEndBatch + kEndPad], df[kEndBatch + kEndPad];
+};
+
+// Fills samples 0..count-1 at pixel offsets[0..count-1] (1 <= count <=
+// kEndBatch; offsets are whole numbers, increasing) and spans
+// 0..count-2. With `by_scale` the filter follows the texel scale, else it is
+// mag_linear; without `fog`, f is 1 and the fog steps are 0.
+using EndsFn = void (*)(const EndPlanes& planes, const double* offsets, int count, SpanBatch& out);
+EndsFn PickEnds(bool by_scale, bool fog, bool widest);
+EndsFn PortableEnds(bool by_scale, bool fog);
+EndsFn Avx2Ends(bool by_scale, bool fog);
+
 }  // namespace kalv::tri

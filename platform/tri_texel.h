@@ -25,6 +25,20 @@ inline Pixel AddSaturated(Pixel s, Pixel d) {
   return out;
 }
 
+// floor(s) as an integer for |s| <= 1e15, without a branch: the sign of s
+// is anyone's guess along a textured row.
+inline int64_t FloorToInt(double s) {
+  const int64_t t = static_cast<int64_t>(s);
+  return t - static_cast<int64_t>(static_cast<double>(t) > s);
+}
+
+// floor(s) for |s| <= 1e15, without a call into the maths library (the
+// sampler needs two per pixel); whole numbers below 2^53 are exact doubles.
+inline double FloorOf(double s) { return static_cast<double>(FloorToInt(s)); }
+
+// s rounded to the nearest integer (halves upwards) for |s| <= 1e15.
+inline int64_t RoundToInt(double s) { return FloorToInt(s + 0.5); }
+
 // i wrapped into 0..n-1; `mask` is n - 1 when n is a power of two (a mask
 // wraps negative values as well, and costs no division), else 0.
 [[gnu::always_inline]] inline int WrapWhole(int64_t i, int n, int mask) {
