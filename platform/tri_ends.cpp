@@ -30,7 +30,7 @@ void PortableEndsOf(const EndPlanes& p, const double* offsets, int count, SpanBa
       const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
       linear = rho2 <= 1.0 ? p.mag_linear : p.min_linear;
     }
-    out.linear[i] = linear;
+    out.linear[i] = linear ? -1 : 0;
     bool ok = std::fabs(tu) <= kFixedLimit && std::fabs(tv) <= kFixedLimit;
     double f = 1;
     if constexpr (kFog) {
@@ -38,11 +38,11 @@ void PortableEndsOf(const EndPlanes& p, const double* offsets, int count, SpanBa
       ok = ok && std::fabs(f) <= 1e6;
     }
     out.f[i] = f;
-    out.ok[i] = ok;
+    out.ok[i] = ok ? -1 : 0;
   }
   for (int i = 0; i + 1 < count; ++i) {
-    const bool linear = out.linear[i];
-    out.exact[i] = !out.ok[i] || !out.ok[i + 1] || linear != out.linear[i + 1];
+    const bool linear = out.linear[i] != 0;
+    out.exact[i] = out.ok[i] == 0 || out.ok[i + 1] == 0 || out.linear[i] != out.linear[i + 1] ? -1 : 0;
     if (out.exact[i]) continue;
     const double steps = offsets[i + 1] - offsets[i];
     const double inv = steps > 0 ? 1.0 / steps : 0.0;

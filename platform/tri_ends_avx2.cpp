@@ -22,13 +22,7 @@ KALV_AVX2 inline __m256d AbsAtMost(__m256d v, double limit) {
   return _mm256_cmp_pd(magnitude, _mm256_set1_pd(limit), _CMP_LE_OQ);
 }
 
-// Four flags (bools) as a mask of 64-bit lanes.
-KALV_AVX2 inline __m256d LoadFlags(const bool* in) {
-  int bits = 0;
-  for (int j = 0; j < 4; ++j) bits |= (in[j] ? 1 : 0) << j;
-  const __m256i lanes = _mm256_setr_epi64x(1, 2, 4, 8);
-  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(bits), lanes), lanes));
-}
+KALV_AVX2 inline __m256d LoadFlags(const int64_t* in) { return _mm256_loadu_pd(reinterpret_cast<const double*>(in)); }
 
 // floor(v) as an integer, for |v| < 2^51: adding 2^52 + 2^51 puts the whole
 // number in the low bits of the sum.
@@ -42,9 +36,8 @@ KALV_AVX2 inline __m256i RoundToInt(__m256d v) { return FloorToInt(_mm256_add_pd
 
 KALV_AVX2 inline void Store(int64_t* to, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
 
-KALV_AVX2 inline void StoreFlags(__m256d flags, bool* out) {
-  const int bits = _mm256_movemask_pd(flags);
-  for (int j = 0; j < 4; ++j) out[j] = ((bits >> j) & 1) != 0;
+KALV_AVX2 inline void StoreFlags(__m256d flags, int64_t* out) {
+  _mm256_storeu_pd(reinterpret_cast<double*>(out), flags);
 }
 
 template <bool kByScale, bool kFog>
@@ -117,7 +110,11 @@ KALV_AVX2 void Avx2EndsOf(const EndPlanes& p, const double* offsets, int count, 
     const __m256d same = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(lin_a), _mm256_castpd_si256(lin_b)));
     StoreFlags(_mm256_andnot_pd(_mm256_and_pd(ok, same), _mm256_castsi256_pd(_mm256_set1_epi64x(-1))), out.exact + i);
     const __m256d steps = _mm256_sub_pd(_mm256_loadu_pd(out.at + i + 1), _mm256_loadu_pd(out.at + i));
-    const __m256d inv = _mm256_and_pd(_mm256_div_pd(one, steps), _mm256_cmp_pd(steps, zero, _CMP_GT_OQ));
+    // Whole spans step by 1/16, which the division gives exactly.
+    const __m256d whole = _mm256_set1_pd(kSpanPixels);
+    const __m256d inv = _mm256_movemask_pd(_mm256_cmp_pd(steps, whole, _CMP_EQ_OQ)) == 0xF
+                            ? _mm256_set1_pd(1.0 / kSpanPixels)
+                            : _mm256_and_pd(_mm256_div_pd(one, steps), _mm256_cmp_pd(steps, zero, _CMP_GT_OQ));
     const __m256d half = _mm256_and_pd(_mm256_set1_pd(0.5), lin_a);  // bilinear weighs the texel centres
     const __m256d a_tu = _mm256_loadu_pd(out.tu + i), a_tv = _mm256_loadu_pd(out.tv + i);
     const __m256d b_tu = _mm256_loadu_pd(out.tu + i + 1), b_tv = _mm256_loadu_pd(out.tv + i + 1);

@@ -236,7 +236,7 @@ void ShadeExact(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
   }
 }
 
-constexpr int kSpan = 16;           // pixels between exact samples
+constexpr int kSpan = tri::kSpanPixels;  // pixels between exact samples
 constexpr double kFixed = 65536.0;  // 16 fraction bits while stepping
 
 // Textured runs shaded in spans of kSpan pixels: u, v and the depth are
@@ -280,7 +280,7 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
       }
       const int64_t last = std::min(x + kSpan - 1, xr);
       const int i = static_cast<int>(j - first_sample);
-      if (batch.exact[i]) {
+      if (batch.exact[i] != 0) {
         Run sub = r;
         const double kd = static_cast<double>(x - xl);
         sub.q = r.q + kd * r.gq->dx;
@@ -290,7 +290,7 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
         ShadeExact<kFilter, kFog, kAdditive>(row, x, last, sub);
         continue;
       }
-      const bool linear = batch.linear[i];
+      const bool linear = batch.linear[i] != 0;
       tri::SpanSteps st;
       st.base_u = batch.base_u[i];
       st.base_v = batch.base_v[i];

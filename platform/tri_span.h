@@ -65,8 +65,9 @@ struct EndPlanes {
   bool mag_linear = false, min_linear = false;  // filters; the same when not picked by scale
 };
 
-constexpr int kEndBatch = 32;  // samples computed in one go
-constexpr int kEndPad = 4;     // room for the vector loops' last group
+constexpr int kSpanPixels = 16;  // pixels from one exact sample to the next
+constexpr int kEndBatch = 32;    // samples computed in one go
+constexpr int kEndPad = 4;       // room for the vector loops' last group
 
 // A batch of a run's exact samples and of the spans between them: span i
 // runs from sample i to sample i + 1, stepping linearly between them.
@@ -75,11 +76,12 @@ struct SpanBatch {
   // texel scale picks and whether the values suit fixed-point stepping.
   double at[kEndBatch + kEndPad];  // the pixel offsets
   double tu[kEndBatch + kEndPad], tv[kEndBatch + kEndPad], f[kEndBatch + kEndPad];
-  bool linear[kEndBatch + kEndPad], ok[kEndBatch + kEndPad];
+  // Flags are -1 for yes and 0 for no, as the vector loops' masks are.
+  int64_t linear[kEndBatch + kEndPad], ok[kEndBatch + kEndPad];
   // Spans: exact when the ends disagree on the filter or either is out of
   // range (the span is then shaded pixel by pixel and the steps are not
   // set), else the steps from sample i to sample i + 1 in SpanSteps' terms.
-  bool exact[kEndBatch + kEndPad];
+  int64_t exact[kEndBatch + kEndPad];
   int64_t base_u[kEndBatch + kEndPad], base_v[kEndBatch + kEndPad];
   int64_t pu[kEndBatch + kEndPad], pv[kEndBatch + kEndPad], du[kEndBatch + kEndPad], dv[kEndBatch + kEndPad];
   int64_t pf[kEndBatch + kEndPad], df[kEndBatch + kEndPad];
