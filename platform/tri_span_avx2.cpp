@@ -21,6 +21,7 @@ namespace {
 
 #define KALV_AVX2 __attribute__((target("avx2")))
 #define KALV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define KALV_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 // (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel: a and b are at
 // most 255 and w at most 256, so every sum fits 16 bits unsigned.
@@ -134,9 +135,7 @@ KALV_AVX2_INLINE Pixels16 BilinearGathered(const int* texels, __m256i x0, __m256
 }
 
 // The texels at eight indices, by plain loads (cheaper than a gather).
-KALV_AVX2_INLINE __m256i EightTexels(const int* texels, __m256i index) {
-  alignas(32) int32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+KALV_AVX2_INLINE __m256i EightTexels(const int* texels, const int32_t* at) {
   __m128i lo = _mm_cvtsi32_si128(texels[at[0]]), hi = _mm_cvtsi32_si128(texels[at[4]]);
   lo = _mm_insert_epi32(lo, texels[at[1]], 1);
   hi = _mm_insert_epi32(hi, texels[at[5]], 1);
@@ -197,13 +196,8 @@ KALV_AVX2_INLINE __m256i PickInPair(__m256i pairs, __m256i right) {
 // pixel (the top pair at i0, the bottom pair one row of `width` texels
 // further on) instead of four gathers. Keyed as BilinearGathered.
 template <bool kKeyed>
-KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, __m256i i0, __m256i fx, __m256i fy, __m256i key,
-                                         __m256i& opaque) {
-  alignas(32) int32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), i0);
-  // Plain loads of the indices back from memory: cheaper than extracting
-  // them from the vector, which the compiler would otherwise do.
-  __asm__ volatile("" : : "m"(at) : "memory");
+KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int32_t* at, __m256i fx, __m256i fy,
+                                         __m256i key, __m256i& opaque) {
   const int* const below = texels + width;
   __m256i t0 = FourPairs(texels, at), t1 = FourPairs(texels, at + 4);
   __m256i b0 = FourPairs(below, at), b1 = FourPairs(below, at + 4);
@@ -273,10 +267,10 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   const __m256i du8 = _mm256_set1_epi32(static_cast<int>(du * 8u)), dv8 = _mm256_set1_epi32(static_cast<int>(dv * 8u));
   const __m256i df8 = _mm256_set1_epi32(static_cast<int>(df * 8u));
   const __m256i half = _mm256_set1_epi32(128), frac = _mm256_set1_epi32(0xFFFF);
-  for (int64_t k = 0; k < n; k += 8, pu = _mm256_add_epi32(pu, du8), pv = _mm256_add_epi32(pv, dv8),
-               pf = _mm256_add_epi32(pf, df8)) {
-    const __m256i x0 = Whole(ax, pu), y0 = Whole(ay, pv);
-    const __m256i row0 = _mm256_mullo_epi32(y0, width);
+  // Eight pixels at offset k, their texel coordinates and row indices
+  // stored at `index` beforehand.
+  const auto chunk = [&](int64_t k, __m256i pu, __m256i pv, __m256i pf, __m256i x0, __m256i y0, __m256i row0,
+                         const int32_t* index) KALV_AVX2_LAMBDA {
     __m256i opaque = _mm256_set1_epi32(-1);
     Pixels16 shaded16;
     if constexpr (kLinear) {
@@ -288,13 +282,13 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
       // (x1 or y1 is then 0).
       const __m256i wraps = _mm256_or_si256(_mm256_cmpeq_epi32(x1, zero), _mm256_cmpeq_epi32(y1, zero));
       if (_mm256_testz_si256(wraps, wraps)) {
-        shaded16 = BilinearPaired<kKeyed>(texels, t.width, _mm256_add_epi32(row0, x0), fx, fy, key, opaque);
+        shaded16 = BilinearPaired<kKeyed>(texels, t.width, index, fx, fy, key, opaque);
       } else {
         const __m256i row1 = _mm256_mullo_epi32(y1, width);
         shaded16 = BilinearGathered<kKeyed>(texels, x0, x1, row0, row1, fx, fy, key, opaque);
       }
     } else {
-      const __m256i texel = Rgb(EightTexels(texels, _mm256_add_epi32(row0, x0)));
+      const __m256i texel = Rgb(EightTexels(texels, index));
       if constexpr (kKeyed) opaque = _mm256_xor_si256(_mm256_cmpeq_epi32(texel, key), opaque);
       shaded16.a = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(texel));
       shaded16.b = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(texel, 1));
@@ -328,6 +322,24 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
       }
       _mm256_maskstore_epi32(reinterpret_cast<int*>(at), _mm256_and_si256(inside, opaque), shaded);
     }
+  };
+  // Two groups at a time: both groups' indices are stored before either
+  // group's texels are loaded, so the second group's loads need not wait.
+  for (int64_t k = 0; k < n; k += 16) {
+    alignas(32) int32_t index[16];
+    const __m256i pu1 = _mm256_add_epi32(pu, du8), pv1 = _mm256_add_epi32(pv, dv8), pf1 = _mm256_add_epi32(pf, df8);
+    const __m256i x0 = Whole(ax, pu), y0 = Whole(ay, pv), x1 = Whole(ax, pu1), y1 = Whole(ay, pv1);
+    const __m256i row0 = _mm256_mullo_epi32(y0, width), row1 = _mm256_mullo_epi32(y1, width);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(row0, x0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), _mm256_add_epi32(row1, x1));
+    // Plain loads of the indices back from memory are cheaper than
+    // extracting them from the vectors, which the compiler would do.
+    __asm__ volatile("" : "+m"(index));
+    chunk(k, pu, pv, pf, x0, y0, row0, index);
+    if (k + 8 < n) chunk(k + 8, pu1, pv1, pf1, x1, y1, row1, index + 8);
+    pu = _mm256_add_epi32(pu1, du8);
+    pv = _mm256_add_epi32(pv1, dv8);
+    pf = _mm256_add_epi32(pf1, df8);
   }
 }
 
