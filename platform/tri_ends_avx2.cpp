@@ -82,7 +82,8 @@ KALV_AVX2 void Avx2EndsOf(const EndPlanes& p, const double* offsets, int count, 
     __m256d ok = _mm256_and_pd(AbsAtMost(tu, 1e9), AbsAtMost(tv, 1e9));
     __m256d f = one;
     if constexpr (kFog) {
-      const __m256d depth = _mm256_mul_pd(_mm256_add_pd(_mm256_set1_pd(p.eq), _mm256_mul_pd(kd, _mm256_set1_pd(p.gedx))), w);
+      const __m256d depth =
+          _mm256_mul_pd(_mm256_add_pd(_mm256_set1_pd(p.eq), _mm256_mul_pd(kd, _mm256_set1_pd(p.gedx))), w);
       f = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(p.fog_end), depth), _mm256_set1_pd(p.fog_range));
       ok = _mm256_and_pd(ok, AbsAtMost(f, 1e6));
     }
@@ -107,7 +108,8 @@ KALV_AVX2 void Avx2EndsOf(const EndPlanes& p, const double* offsets, int count, 
   for (int i = 0; i + 1 < count; i += 4) {
     const __m256d lin_a = LoadFlags(out.linear + i), lin_b = LoadFlags(out.linear + i + 1);
     const __m256d ok = _mm256_and_pd(LoadFlags(out.ok + i), LoadFlags(out.ok + i + 1));
-    const __m256d same = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(lin_a), _mm256_castpd_si256(lin_b)));
+    const __m256d same =
+        _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(lin_a), _mm256_castpd_si256(lin_b)));
     StoreFlags(_mm256_andnot_pd(_mm256_and_pd(ok, same), _mm256_castsi256_pd(_mm256_set1_epi64x(-1))), out.exact + i);
     const __m256d steps = _mm256_sub_pd(_mm256_loadu_pd(out.at + i + 1), _mm256_loadu_pd(out.at + i));
     // Whole spans step by 1/16, which the division gives exactly.

@@ -237,7 +237,6 @@ void ShadeExact(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
 }
 
 constexpr int kSpan = tri::kSpanPixels;  // pixels between exact samples
-constexpr double kFixed = 65536.0;  // 16 fraction bits while stepping
 
 // Textured runs shaded in spans of kSpan pixels: u, v and the depth are
 // recovered exactly (one division) at the start of every span and at the

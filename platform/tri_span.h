@@ -57,7 +57,7 @@ SpanFn Avx2Span(unsigned mode);
 // texel scale picks and whether the values suit fixed-point stepping. One
 // division per sample recovers u, v and the depth from the planes.
 struct EndPlanes {
-  double q = 0, uq = 0, vq = 0, eq = 0;  // 1/w, u/w, v/w, depth/w at the run's first pixel
+  double q = 0, uq = 0, vq = 0, eq = 0;           // 1/w, u/w, v/w, depth/w at the run's first pixel
   double gqdx = 0, gudx = 0, gvdx = 0, gedx = 0;  // their steps per pixel
   double gqdy = 0, gudy = 0, gvdy = 0;            // and per row
   double tw = 1, th = 1;                          // texture size

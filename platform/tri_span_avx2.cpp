@@ -70,7 +70,8 @@ KALV_AVX2_INLINE __m256i Next(const Axis& a, __m256i i) {
 // lanes past the span's end are computed too, and must stay inside the
 // texture); false when a side that is not a power of two would step
 // further than the single fold handles, or out of 32 bits.
-KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t n, Axis& a, int32_t& p0) {
+KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t n, Axis& a,
+                               int32_t& p0) {
   if (mask != 0) {
     a.pow2 = true;
     a.start = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(base)));
@@ -80,7 +81,8 @@ KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int6
     return true;
   }
   const int64_t reach = (d < 0 ? -d : d) * ((n + 7) / 8 * 8) + 65536;
-  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 || reach >= (int64_t{1} << 31)) {
+  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 ||
+      reach >= (int64_t{1} << 31)) {
     return false;
   }
   int64_t start = (base + (p >> 16)) % side;
@@ -107,7 +109,7 @@ KALV_AVX2_INLINE __m256i Rgb(__m256i v) { return _mm256_and_si256(v, _mm256_set1
 // otherwise key neighbours count as the nearest texel.
 template <bool kKeyed>
 KALV_AVX2_INLINE Pixels16 BilinearGathered(const int* texels, __m256i x0, __m256i x1, __m256i row0, __m256i row1,
-                                    __m256i fx, __m256i fy, __m256i key, __m256i& opaque) {
+                                           __m256i fx, __m256i fy, __m256i key, __m256i& opaque) {
   __m256i t00 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4));
   __m256i t01 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4));
   __m256i t10 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4));
@@ -204,9 +206,10 @@ KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int
   const __m256i in_pairs0 = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   const __m256i in_pairs1 = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   // Without a key texel among the four, the key changes nothing.
-  const __m256i keys = kKeyed ? _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(t0, key), _mm256_cmpeq_epi32(t1, key)),
-                                                _mm256_or_si256(_mm256_cmpeq_epi32(b0, key), _mm256_cmpeq_epi32(b1, key)))
-                              : _mm256_setzero_si256();
+  const __m256i keys = kKeyed
+                           ? _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(t0, key), _mm256_cmpeq_epi32(t1, key)),
+                                             _mm256_or_si256(_mm256_cmpeq_epi32(b0, key), _mm256_cmpeq_epi32(b1, key)))
+                           : _mm256_setzero_si256();
   if (kKeyed && !_mm256_testz_si256(keys, keys)) {
     const __m256i right = _mm256_cmpgt_epi32(fx, _mm256_set1_epi32(127));
     const __m256i lower = _mm256_cmpgt_epi32(fy, _mm256_set1_epi32(127));
@@ -223,7 +226,8 @@ KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int
     t1 = _mm256_blendv_epi8(t1, n1, _mm256_cmpeq_epi32(t1, key));
     b1 = _mm256_blendv_epi8(b1, n1, _mm256_cmpeq_epi32(b1, key));
   }
-  const __m256i px = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)), py = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+  const __m256i px = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)),
+                py = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
   const __m256i p02 = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), p13 = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   const __m256i p46 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), p57 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
   Pixels16 out;
@@ -260,10 +264,12 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   // ones do; only the low bits matter where they may wrap.
   const uint32_t du = static_cast<uint32_t>(s.du), dv = static_cast<uint32_t>(s.dv);
   const uint32_t df = static_cast<uint32_t>(s.df);
-  __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(pu0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du))));
-  __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(pv0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
-  __m256i pf = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(s.pf + 32768)),
-                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(df))));
+  __m256i next_u =
+      _mm256_add_epi32(_mm256_set1_epi32(pu0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du))));
+  __m256i next_v =
+      _mm256_add_epi32(_mm256_set1_epi32(pv0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
+  __m256i next_f = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(s.pf + 32768)),
+                                    _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(df))));
   const __m256i du8 = _mm256_set1_epi32(static_cast<int>(du * 8u)), dv8 = _mm256_set1_epi32(static_cast<int>(dv * 8u));
   const __m256i df8 = _mm256_set1_epi32(static_cast<int>(df * 8u));
   const __m256i half = _mm256_set1_epi32(128), frac = _mm256_set1_epi32(0xFFFF);
@@ -294,7 +300,8 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
       shaded16.b = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(texel, 1));
     }
     if constexpr (kFog) {
-      const __m256i weight = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(pf, 16), zero), _mm256_set1_epi32(256));
+      const __m256i weight =
+          _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(pf, 16), zero), _mm256_set1_epi32(256));
       const __m256i pair = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
       const __m256i wa = _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
       const __m256i wb = _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
@@ -327,19 +334,20 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   // group's texels are loaded, so the second group's loads need not wait.
   for (int64_t k = 0; k < n; k += 16) {
     alignas(32) int32_t index[16];
-    const __m256i pu1 = _mm256_add_epi32(pu, du8), pv1 = _mm256_add_epi32(pv, dv8), pf1 = _mm256_add_epi32(pf, df8);
-    const __m256i x0 = Whole(ax, pu), y0 = Whole(ay, pv), x1 = Whole(ax, pu1), y1 = Whole(ay, pv1);
+    const __m256i pu1 = _mm256_add_epi32(next_u, du8), pv1 = _mm256_add_epi32(next_v, dv8);
+    const __m256i pf1 = _mm256_add_epi32(next_f, df8);
+    const __m256i x0 = Whole(ax, next_u), y0 = Whole(ay, next_v), x1 = Whole(ax, pu1), y1 = Whole(ay, pv1);
     const __m256i row0 = _mm256_mullo_epi32(y0, width), row1 = _mm256_mullo_epi32(y1, width);
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(row0, x0));
     _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), _mm256_add_epi32(row1, x1));
     // Plain loads of the indices back from memory are cheaper than
     // extracting them from the vectors, which the compiler would do.
     __asm__ volatile("" : "+m"(index));
-    chunk(k, pu, pv, pf, x0, y0, row0, index);
+    chunk(k, next_u, next_v, next_f, x0, y0, row0, index);
     if (k + 8 < n) chunk(k + 8, pu1, pv1, pf1, x1, y1, row1, index + 8);
-    pu = _mm256_add_epi32(pu1, du8);
-    pv = _mm256_add_epi32(pv1, dv8);
-    pf = _mm256_add_epi32(pf1, df8);
+    next_u = _mm256_add_epi32(pu1, du8);
+    next_v = _mm256_add_epi32(pv1, dv8);
+    next_f = _mm256_add_epi32(pf1, df8);
   }
 }
 

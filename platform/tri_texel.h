@@ -54,8 +54,7 @@ inline int WrapMask(int n) { return n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0; }
 // at each step. SSE2 does both vertical blends in one go: every channel
 // sum a * (256 - w) + b * w + 128 stays below 65536, so 16-bit lanes hold
 // it exactly.
-[[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx,
-                                               uint32_t fy) {
+[[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx, uint32_t fy) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
   const __m128i top = _mm_unpacklo_epi8(
@@ -63,12 +62,12 @@ inline int WrapMask(int n) { return n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0; }
   const __m128i bottom = _mm_unpacklo_epi8(
       _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
   const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy)), iwy = _mm_set1_epi16(static_cast<int16_t>(256 - fy));
-  const __m128i cols = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwy), _mm_mullo_epi16(bottom, wy)), half), 8);
+  const __m128i cols =
+      _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwy), _mm_mullo_epi16(bottom, wy)), half), 8);
   const __m128i right = _mm_srli_si128(cols, 8);
   const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx)), iwx = _mm_set1_epi16(static_cast<int16_t>(256 - fx));
-  const __m128i mixed = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cols, iwx), _mm_mullo_epi16(right, wx)), half), 8);
+  const __m128i mixed =
+      _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cols, iwx), _mm_mullo_epi16(right, wx)), half), 8);
   return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & kRgbMask;
 #else
   using raster::Lerp;
