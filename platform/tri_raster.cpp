@@ -11,59 +11,29 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/raster_math.h"
+#include "platform/tri_span.h"
+#include "platform/tri_texel.h"
 
 namespace kalv {
 namespace {
 
 constexpr int64_t kSub = 256;  // sub-pixel steps per pixel
 constexpr int64_t kHalfSub = kSub / 2;
-constexpr Pixel kRgbMask = 0x00FFFFFFu;
 constexpr Pixel kWhite = 0x00FFFFFFu;
 
 using raster::CeilDiv;
 using raster::FloorDiv;
 
 using raster::Lerp;
-
-inline Pixel AddSaturated(Pixel s, Pixel d) {
-  Pixel out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    out |= std::min<uint32_t>(255, ((s >> shift) & 0xFFu) + ((d >> shift) & 0xFFu)) << shift;
-  }
-  return out;
-}
-
-// floor(s) for |s| <= 1e15, without a call into the maths library (the
-// sampler needs two per pixel).
-inline double FloorOf(double s) {
-  const double t = static_cast<double>(static_cast<int64_t>(s));
-  return t > s ? t - 1.0 : t;
-}
-
-// floor(s) as an integer for |s| <= 1e15; the same value FloorOf gives.
-inline int64_t FloorToInt(double s) {
-  const int64_t t = static_cast<int64_t>(s);
-  return static_cast<double>(t) > s ? t - 1 : t;
-}
-
-// s rounded to the nearest integer (halves upwards) for |s| <= 1e15.
-inline int64_t RoundToInt(double s) { return FloorToInt(s + 0.5); }
-
-// i wrapped into 0..n-1; `mask` is n - 1 when n is a power of two (a mask
-// wraps negative values as well, and costs no division), else 0.
-[[gnu::always_inline]] inline int WrapWhole(int64_t i, int n, int mask) {
-  if (mask != 0) return static_cast<int>(i & mask);
-  i %= n;
-  if (i < 0) i += n;
-  return static_cast<int>(i);
-}
-
-inline int WrapMask(int n) { return n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0; }
+using tri::AddSaturated;
+using tri::BilinearMix;
+using tri::FloorOf;
+using tri::FloorToInt;
+using tri::kRgbMask;
+using tri::RoundToInt;
+using tri::WrapMask;
+using tri::WrapWhole;
 
 // floor(s) wrapped into 0..n-1: wrap addressing repeats the texture in both
 // directions. Coordinates that are not finite sample texel 0.
@@ -83,31 +53,6 @@ inline int WrapWithFraction(double s, int n, int mask, uint32_t& fraction) {
   const double whole = FloorOf(s);
   fraction = std::min<uint32_t>(256, static_cast<uint32_t>((s - whole) * 256.0 + 0.5));
   return WrapWhole(static_cast<int64_t>(whole), n, mask);
-}
-
-// Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx), with the same rounding
-// at each step. SSE2 does both vertical blends in one go: every channel
-// sum a * (256 - w) + b * w + 128 stays below 65536, so 16-bit lanes hold
-// it exactly.
-[[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx,
-                                               uint32_t fy) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-  const __m128i top = _mm_unpacklo_epi8(
-      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
-  const __m128i bottom = _mm_unpacklo_epi8(
-      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
-  const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(fy)), iwy = _mm_set1_epi16(static_cast<int16_t>(256 - fy));
-  const __m128i cols = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwy), _mm_mullo_epi16(bottom, wy)), half), 8);
-  const __m128i right = _mm_srli_si128(cols, 8);
-  const __m128i wx = _mm_set1_epi16(static_cast<int16_t>(fx)), iwx = _mm_set1_epi16(static_cast<int16_t>(256 - fx));
-  const __m128i mixed = _mm_srli_epi16(
-      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cols, iwx), _mm_mullo_epi16(right, wx)), half), 8);
-  return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed))) & kRgbMask;
-#else
-  return Lerp(Lerp(t00, t10, fy), Lerp(t01, t11, fy), fx);
-#endif
 }
 
 // One texel sample at (u, v); returns false for a transparent (key) texel.
@@ -158,18 +103,17 @@ class Sampler {
     return true;
   }
 
-  // Sampling at whole texel positions (wrapped here) with 8-bit fractions,
-  // for the span shader's fixed-point stepping.
-  [[gnu::always_inline]] bool PointAt(int64_t ix, int64_t iy, Pixel& out) const {
-    out = surface_->Row(WrapWhole(iy, surface_->height, mask_y_))[WrapWhole(ix, surface_->width, mask_x_)] & kRgbMask;
-    return !(has_key_ && out == key_);
-  }
-  [[gnu::always_inline]] bool BilinearAt(int64_t ix, int64_t iy, uint32_t fx, uint32_t fy, Pixel& out) const {
-    const int w = surface_->width, h = surface_->height;
-    const int x0 = WrapWhole(ix, w, mask_x_), y0 = WrapWhole(iy, h, mask_y_);
-    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
-    const int y1 = y0 + 1 == h ? 0 : y0 + 1;
-    return Blend(x0, y0, x1, y1, fx, fy, out);
+  // The texture as the span loops read it.
+  tri::SpanTexels Texels() const {
+    tri::SpanTexels t;
+    t.texels = surface_->pixels.data();
+    t.width = surface_->width;
+    t.height = surface_->height;
+    t.mask_x = mask_x_;
+    t.mask_y = mask_y_;
+    t.keyed = has_key_;
+    t.key = key_;
+    return t;
   }
 
   bool Point(double u, double v, Pixel& out) const {
@@ -228,6 +172,12 @@ struct Run {
   const Gradient *gq = nullptr, *gu = nullptr, *gv = nullptr, *ge = nullptr;
   const Sampler* sampler = nullptr;
   const TriangleShading* shading = nullptr;
+  tri::SpanTexels texels;
+  // The span loops of this triangle's blend and key, by filter and fog:
+  // index kSpanLinear | kSpanFog.
+  tri::SpanFn spans[4] = {};
+  tri::EndPlanes planes;  // the gradients, texture size and fog; the run's start filled in per run
+  tri::EndsFn ends = nullptr;
 };
 
 enum class Filter { kWhite, kPoint, kLinear, kByScale };
@@ -286,95 +236,76 @@ void ShadeExact(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
   }
 }
 
-// Exact values at one pixel of a run: texel position, fog factor (not yet
-// clamped) and the filter the texel scale picks there.
-struct SpanEnd {
-  double tu = 0, tv = 0, f = 1;
-  bool linear = false;
-  bool ok = false;  // finite and small enough for fixed-point stepping
-};
-
-constexpr int kSpan = 16;           // pixels between exact samples
-constexpr double kFixed = 65536.0;  // 16 fraction bits while stepping
-constexpr double kFixedLimit = 1e9;
+constexpr int kSpan = tri::kSpanPixels;  // pixels between exact samples
 
 // Textured runs shaded in spans of kSpan pixels: u, v and the depth are
 // recovered exactly (one division) at the start of every span and at the
 // last pixel of the run; in between, texel position and fog factor step
 // linearly in 16.16 fixed point. A span whose ends disagree on the filter,
 // or whose values are out of fixed-point range, is shaded pixel by pixel.
+// The exact samples are computed ahead, a batch at a time.
 template <Filter kFilter, bool kFog, bool kAdditive>
 void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
   if constexpr (kFilter == Filter::kWhite) {
     ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
   } else {
     const TriangleShading& s = *r.shading;
-    const Sampler& sampler = *r.sampler;
-    const double gqdx = r.gq->dx, gudx = r.gu->dx, gvdx = r.gv->dx, gedx = r.ge->dx;
-    const double gqdy = r.gq->dy, gudy = r.gu->dy, gvdy = r.gv->dy;
-    const double tw = sampler.width(), th = sampler.height();
-    const double fog_end = s.fog_end, fog_range = s.fog_end - s.fog_start;
-    if (kFog && fog_range == 0) {  // a step, not a slope: no stepping
+    if (kFog && s.fog_end - s.fog_start == 0) {  // a step, not a slope: no stepping
       ShadeExact<kFilter, kFog, kAdditive>(row, xl, xr, r);
       return;
     }
     const Pixel fog_colour = s.fog_colour & kRgbMask;
-    const auto exact = [&](int64_t k) [[gnu::always_inline]] {
-      const double kd = static_cast<double>(k);
-      const double q = r.q + kd * gqdx, uq = r.uq + kd * gudx, vq = r.vq + kd * gvdx;
-      const double w = 1.0 / std::max(q, 1e-30);
-      const double u = uq * w, vv = vq * w;
-      SpanEnd e;
-      e.tu = u * tw;
-      e.tv = vv * th;
-      e.linear = kFilter == Filter::kLinear;
-      if constexpr (kFilter == Filter::kByScale) {
-        const double dudx = (gudx - u * gqdx) * w * tw, dvdx = (gvdx - vv * gqdx) * w * th;
-        const double dudy = (gudy - u * gqdy) * w * tw, dvdy = (gvdy - vv * gqdy) * w * th;
-        const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-        e.linear = rho2 <= 1.0 ? s.mag_linear : s.min_linear;
+    const bool keyed = r.texels.keyed;
+    tri::EndPlanes planes = r.planes;
+    planes.q = r.q;
+    planes.uq = r.uq;
+    planes.vq = r.vq;
+    planes.eq = r.eq;
+    // Samples at span starts 0, kSpan, 2 kSpan, ... and at the run's last
+    // pixel: span j runs from sample j to sample j + 1 (to itself when it is
+    // a single pixel at the run's end).
+    const int64_t length = xr - xl + 1;
+    const int64_t final_sample = (length + kSpan - 1) / kSpan;
+    tri::SpanBatch batch;
+    double offsets[tri::kEndBatch];
+    int64_t first_sample = 0;  // the sample in the batch's slot 0
+    int64_t filled = 0;        // samples in the batch
+    for (int64_t j = 0, x = xl; x <= xr; ++j, x += kSpan) {
+      if (j + 1 >= first_sample + filled) {  // refill from sample j on
+        first_sample = j;
+        filled = std::min<int64_t>(tri::kEndBatch, final_sample - j + 1);
+        for (int64_t i = 0; i < filled; ++i) offsets[i] = static_cast<double>(std::min((j + i) * kSpan, length - 1));
+        r.ends(planes, offsets, static_cast<int>(filled), batch);
       }
-      e.ok = std::fabs(e.tu) <= kFixedLimit && std::fabs(e.tv) <= kFixedLimit;
-      if constexpr (kFog) {
-        e.f = (fog_end - (r.eq + kd * gedx) * w) / fog_range;
-        e.ok = e.ok && std::fabs(e.f) <= 1e6;
-      }
-      return e;
-    };
-    SpanEnd a = exact(0);
-    for (int64_t x = xl; x <= xr;) {
       const int64_t last = std::min(x + kSpan - 1, xr);
-      const int64_t steps = last == xr ? xr - x : kSpan;  // to the next span's start, or to the run's end
-      const SpanEnd b = steps == kSpan ? exact(x - xl + kSpan) : (steps == 0 ? a : exact(xr - xl));
-      if (!a.ok || !b.ok || a.linear != b.linear) {
+      const int i = static_cast<int>(j - first_sample);
+      if (batch.exact[i] != 0) {
         Run sub = r;
         const double kd = static_cast<double>(x - xl);
-        sub.q = r.q + kd * gqdx;
-        sub.uq = r.uq + kd * gudx;
-        sub.vq = r.vq + kd * gvdx;
+        sub.q = r.q + kd * r.gq->dx;
+        sub.uq = r.uq + kd * r.gu->dx;
+        sub.vq = r.vq + kd * r.gv->dx;
         sub.eq = r.eq + kd * r.ge->dx;
         ShadeExact<kFilter, kFog, kAdditive>(row, x, last, sub);
-      } else {
-        const double inv = steps > 0 ? 1.0 / static_cast<double>(steps) : 0.0;
-        const double half = a.linear ? 0.5 : 0.0;  // bilinear weighs the texel centres around the point
-        const double bu = FloorOf(a.tu - half), bv = FloorOf(a.tv - half);
-        const int64_t base_u = static_cast<int64_t>(bu), base_v = static_cast<int64_t>(bv);
-        int64_t pu = RoundToInt((a.tu - half - bu) * kFixed), pv = RoundToInt((a.tv - half - bv) * kFixed);
-        const int64_t du = RoundToInt((b.tu - a.tu) * inv * kFixed), dv = RoundToInt((b.tv - a.tv) * inv * kFixed);
-        int64_t pf = 0, df = 0;
-        if constexpr (kFog) {
-          pf = RoundToInt(a.f * 256.0 * kFixed);
-          df = RoundToInt((b.f - a.f) * inv * 256.0 * kFixed);
-        }
-        // The weight is linear across the span, so when both ends are clear
-        // (or both all fog) every pixel between is too.
-        bool vary = kFog, all_fog = false;
-        if constexpr (kFog) {
-          const int64_t first = (pf + 32768) >> 16, final = (pf + (last - x) * df + 32768) >> 16;
-          if (first >= 256 && final >= 256) vary = false;
-          all_fog = first <= 0 && final <= 0;
-        }
-        if (all_fog && !sampler.keyed()) {  // no texel shows through
+        continue;
+      }
+      const bool linear = batch.linear[i] != 0;
+      tri::SpanSteps st;
+      st.base_u = batch.base_u[i];
+      st.base_v = batch.base_v[i];
+      st.pu = batch.pu[i];
+      st.pv = batch.pv[i];
+      st.du = batch.du[i];
+      st.dv = batch.dv[i];
+      // The weight is linear across the span, so when both ends are clear
+      // (or both all fog) every pixel between is too.
+      bool vary = false;
+      if constexpr (kFog) {
+        st.pf = batch.pf[i];
+        st.df = batch.df[i];
+        const int64_t first = (st.pf + 32768) >> 16, final = (st.pf + (last - x) * st.df + 32768) >> 16;
+        vary = !(first >= 256 && final >= 256);
+        if (first <= 0 && final <= 0 && !keyed) {  // all fog: no texel shows through
           for (int64_t px = x; px <= last; ++px) {
             Pixel& out = row[px];
             if constexpr (kAdditive) {
@@ -383,35 +314,11 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
               out = fog_colour;
             }
           }
-          a = b;
-          x = last + 1;
           continue;
         }
-        for (int64_t px = x; px <= last; ++px, pu += du, pv += dv, pf += df) {
-          Pixel texel;
-          bool opaque;
-          if (a.linear) {
-            const uint32_t fx = static_cast<uint32_t>(((pu & 0xFFFF) + 128) >> 8);
-            const uint32_t fy = static_cast<uint32_t>(((pv & 0xFFFF) + 128) >> 8);
-            opaque = sampler.BilinearAt(base_u + (pu >> 16), base_v + (pv >> 16), fx, fy, texel);
-          } else {
-            opaque = sampler.PointAt(base_u + (pu >> 16), base_v + (pv >> 16), texel);
-          }
-          if (!opaque) continue;
-          if (vary) {
-            const int64_t weight = std::clamp<int64_t>((pf + 32768) >> 16, 0, 256);
-            texel = Lerp(fog_colour, texel, static_cast<uint32_t>(weight));
-          }
-          Pixel& out = row[px];
-          if constexpr (kAdditive) {
-            out = AddSaturated(texel, out);
-          } else {
-            out = texel;
-          }
-        }
       }
-      a = b;
-      x = last + 1;
+      r.spans[(linear ? tri::kSpanLinear : 0u) | (vary ? tri::kSpanFog : 0u)](row + x, last - x + 1, r.texels, st,
+                                                                             fog_colour);
     }
   }
 }
@@ -433,7 +340,7 @@ ShadeRunFn PickShadeRun(const Sampler& sampler, const TriangleShading& s) {
 }  // namespace
 
 void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                    int orientation, const TriangleShading& s) {
+                    int orientation, const TriangleShading& s, SpanKernels kernels) {
   const Rect clip = s.clip;
   if (clip.w <= 0 || clip.h <= 0 || dst.Empty()) return;
   const RasterVertex* v[3] = {&a, &b, &c};
@@ -491,6 +398,27 @@ void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, 
   run.ge = &ge;
   run.sampler = &sampler;
   run.shading = &s;
+  if (sampler.textured()) {
+    run.texels = sampler.Texels();
+    const unsigned blend = (s.additive ? tri::kSpanAdditive : 0u) | (sampler.keyed() ? tri::kSpanKeyed : 0u);
+    const bool widest = kernels == SpanKernels::kWidest;
+    for (unsigned mode = 0; mode < 4; ++mode) run.spans[mode] = tri::PickSpan(blend | mode, widest);
+    tri::EndPlanes& p = run.planes;
+    p.gqdx = gq.dx;
+    p.gudx = gu.dx;
+    p.gvdx = gv.dx;
+    p.gedx = ge.dx;
+    p.gqdy = gq.dy;
+    p.gudy = gu.dy;
+    p.gvdy = gv.dy;
+    p.tw = sampler.width();
+    p.th = sampler.height();
+    p.fog_end = s.fog_end;
+    p.fog_range = s.fog_end - s.fog_start;
+    p.mag_linear = s.mag_linear;
+    p.min_linear = s.min_linear;
+    run.ends = tri::PickEnds(s.mag_linear != s.min_linear, s.fog, widest);
+  }
   const ShadeRunFn shade = PickShadeRun(sampler, s);
 
   for (int64_t y = row_begin; y < row_end; ++y) {

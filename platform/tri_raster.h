@@ -31,11 +31,15 @@ struct TriangleShading {
   Rect clip;                // inside the target; pixels outside are never written
 };
 
+// The inner loops RasterTriangle shades with: the widest this CPU runs (eight
+// pixels at a time with AVX2), or the portable ones. Both give the same bytes.
+enum class SpanKernels { kWidest, kPortable };
+
 // Draws triangle (a, b, c) when its snapped screen area has the sign of
 // `orientation` (+1: clockwise on screen, -1: counter-clockwise); slivers that
 // snapping turns over or flattens draw nothing. Vertices must lie within a
 // couple of pixels of `clip` (the caller clips them).
 void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                    int orientation, const TriangleShading& shading);
+                    int orientation, const TriangleShading& shading, SpanKernels kernels = SpanKernels::kWidest);
 
 }  // namespace kalv
