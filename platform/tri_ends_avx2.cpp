@@ -2,19 +2,13 @@
 // steps, four at a time with AVX2: the same operations in the same order as
 // one at a time (no fused multiply-adds), so every value is the same to the
 // bit.
+#include "platform/avx2_target.h"
 #include "platform/tri_span.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KALV_TRI_AVX2 1
-#include <immintrin.h>
-#endif
 
 namespace kalv::tri {
 
-#if KALV_TRI_AVX2
+#if KALV_HAVE_AVX2
 namespace {
-
-#define KALV_AVX2 __attribute__((target("avx2")))
 
 // |v| <= limit, false for NaN.
 KALV_AVX2 inline __m256d AbsAtMost(__m256d v, double limit) {

@@ -6,22 +6,14 @@
 #include <limits>
 #include <utility>
 
+#include "platform/avx2_target.h"
 #include "platform/tri_span.h"
 #include "platform/tri_texel.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KALV_TRI_AVX2 1
-#include <immintrin.h>
-#endif
-
 namespace kalv::tri {
 
-#if KALV_TRI_AVX2
+#if KALV_HAVE_AVX2
 namespace {
-
-#define KALV_AVX2 __attribute__((target("avx2")))
-#define KALV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-#define KALV_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 // (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel: a and b are at
 // most 255 and w at most 256, so every sum fits 16 bits unsigned.

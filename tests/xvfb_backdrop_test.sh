@@ -10,31 +10,15 @@ set -u
 build=$1
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 pixel=$build/tools/xwd_pixel
-for tool in Xvfb xwininfo xsetroot xwd; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (apt-get install xvfb x11-utils x11-apps x11-xserver-utils)"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xwininfo xsetroot xwd
 [ -x "$pixel" ] || { echo "FAIL: $pixel is not built"; exit 1; }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$build/kalv-pack" "$source_dir/tests/data/desktop_backdrop/manifest.toml" -o "$work/backdrop.kalv" ||
   fail "the test demo could not be packed"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export SDL_AUDIODRIVER=dummy
+start_xvfb -noreset
 xsetroot -mod 7 5 -fg '#3366CC' -bg '#CC9933' || fail "xsetroot could not paint the desktop"
 
 # Sample points over the window's area: a grid of 16 x 12 points.

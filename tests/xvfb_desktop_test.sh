@@ -11,29 +11,13 @@ set -u
 build=$1
 demo=$build/demos/desktop/desktop.kalv
 pixel=$build/tools/xwd_pixel
-for tool in Xvfb xwininfo xprop xdotool xwd; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (apt-get install xvfb x11-utils x11-apps xdotool)"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xwininfo xprop xdotool xwd
 [ -x "$pixel" ] || { echo "FAIL: $pixel is not built"; exit 1; }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-# A free display number: Xvfb writes the one it took. The desktop is white,
-# a colour neither the frame, the intro nor an unpainted window has.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -wr 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export SDL_AUDIODRIVER=dummy
+# The desktop is white, a colour neither the frame, the intro nor an
+# unpainted window has.
+start_xvfb -wr
 
 # Waits up to 20 s for a top-level window line matching $1; prints it.
 wait_window() {
