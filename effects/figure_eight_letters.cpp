@@ -16,15 +16,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-const SlotInfo* CharacterSetSlot(int32_t choice) {
-  switch (choice) {
-    case 0: return &slot::CharsetA;
-    case 1: return &slot::CharsetB;
-    case 2: return &slot::CharsetC;
-    default: return nullptr;
-  }
-}
-
 // Rounds to the nearest integer (ties to even); NaN gives 0 and values far
 // off the screen stop at +-1e9.
 int32_t Round(float v) {

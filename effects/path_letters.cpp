@@ -11,15 +11,6 @@
 namespace kalv {
 namespace {
 
-const SlotInfo* CharacterSetSlot(int32_t choice) {
-  switch (choice) {
-    case 0: return &slot::CharsetA;
-    case 1: return &slot::CharsetB;
-    case 2: return &slot::CharsetC;
-    default: return nullptr;
-  }
-}
-
 // A path coordinate: rounded to the nearest (ties to even) and held in 16
 // bits, as the tables keep them.
 int16_t Point(float v) {

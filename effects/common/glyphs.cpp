@@ -4,6 +4,15 @@
 
 namespace kalv {
 
+const SlotInfo* CharacterSetSlot(int32_t choice) {
+  switch (choice) {
+    case 0: return &slot::CharsetA;
+    case 1: return &slot::CharsetB;
+    case 2: return &slot::CharsetC;
+    default: return nullptr;
+  }
+}
+
 int32_t FontCellSize(const Platform& p, int32_t sheet) {
   const auto n = static_cast<uint32_t>(sheet);
   const int height = SpriteExists(p, n) ? SpriteHeight(p, n) : ImageHeight(p, n);

@@ -8,6 +8,7 @@
 
 #include "effects/common/shared_helpers.h"
 #include "platform/platform.h"
+#include "shell/demo_layout.h"
 
 namespace kalv {
 
@@ -22,5 +23,9 @@ int32_t FontCellSize(const Platform& p, int32_t sheet);
 // buffer is the target afterwards. Without a sheet sprite the glyph is a
 // black cell rather than a copy of whatever the target holds.
 int32_t GrabGlyph(SharedHelpers& h, Platform& p, int32_t sheet, std::string_view text);
+
+// The slot of character set A, B or C for a layer's choice 0, 1 or 2; any
+// other choice names none.
+const SlotInfo* CharacterSetSlot(int32_t choice);
 
 }  // namespace kalv
