@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_copy.h"
 #include "platform/device3d.h"
 
 namespace kalv {
@@ -56,16 +57,6 @@ void FoggedQuad(benchmark::State& state, int w, int h) {
   for (auto _ : state) {
     DrawTriangleList(d, target, quad);
     benchmark::DoNotOptimize(target.pixels.data());
-    benchmark::ClobberMemory();
-  }
-}
-
-void FrameCopy(benchmark::State& state, int w, int h) {
-  Surface from(w, h), to(w, h);
-  for (size_t i = 0; i < from.pixels.size(); ++i) from.pixels[i] = static_cast<Pixel>(i * 2654435761u);
-  for (auto _ : state) {
-    std::memcpy(to.pixels.data(), from.pixels.data(), from.pixels.size() * sizeof(Pixel));
-    benchmark::DoNotOptimize(to.pixels.data());
     benchmark::ClobberMemory();
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_copy.h"
 #include "effects/border_strips.h"
 #include "effects/colour_ramp_backdrop.h"
 #include "effects/raster_bar_layer.h"
@@ -142,23 +143,13 @@ void RunLayer(benchmark::State& state, const Case& c, Size size) {
   }
 }
 
-// One whole frame copied: the back buffer into a surface of its size.
-void RunFrameCopy(benchmark::State& state, Size size) {
-  Surface from(size.w, size.h), to(size.w, size.h);
-  for (size_t i = 0; i < from.pixels.size(); ++i) from.pixels[i] = static_cast<Pixel>(i * 2654435761u) & 0xFFFFFF;
-  for (auto _ : state) {
-    BlitOpaque(to, 0, 0, from, Rect{0, 0, size.w, size.h});
-    benchmark::DoNotOptimize(to.pixels.data());
-  }
-}
-
 [[maybe_unused]] const bool kRegistered = [] {
   for (const Case& c : kCases) {
     for (const Size size : kSizes) {
       const std::string name = std::string(c.name) + "_" + std::to_string(size.w) + "x" + std::to_string(size.h);
       benchmark::RegisterBenchmark(("ours/" + name).c_str(), [&c, size](benchmark::State& s) { RunLayer(s, c, size); })
           ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("ref/" + name).c_str(), [size](benchmark::State& s) { RunFrameCopy(s, size); })
+      benchmark::RegisterBenchmark(("ref/" + name).c_str(), [size](benchmark::State& s) { FrameCopy(s, size.w, size.h); })
           ->Unit(benchmark::kMicrosecond);
     }
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/frame_copy.h"
 #include "demos/default_demo.h"
 #include "demos/showcases.h"
 #include "platform/jcalg1.h"
@@ -72,17 +73,6 @@ void IntroFrames(benchmark::State& state, const std::string& name, int w, int h)
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
   ShutdownPlatform(e->platform);
-}
-
-// The reference: copying one frame of the same size.
-void FrameCopy(benchmark::State& state, int w, int h) {
-  Surface from(w, h), to(w, h);
-  for (size_t i = 0; i < from.pixels.size(); ++i) from.pixels[i] = static_cast<Pixel>(i * 2654435761u);
-  for (auto _ : state) {
-    std::memcpy(to.pixels.data(), from.pixels.data(), from.pixels.size() * sizeof(Pixel));
-    benchmark::DoNotOptimize(to.pixels.data());
-    benchmark::ClobberMemory();
-  }
 }
 
 const bool kRegistered = [] {

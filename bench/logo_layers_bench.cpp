@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_copy.h"
 #include "effects/function_key_display.h"
 #include "effects/logo.h"
 #include "platform/image_codec.h"
@@ -130,20 +131,10 @@ void RunFunctionKeys(benchmark::State& state, Size size) {
   }
 }
 
-// One whole frame copied: the back buffer into a surface of its size.
-void RunFrameCopy(benchmark::State& state, Size size) {
-  Surface from(size.w, size.h), to(size.w, size.h);
-  for (size_t i = 0; i < from.pixels.size(); ++i) from.pixels[i] = static_cast<Pixel>(i * 2654435761u) & 0xFFFFFF;
-  for (auto _ : state) {
-    BlitOpaque(to, 0, 0, from, Rect{0, 0, size.w, size.h});
-    benchmark::DoNotOptimize(to.pixels.data());
-  }
-}
-
 void Register(const std::string& name, Size size, std::function<void(benchmark::State&)> ours) {
   const std::string sized = name + "_" + std::to_string(size.w) + "x" + std::to_string(size.h);
   benchmark::RegisterBenchmark(("ours/" + sized).c_str(), ours)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("ref/" + sized).c_str(), [size](benchmark::State& s) { RunFrameCopy(s, size); })
+  benchmark::RegisterBenchmark(("ref/" + sized).c_str(), [size](benchmark::State& s) { FrameCopy(s, size.w, size.h); })
       ->Unit(benchmark::kMicrosecond);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/frame_copy.h"
 #include "effects/bob_object_layer.h"
 #include "effects/dot_shape_layer.h"
 #include "effects/vector_object_layer.h"
@@ -113,17 +114,6 @@ void BobFrames(benchmark::State& state, int w, int h) {
   s.Prepared = 1;
   for (auto _ : state) DrawBobObjectLayer(*c, s);
   ShutdownPlatform(c->platform);
-}
-
-// The reference: copying one frame of the same size.
-void FrameCopy(benchmark::State& state, int w, int h) {
-  Surface from(w, h), to(w, h);
-  for (size_t i = 0; i < from.pixels.size(); ++i) from.pixels[i] = static_cast<Pixel>(i * 2654435761u);
-  for (auto _ : state) {
-    std::memcpy(to.pixels.data(), from.pixels.data(), from.pixels.size() * sizeof(Pixel));
-    benchmark::DoNotOptimize(to.pixels.data());
-    benchmark::ClobberMemory();
-  }
 }
 
 const bool kRegistered = [] {
