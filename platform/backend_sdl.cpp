@@ -152,6 +152,17 @@ bool SoundCardListed() {
   return !none || std::getenv("PULSE_SERVER") != nullptr || std::getenv("PIPEWIRE_RUNTIME_DIR") != nullptr;
 }
 
+// The Xlib display and window behind an SDL window; false when it is not an
+// X11 window.
+bool X11WindowOf(SDL_Window* window, void*& display, unsigned long& xwindow) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  display = wm.info.x11.display;
+  xwindow = wm.info.x11.window;
+  return true;
+}
+
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(const SdlOptions& options) : options_(options) {
@@ -260,20 +271,18 @@ class SdlBackend final : public Backend {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
     const int x = (desktop.w - o.w) / 2 + o.dx, y = (desktop.h - o.h) / 2 + o.dy;
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    const bool x11 = SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11;
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    const bool x11 = X11WindowOf(window_, display, xwindow);
     if (x11) {
-      const std::string visual = std::to_string(DefaultX11VisualId(wm.info.x11.display));
+      const std::string visual = std::to_string(DefaultX11VisualId(display));
       SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
     }
     overlay_ = SDL_CreateShapedWindow("", static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(o.w),
                                       static_cast<unsigned>(o.h), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (x11) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
     if (!overlay_) return false;
-    if (x11 && SDL_GetWindowWMInfo(overlay_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
-      UseDefaultX11Colormap(wm.info.x11.display, wm.info.x11.window);
-    }
+    if (x11 && X11WindowOf(overlay_, display, xwindow)) UseDefaultX11Colormap(display, xwindow);
     SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormatFrom(overlay_pixels_.pixels.data(), o.w, o.h, 32, o.w * 4,
                                                             SDL_PIXELFORMAT_RGB888);
     SDL_WindowShapeMode mode{};
@@ -308,11 +317,9 @@ class SdlBackend final : public Backend {
     // The overlay frames the window and stays above it; a window manager
     // does that for an owned window, without one it is done here, keeping
     // the focus on the show's window.
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    if (overlay_ && SDL_GetWindowWMInfo(overlay_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
-      RaiseX11Window(wm.info.x11.display, wm.info.x11.window);
-    }
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    if (X11WindowOf(overlay_, display, xwindow)) RaiseX11Window(display, xwindow);
   }
 
   void Present(const Surface& back_buffer) override {
