@@ -15,28 +15,36 @@ namespace kalv::tri {
 #if KALV_HAVE_AVX2
 namespace {
 
-// (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel: a and b are at
-// most 255 and w at most 256, so every sum fits 16 bits unsigned.
-KALV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i iw, __m256i w) {
-  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w));
-  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+// Weights of 0..256 are held as 64 w (at most 16384), the form Lerp16
+// takes.
+constexpr int kWeightShift = 6;
+
+// (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel, from w64 = 64 w.
+// That is a + floor(((b - a) w + 128) / 256); _mm256_mulhrs_epi16 gives
+// floor((x y + 2^14) / 2^15), which for x = 2 (b - a) and y = 64 w is the
+// same floor. a and b are at most 255 and w at most 256, so x, y and the
+// result fit 16 bits signed.
+KALV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i w64) {
+  const __m256i d = _mm256_sub_epi16(b, a);
+  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_add_epi16(d, d), w64));
+}
+
+// Weights (0..256, one per 32-bit lane) in Lerp16's form in both 16-bit
+// halves of their lane.
+KALV_AVX2_INLINE __m256i WeightPairs(__m256i w) {
+  const __m256i w64 = _mm256_slli_epi32(w, kWeightShift);
+  return _mm256_or_si256(w64, _mm256_slli_epi32(w64, 16));
 }
 
 // Weights (0..256, one per 32-bit lane) spread over the four 16-bit
 // channels of their pixel, in the order _mm256_unpack{lo,hi}_epi8 gives
 // the pixels: lo holds pixels 0, 1, 4, 5 and hi pixels 2, 3, 6, 7.
 struct Weights16 {
-  __m256i lo, ilo, hi, ihi;
+  __m256i lo, hi;
 };
 KALV_AVX2_INLINE Weights16 Spread(__m256i w) {
-  const __m256i pair = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-  const __m256i full = _mm256_set1_epi16(256);
-  Weights16 s;
-  s.lo = _mm256_unpacklo_epi32(pair, pair);
-  s.hi = _mm256_unpackhi_epi32(pair, pair);
-  s.ilo = _mm256_sub_epi16(full, s.lo);
-  s.ihi = _mm256_sub_epi16(full, s.hi);
-  return s;
+  const __m256i pair = WeightPairs(w);
+  return Weights16{_mm256_unpacklo_epi32(pair, pair), _mm256_unpackhi_epi32(pair, pair)};
 }
 
 // Whole texel coordinates of eight pixels wrapped into 0..side-1, from the
@@ -119,12 +127,12 @@ KALV_AVX2_INLINE Pixels16 BilinearGathered(const int* texels, __m256i x0, __m256
   }
   const __m256i zero = _mm256_setzero_si256();
   const Weights16 wx = Spread(fx), wy = Spread(fy);
-  const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy.ilo, wy.lo);
-  const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy.ihi, wy.hi);
-  const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy.ilo, wy.lo);
-  const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy.ihi, wy.hi);
-  const __m256i lo = Lerp16(left_lo, right_lo, wx.ilo, wx.lo);  // pixels 0 1 | 4 5
-  const __m256i hi = Lerp16(left_hi, right_hi, wx.ihi, wx.hi);  // pixels 2 3 | 6 7
+  const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy.lo);
+  const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy.hi);
+  const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy.lo);
+  const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy.hi);
+  const __m256i lo = Lerp16(left_lo, right_lo, wx.lo);  // pixels 0 1 | 4 5
+  const __m256i hi = Lerp16(left_hi, right_hi, wx.hi);  // pixels 2 3 | 6 7
   return Pixels16{_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31)};
 }
 
@@ -154,27 +162,20 @@ KALV_AVX2_INLINE __m256i FourPairs(const int* texels, const int32_t* at) {
   return Rgb(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
 }
 
-// Weights (one per 32-bit lane) of pixels p and q over all eight 16-bit
-// lanes of the two 128-bit lanes: {w, 256 - w}.
-struct LaneWeights {
-  __m256i w, iw;
-};
-KALV_AVX2_INLINE LaneWeights PerLane(__m256i pair, __m256i pick) {
-  const __m256i w = _mm256_permutevar8x32_epi32(pair, pick);
-  return LaneWeights{w, _mm256_sub_epi16(_mm256_set1_epi16(256), w)};
-}
+// Weights in WeightPairs' form, of the pixels `pick` names, spread over
+// the 16-bit lanes.
+KALV_AVX2_INLINE __m256i PerLane(__m256i pairs, __m256i pick) { return _mm256_permutevar8x32_epi32(pairs, pick); }
 
 // Four pixels from their top pairs (t) and bottom pairs (b), pixels
 // 0 1 | 2 3: the vertical weights spread by PerLane for pixels 0 | 2
 // (even) and 1 | 3 (odd), the horizontal ones for pixels 0 1 | 2 3.
-KALV_AVX2_INLINE __m256i BlendPairs(__m256i t, __m256i b, const LaneWeights& wy_even, const LaneWeights& wy_odd,
-                                    const LaneWeights& wx) {
+KALV_AVX2_INLINE __m256i BlendPairs(__m256i t, __m256i b, __m256i wy_even, __m256i wy_odd, __m256i wx) {
   const __m256i zero = _mm256_setzero_si256();
   // Columns: the left texel's channels, then the right one's.
-  const __m256i even = Lerp16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero), wy_even.iw, wy_even.w);
-  const __m256i odd = Lerp16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero), wy_odd.iw, wy_odd.w);
+  const __m256i even = Lerp16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero), wy_even);
+  const __m256i odd = Lerp16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero), wy_odd);
   // Left columns of pixels 0 1 | 2 3, and their right columns.
-  return Lerp16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd), wx.iw, wx.w);
+  return Lerp16(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd), wx);
 }
 
 // In the pair layout [a b] per pixel, each pixel's texel a or b as chosen
@@ -218,8 +219,7 @@ KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int
     t1 = _mm256_blendv_epi8(t1, n1, _mm256_cmpeq_epi32(t1, key));
     b1 = _mm256_blendv_epi8(b1, n1, _mm256_cmpeq_epi32(b1, key));
   }
-  const __m256i px = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)),
-                py = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+  const __m256i px = WeightPairs(fx), py = WeightPairs(fy);
   const __m256i p02 = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), p13 = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   const __m256i p46 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), p57 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
   Pixels16 out;
@@ -251,7 +251,6 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   const __m256i width = _mm256_set1_epi32(t.width);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i fog = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(fog_colour)), zero);
-  const __m256i full = _mm256_set1_epi16(256);
   // 32-bit steps wrap around 2^32 exactly as the low bits of the 64-bit
   // ones do; only the low bits matter where they may wrap.
   const uint32_t du = static_cast<uint32_t>(s.du), dv = static_cast<uint32_t>(s.dv);
@@ -294,11 +293,11 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
     if constexpr (kFog) {
       const __m256i weight =
           _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(pf, 16), zero), _mm256_set1_epi32(256));
-      const __m256i pair = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+      const __m256i pair = WeightPairs(weight);
       const __m256i wa = _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
       const __m256i wb = _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
-      shaded16.a = Lerp16(fog, shaded16.a, _mm256_sub_epi16(full, wa), wa);
-      shaded16.b = Lerp16(fog, shaded16.b, _mm256_sub_epi16(full, wb), wb);
+      shaded16.a = Lerp16(fog, shaded16.a, wa);
+      shaded16.b = Lerp16(fog, shaded16.b, wb);
     }
     // Packing gives pixels 0 1 4 5 | 2 3 6 7.
     __m256i shaded = _mm256_permute4x64_epi64(_mm256_packus_epi16(shaded16.a, shaded16.b), 0xD8);
