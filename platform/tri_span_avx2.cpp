@@ -29,22 +29,46 @@ KALV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i w64) {
   return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_add_epi16(d, d), w64));
 }
 
-// Weights (0..256, one per 32-bit lane) in Lerp16's form in both 16-bit
-// halves of their lane.
-KALV_AVX2_INLINE __m256i WeightPairs(__m256i w) {
-  const __m256i w64 = _mm256_slli_epi32(w, kWeightShift);
-  return _mm256_or_si256(w64, _mm256_slli_epi32(w64, 16));
+// Weight pairs: a weight in Lerp16's form in both 16-bit halves of a
+// 32-bit lane, one lane a pixel. As a 32-bit number a pair is 65537 times
+// its weight's form, so pairs compare as their weights do.
+
+// The filter weights (f + 128) >> 8 of the fractions f, the low 16 bits of
+// the 32-bit positions p. _mm256_avg_epu16(f, 127) is (f + 128) >> 1
+// without overflow; the high halves are not used.
+KALV_AVX2_INLINE __m256i FractionWeightPairs(__m256i p) {
+  const __m256i halved = _mm256_avg_epu16(p, _mm256_set1_epi32(127));
+  const __m256i w64 = _mm256_slli_epi16(_mm256_srli_epi16(halved, 7), kWeightShift);
+  const __m256i low_twice = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4,
+                                             5, 8, 9, 8, 9, 12, 13, 12, 13);
+  return _mm256_shuffle_epi8(w64, low_twice);
 }
 
-// Weights (0..256, one per 32-bit lane) spread over the four 16-bit
-// channels of their pixel, in the order _mm256_unpack{lo,hi}_epi8 gives
-// the pixels: lo holds pixels 0, 1, 4, 5 and hi pixels 2, 3, 6, 7.
+// Whether a filter weight is at least 128 (the right or the lower texel is
+// the nearest), from its pair.
+KALV_AVX2_INLINE __m256i NearerTheFar(__m256i pairs) {
+  return _mm256_cmpgt_epi32(pairs, _mm256_set1_epi32((128 << kWeightShift) * 65537 - 1));
+}
+
+// The fog weights clamp(pf >> 16, 0, 256) of the 32-bit fog positions pf:
+// their high 16 bits, taken as signed numbers.
+KALV_AVX2_INLINE __m256i FogWeightPairs(__m256i pf) {
+  const __m256i clamped =
+      _mm256_min_epi16(_mm256_max_epi16(pf, _mm256_setzero_si256()), _mm256_set1_epi16(256));
+  const __m256i w64 = _mm256_slli_epi16(clamped, kWeightShift);
+  const __m256i high_twice = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
+                                              6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+  return _mm256_shuffle_epi8(w64, high_twice);
+}
+
+// Weight pairs spread over the four 16-bit channels of their pixel, in the
+// order _mm256_unpack{lo,hi}_epi8 gives the pixels: lo holds pixels 0, 1,
+// 4, 5 and hi pixels 2, 3, 6, 7.
 struct Weights16 {
   __m256i lo, hi;
 };
-KALV_AVX2_INLINE Weights16 Spread(__m256i w) {
-  const __m256i pair = WeightPairs(w);
-  return Weights16{_mm256_unpacklo_epi32(pair, pair), _mm256_unpackhi_epi32(pair, pair)};
+KALV_AVX2_INLINE Weights16 Spread(__m256i pairs) {
+  return Weights16{_mm256_unpacklo_epi32(pairs, pairs), _mm256_unpackhi_epi32(pairs, pairs)};
 }
 
 // Whole texel coordinates of eight pixels wrapped into 0..side-1, from the
@@ -53,7 +77,7 @@ KALV_AVX2_INLINE Weights16 Spread(__m256i w) {
 // the small offset p >> 16 to the wrapped start and folds it back once.
 struct Axis {
   bool pow2;
-  __m256i side, mask, start;
+  __m256i side, last, mask, start;  // last: side - 1
 };
 KALV_AVX2_INLINE __m256i Whole(const Axis& a, __m256i p) {
   if (a.pow2) return _mm256_and_si256(_mm256_add_epi32(a.start, _mm256_srli_epi32(p, 16)), a.mask);
@@ -63,7 +87,7 @@ KALV_AVX2_INLINE __m256i Whole(const Axis& a, __m256i p) {
 }
 KALV_AVX2_INLINE __m256i Next(const Axis& a, __m256i i) {
   const __m256i n = _mm256_add_epi32(i, _mm256_set1_epi32(1));
-  return _mm256_andnot_si256(_mm256_cmpeq_epi32(n, a.side), n);
+  return _mm256_andnot_si256(_mm256_cmpeq_epi32(i, a.last), n);
 }
 
 // Sets up one axis for n pixels, rounded up to whole groups of eight (the
@@ -77,6 +101,7 @@ KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int6
     a.start = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(base)));
     a.mask = _mm256_set1_epi32(mask);
     a.side = _mm256_set1_epi32(side);
+    a.last = _mm256_set1_epi32(side - 1);
     p0 = static_cast<int32_t>(static_cast<uint32_t>(p));
     return true;
   }
@@ -91,6 +116,7 @@ KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int6
   a.start = _mm256_set1_epi32(static_cast<int32_t>(start));
   a.mask = _mm256_setzero_si256();
   a.side = _mm256_set1_epi32(side);
+  a.last = _mm256_set1_epi32(side - 1);
   p0 = static_cast<int32_t>(p & 0xFFFF);
   return true;
 }
@@ -109,14 +135,13 @@ KALV_AVX2_INLINE __m256i Rgb(__m256i v) { return _mm256_and_si256(v, _mm256_set1
 // otherwise key neighbours count as the nearest texel.
 template <bool kKeyed>
 KALV_AVX2_INLINE Pixels16 BilinearGathered(const int* texels, __m256i x0, __m256i x1, __m256i row0, __m256i row1,
-                                           __m256i fx, __m256i fy, __m256i key, __m256i& opaque) {
+                                           __m256i px, __m256i py, __m256i key, __m256i& opaque) {
   __m256i t00 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4));
   __m256i t01 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4));
   __m256i t10 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4));
   __m256i t11 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4));
   if constexpr (kKeyed) {
-    const __m256i right = _mm256_cmpgt_epi32(fx, _mm256_set1_epi32(127));
-    const __m256i lower = _mm256_cmpgt_epi32(fy, _mm256_set1_epi32(127));
+    const __m256i right = NearerTheFar(px), lower = NearerTheFar(py);
     const __m256i nearest =
         _mm256_blendv_epi8(_mm256_blendv_epi8(t00, t01, right), _mm256_blendv_epi8(t10, t11, right), lower);
     opaque = _mm256_xor_si256(_mm256_cmpeq_epi32(nearest, key), opaque);
@@ -126,7 +151,7 @@ KALV_AVX2_INLINE Pixels16 BilinearGathered(const int* texels, __m256i x0, __m256
     t11 = _mm256_blendv_epi8(t11, nearest, _mm256_cmpeq_epi32(t11, key));
   }
   const __m256i zero = _mm256_setzero_si256();
-  const Weights16 wx = Spread(fx), wy = Spread(fy);
+  const Weights16 wx = Spread(px), wy = Spread(py);
   const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy.lo);
   const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy.hi);
   const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy.lo);
@@ -162,8 +187,7 @@ KALV_AVX2_INLINE __m256i FourPairs(const int* texels, const int32_t* at) {
   return Rgb(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
 }
 
-// Weights in WeightPairs' form, of the pixels `pick` names, spread over
-// the 16-bit lanes.
+// The weight pairs of the pixels `pick` names, spread over the 16-bit lanes.
 KALV_AVX2_INLINE __m256i PerLane(__m256i pairs, __m256i pick) { return _mm256_permutevar8x32_epi32(pairs, pick); }
 
 // Four pixels from their top pairs (t) and bottom pairs (b), pixels
@@ -191,7 +215,7 @@ KALV_AVX2_INLINE __m256i PickInPair(__m256i pairs, __m256i right) {
 // pixel (the top pair at i0, the bottom pair one row of `width` texels
 // further on) instead of four gathers. Keyed as BilinearGathered.
 template <bool kKeyed>
-KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int32_t* at, __m256i fx, __m256i fy,
+KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int32_t* at, __m256i px, __m256i py,
                                          __m256i key, __m256i& opaque) {
   const int* const below = texels + width;
   __m256i t0 = FourPairs(texels, at), t1 = FourPairs(texels, at + 4);
@@ -204,8 +228,7 @@ KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int
                                              _mm256_or_si256(_mm256_cmpeq_epi32(b0, key), _mm256_cmpeq_epi32(b1, key)))
                            : _mm256_setzero_si256();
   if (kKeyed && !_mm256_testz_si256(keys, keys)) {
-    const __m256i right = _mm256_cmpgt_epi32(fx, _mm256_set1_epi32(127));
-    const __m256i lower = _mm256_cmpgt_epi32(fy, _mm256_set1_epi32(127));
+    const __m256i right = NearerTheFar(px), lower = NearerTheFar(py);
     const __m256i n0 = PickInPair(_mm256_blendv_epi8(t0, b0, _mm256_permutevar8x32_epi32(lower, in_pairs0)),
                                   _mm256_permutevar8x32_epi32(right, in_pairs0));
     const __m256i n1 = PickInPair(_mm256_blendv_epi8(t1, b1, _mm256_permutevar8x32_epi32(lower, in_pairs1)),
@@ -219,7 +242,6 @@ KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int
     t1 = _mm256_blendv_epi8(t1, n1, _mm256_cmpeq_epi32(t1, key));
     b1 = _mm256_blendv_epi8(b1, n1, _mm256_cmpeq_epi32(b1, key));
   }
-  const __m256i px = WeightPairs(fx), py = WeightPairs(fy);
   const __m256i p02 = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), p13 = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   const __m256i p46 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), p57 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
   Pixels16 out;
@@ -263,7 +285,6 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(df))));
   const __m256i du8 = _mm256_set1_epi32(static_cast<int>(du * 8u)), dv8 = _mm256_set1_epi32(static_cast<int>(dv * 8u));
   const __m256i df8 = _mm256_set1_epi32(static_cast<int>(df * 8u));
-  const __m256i half = _mm256_set1_epi32(128), frac = _mm256_set1_epi32(0xFFFF);
   // Eight pixels at offset k, their texel coordinates and row indices
   // stored at `index` beforehand.
   const auto chunk = [&](int64_t k, __m256i pu, __m256i pv, __m256i pf, __m256i x0, __m256i y0, __m256i row0,
@@ -271,18 +292,17 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
     __m256i opaque = _mm256_set1_epi32(-1);
     Pixels16 shaded16;
     if constexpr (kLinear) {
-      const __m256i fx = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(pu, frac), half), 8);
-      const __m256i fy = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(pv, frac), half), 8);
-      const __m256i x1 = Next(ax, x0), y1 = Next(ay, y0);
+      const __m256i px = FractionWeightPairs(pu), py = FractionWeightPairs(pv);
       // A texel's right neighbour lies next to it in memory and the one
       // below it one row further on, unless the column or the row wraps
-      // (x1 or y1 is then 0).
-      const __m256i wraps = _mm256_or_si256(_mm256_cmpeq_epi32(x1, zero), _mm256_cmpeq_epi32(y1, zero));
+      // (x0 or y0 is the last).
+      const __m256i wraps = _mm256_or_si256(_mm256_cmpeq_epi32(x0, ax.last), _mm256_cmpeq_epi32(y0, ay.last));
       if (_mm256_testz_si256(wraps, wraps)) {
-        shaded16 = BilinearPaired<kKeyed>(texels, t.width, index, fx, fy, key, opaque);
+        shaded16 = BilinearPaired<kKeyed>(texels, t.width, index, px, py, key, opaque);
       } else {
+        const __m256i x1 = Next(ax, x0), y1 = Next(ay, y0);
         const __m256i row1 = _mm256_mullo_epi32(y1, width);
-        shaded16 = BilinearGathered<kKeyed>(texels, x0, x1, row0, row1, fx, fy, key, opaque);
+        shaded16 = BilinearGathered<kKeyed>(texels, x0, x1, row0, row1, px, py, key, opaque);
       }
     } else {
       const __m256i texel = Rgb(EightTexels(texels, index));
@@ -291,9 +311,7 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
       shaded16.b = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(texel, 1));
     }
     if constexpr (kFog) {
-      const __m256i weight =
-          _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(pf, 16), zero), _mm256_set1_epi32(256));
-      const __m256i pair = WeightPairs(weight);
+      const __m256i pair = FogWeightPairs(pf);
       const __m256i wa = _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
       const __m256i wb = _mm256_permutevar8x32_epi32(pair, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
       shaded16.a = Lerp16(fog, shaded16.a, wa);
