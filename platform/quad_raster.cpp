@@ -6,7 +6,9 @@
 // division per row. Each row's run is then shaded by a source (point samples
 // read straight from the texture, bilinear samples from a cache of
 // vertically blended columns or a fetch buffer) feeding an SSE2 blend loop
-// (copy, alpha or additive; key-colour pixels are left alone).
+// (copy, alpha or additive; key-colour pixels are left alone). Keyed cached
+// runs that are copied, the magnified pictures, take an AVX2 loop where the
+// processor has one.
 #include "platform/quad_raster.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/avx2_target.h"
 #include "platform/raster2d.h"
 #include "platform/raster_math.h"
 
@@ -566,6 +569,53 @@ template <Blend kBlend, KeyTest kTest>
   BlendRun<kBlend, kTest>(dst, n, src, sh.alpha, sh.key);
 }
 
+#if KALV_HAVE_AVX2 && defined(__SSE2__)
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The copy of a keyed cached run (AcrossSource<true> into BlendRun's copy
+// with marks), eight pixels a step instead of four: the same sums in the
+// same widths, so the same bytes. Shades whole groups of eight from d on
+// and returns how many pixels it did; the caller does the rest.
+KALV_AVX2 int CopyMarkedAcrossAvx2(Pixel* d, int n, const CacheEntry* entries, int32_t kmin, uint32_t s,
+                                   uint32_t du) {
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(Signed(du)));
+  const __m256i first = _mm256_set1_epi32(2 * kmin);
+  const __m256i c128 = _mm256_set1_epi32(128), c256 = _mm256_set1_epi32(256), low = _mm256_set1_epi32(0xFF);
+  const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask)), top = _mm256_set1_epi32(static_cast<int>(kMark));
+  const char* const base = reinterpret_cast<const char*>(entries);
+  const auto entry = [&](int32_t at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(base + at)); };
+  int i = 0;
+  for (; i + 8 <= n; i += 8, s += 8 * du) {
+    const __m256i sv = _mm256_add_epi32(_mm256_set1_epi32(Signed(s)), steps);
+    // Entry 2 (k - kmin) + (f >= 128) of each pixel, as a byte offset.
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srai_epi32(sv, 15), first), 4));
+    // Weight pairs (256 - f, f), each pixel's spread over its 128-bit lane.
+    const __m256i f = _mm256_and_si256(_mm256_srli_epi32(sv, 8), low);
+    const __m256i w = _mm256_or_si256(_mm256_slli_epi32(f, 16), _mm256_sub_epi32(c256, f));
+    // Pixels a and b: a's channels in the low lane, b's in the high one.
+    const auto weigh = [&](int a, int b) KALV_AVX2_LAMBDA {
+      const __m256i e = _mm256_inserti128_si256(_mm256_castsi128_si256(entry(at[a])), entry(at[b]), 1);
+      const __m256i wab = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
+      return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(e, wab), c128), 8);
+    };
+    // Packing gives pixels 0 2 4 6 | 1 3 5 7.
+    const __m256i even_odd = _mm256_packus_epi16(_mm256_packs_epi32(weigh(0, 1), weigh(2, 3)),
+                                                 _mm256_packs_epi32(weigh(4, 5), weigh(6, 7)));
+    const __m256i raw = _mm256_permutevar8x32_epi32(even_odd, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(raw, top), _mm256_setzero_si256());
+    if (_mm256_testz_si256(keep, keep)) continue;  // all transparent
+    __m256i* const out = reinterpret_cast<__m256i*>(d + i);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), _mm256_and_si256(raw, rgb), keep));
+  }
+  return i;
+}
+#endif
+
 // Shades a bilinear run whose texture rows are constant through a cache of
 // vertically blended columns; false when the run spans too many columns.
 template <Blend kBlend, KeyTest kTest>
@@ -580,7 +630,16 @@ bool RunCached(const Shader& sh, const FetchArgs& a, Pixel* dst) {
     BuildPlainEntries(a.tex, r, entries);
   }
   AcrossSource<kKey> src{entries, r.kmin, Step(r.s_first), Step(a.du)};
-  BlendRun<kBlend, kTest>(dst, a.n, src, sh.alpha, sh.key);
+  int done = 0;
+#if KALV_HAVE_AVX2 && defined(__SSE2__)
+  if constexpr (kBlend == Blend::kCopy && kKey) {
+    if (CpuHasAvx2()) {
+      done = CopyMarkedAcrossAvx2(dst, a.n, entries, r.kmin, src.s, src.du);
+      src.s += static_cast<uint32_t>(done) * src.du;
+    }
+  }
+#endif
+  BlendRun<kBlend, kTest>(dst + done, a.n - done, src, sh.alpha, sh.key);
   return true;
 }
 

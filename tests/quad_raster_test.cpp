@@ -426,11 +426,13 @@ TEST(QuadRasterTest, BilinearKeyEdgeBlendsOnlyVisibleTexels) {
 }
 
 TEST(QuadRasterTest, RowAndGeneralPathsAgree) {
-  // 16 x 16 textures scaled 4x (a speckled one, a third of it key colour, and
-  // one of key-colour blocks): drawn axis-aligned the texture rows stay
+  // 16 x 16 textures scaled up (a speckled one, a third of it key colour,
+  // and one of key-colour blocks): drawn axis-aligned the texture rows stay
   // constant along each run; turned by 90 degrees they change at every pixel.
   // Both must sample the same points the same way, so the turned picture is
-  // the plain one turned.
+  // the plain one turned. Opaque and blended, and with the plain quad's
+  // columns (the turned one's rows) clipped to a width whose runs do not
+  // split into whole groups of eight.
   constexpr int kSide = 16, kDrawn = 64;
   for (bool blocks : {false, true}) {
     Surface texture(kSide, kSide);
@@ -441,26 +443,34 @@ TEST(QuadRasterTest, RowAndGeneralPathsAgree) {
         const bool key = blocks ? ((x / 5 + y / 3) % 2 == 0) : (seed >> 29) < 3;
         texture.Row(y)[x] = key ? kKey : (seed >> 8) & 0xFFFFFF;
       }
-    for (bool has_key : {false, true}) {
-      for (bool bilinear : {false, true}) {
-        Surface plain(kDrawn, kDrawn), turned(kDrawn, kDrawn);
-        FillRect(plain, Rect{0, 0, kDrawn, kDrawn}, CharPixel('z'));
-        FillRect(turned, Rect{0, 0, kDrawn, kDrawn}, CharPixel('z'));
-        QuadDrawState state = WholeTarget(plain);
-        state.has_key = has_key;
-        state.key = kKey;
-        state.bilinear = bilinear;
-        const float d = kDrawn;
-        DrawTexturedQuad(plain, texture, 0, 0, Box(0, 0, d, d), 200, state);
-        DrawTexturedQuad(turned, texture, 0, 0, Corners(d, 0, d, d, 0, d, 0, 0), 200, state);
-        int mismatches = 0, unchanged = 0;
-        for (int y = 0; y < kDrawn; ++y)
-          for (int x = 0; x < kDrawn; ++x) {
-            mismatches += turned.Row(y)[x] != plain.Row(kDrawn - 1 - x)[y];
-            unchanged += plain.Row(y)[x] == CharPixel('z');
+    for (const int width : {kDrawn, 61}) {
+      for (const uint32_t alpha : {200u, 255u}) {
+        for (bool has_key : {false, true}) {
+          for (bool bilinear : {false, true}) {
+            Surface plain(kDrawn, kDrawn), turned(kDrawn, kDrawn);
+            FillRect(plain, Rect{0, 0, kDrawn, kDrawn}, CharPixel('z'));
+            FillRect(turned, Rect{0, 0, kDrawn, kDrawn}, CharPixel('z'));
+            QuadDrawState state = WholeTarget(plain);
+            state.has_key = has_key;
+            state.key = kKey;
+            state.bilinear = bilinear;
+            const float d = kDrawn;
+            state.clip = Rect{0, 0, width, kDrawn};
+            DrawTexturedQuad(plain, texture, 0, 0, Box(0, 0, d, d), alpha, state);
+            state.clip = Rect{0, 0, kDrawn, width};
+            DrawTexturedQuad(turned, texture, 0, 0, Corners(d, 0, d, d, 0, d, 0, 0), alpha, state);
+            int mismatches = 0, unchanged = 0;
+            for (int y = 0; y < kDrawn; ++y)
+              for (int x = 0; x < kDrawn; ++x) {
+                mismatches += turned.Row(y)[x] != plain.Row(kDrawn - 1 - x)[y];
+                unchanged += x < width && plain.Row(y)[x] == CharPixel('z');
+              }
+            const auto where = testing::Message() << "blocks " << blocks << " width " << width << " alpha " << alpha
+                                                  << " key " << has_key << " bilinear " << bilinear;
+            EXPECT_EQ(mismatches, 0) << where;
+            EXPECT_EQ(unchanged > 0, has_key) << where;
           }
-        EXPECT_EQ(mismatches, 0) << "blocks " << blocks << " key " << has_key << " bilinear " << bilinear;
-        EXPECT_EQ(unchanged > 0, has_key) << "blocks " << blocks << " key " << has_key << " bilinear " << bilinear;
+        }
       }
     }
   }
