@@ -633,7 +633,7 @@ bool RunCached(const Shader& sh, const FetchArgs& a, Pixel* dst) {
   int done = 0;
 #if KALV_HAVE_AVX2 && defined(__SSE2__)
   if constexpr (kBlend == Blend::kCopy && kKey) {
-    if (CpuHasAvx2()) {
+    if (a.n >= 8 && CpuHasAvx2()) {
       done = CopyMarkedAcrossAvx2(dst, a.n, entries, r.kmin, src.s, src.du);
       src.s += static_cast<uint32_t>(done) * src.du;
     }
