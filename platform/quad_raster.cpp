@@ -6,9 +6,9 @@
 // division per row. Each row's run is then shaded by a source (point samples
 // read straight from the texture, bilinear samples from a cache of
 // vertically blended columns or a fetch buffer) feeding an SSE2 blend loop
-// (copy, alpha or additive; key-colour pixels are left alone). Keyed cached
-// runs that are copied, the magnified pictures, take an AVX2 loop where the
-// processor has one.
+// (copy, alpha or additive; key-colour pixels are left alone). Where the
+// processor has AVX2, the fetch buffer is filled eight pixels at a time, and
+// keyed cached runs that are copied (magnified pictures) take an AVX2 loop.
 #include "platform/quad_raster.h"
 
 #include <algorithm>
@@ -98,6 +98,93 @@ struct FetchArgs {
   Pixel key = 0;  // low 24 bits only
 };
 
+#if KALV_HAVE_AVX2 && defined(__SSE2__)
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel, as raster::Lerp,
+// from w64 = 64 w: a + floor(((b - a) w + 128) / 256) is what
+// _mm256_mulhrs_epi16 gives for 2 (b - a) and 64 w, all within 16 bits.
+KALV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i w64) {
+  const __m256i d = _mm256_sub_epi16(b, a);
+  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_add_epi16(d, d), w64));
+}
+
+// FetchBilinearGeneric eight pixels at a time: the same clamps, choices and
+// sums, so the same bytes. Fills whole groups of eight from out on and
+// returns how many pixels it did; the caller does the rest.
+template <bool kKey>
+KALV_AVX2 int FetchBilinearAvx2(const FetchArgs& a, Pixel* out) {
+  const QuadTexture& t = a.tex;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i du = _mm256_mullo_epi32(lane, _mm256_set1_epi32(a.du));
+  const __m256i dv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(a.dv));
+  const __m256i half = _mm256_set1_epi32(32768), low = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1);
+  const __m256i zero = _mm256_setzero_si256(), wmax = _mm256_set1_epi32(t.w - 1), hmax = _mm256_set1_epi32(t.h - 1);
+  const __m256i width = _mm256_set1_epi32(t.w), c127 = _mm256_set1_epi32(127);
+  const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask)), key = _mm256_set1_epi32(static_cast<int>(a.key));
+  const __m256i mark = _mm256_set1_epi32(static_cast<int>(kMark));
+  const int* const texels = reinterpret_cast<const int*>(t.pixels);
+  const auto clamp = [&](__m256i v, __m256i hi) KALV_AVX2_LAMBDA {
+    return _mm256_min_epi32(_mm256_max_epi32(v, zero), hi);
+  };
+  // Weights of 0..255 as 64 w in both 16-bit halves of their pixel's lane,
+  // spread over the channels as _mm256_unpack{lo,hi}_epi8 order the pixels.
+  const auto spread = [&](__m256i w, __m256i& lo, __m256i& hi) KALV_AVX2_LAMBDA {
+    const __m256i w64 = _mm256_slli_epi32(w, 6);
+    const __m256i pair = _mm256_or_si256(w64, _mm256_slli_epi32(w64, 16));
+    lo = _mm256_unpacklo_epi32(pair, pair);
+    hi = _mm256_unpackhi_epi32(pair, pair);
+  };
+  uint32_t u = Step(a.u), v = Step(a.v);
+  int i = 0;
+  for (; i + 8 <= a.n; i += 8, u += 8 * Step(a.du), v += 8 * Step(a.dv)) {
+    const __m256i su = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(Signed(u)), du), half);
+    const __m256i sv = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(Signed(v)), dv), half);
+    const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(su, 8), low);
+    const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(sv, 8), low);
+    const __m256i xi = _mm256_srai_epi32(su, 16), yi = _mm256_srai_epi32(sv, 16);
+    const __m256i x0 = clamp(xi, wmax), x1 = clamp(_mm256_add_epi32(xi, one), wmax);
+    const __m256i r0 = _mm256_mullo_epi32(clamp(yi, hmax), width);
+    const __m256i r1 = _mm256_mullo_epi32(clamp(_mm256_add_epi32(yi, one), hmax), width);
+    __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
+    __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
+    __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
+    __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
+    __m256i transparent = zero;
+    if constexpr (kKey) {
+      t00 = _mm256_and_si256(t00, rgb);
+      t01 = _mm256_and_si256(t01, rgb);
+      t10 = _mm256_and_si256(t10, rgb);
+      t11 = _mm256_and_si256(t11, rgb);
+      const __m256i right = _mm256_cmpgt_epi32(fx, c127), lower = _mm256_cmpgt_epi32(fy, c127);
+      const __m256i nearest =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(t00, t01, right), _mm256_blendv_epi8(t10, t11, right), lower);
+      transparent = _mm256_cmpeq_epi32(nearest, key);
+      t00 = _mm256_blendv_epi8(t00, nearest, _mm256_cmpeq_epi32(t00, key));
+      t01 = _mm256_blendv_epi8(t01, nearest, _mm256_cmpeq_epi32(t01, key));
+      t10 = _mm256_blendv_epi8(t10, nearest, _mm256_cmpeq_epi32(t10, key));
+      t11 = _mm256_blendv_epi8(t11, nearest, _mm256_cmpeq_epi32(t11, key));
+    }
+    __m256i wx_lo, wx_hi, wy_lo, wy_hi;
+    spread(fx, wx_lo, wx_hi);
+    spread(fy, wy_lo, wy_hi);
+    // Columns blended down, then across; pixels 0 1 | 4 5 and 2 3 | 6 7.
+    const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy_lo);
+    const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy_hi);
+    const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy_lo);
+    const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy_hi);
+    const __m256i mixed = _mm256_packus_epi16(Lerp16(left_lo, right_lo, wx_lo), Lerp16(left_hi, right_hi, wx_hi));
+    __m256i pixels = _mm256_and_si256(mixed, rgb);
+    if constexpr (kKey) pixels = _mm256_blendv_epi8(pixels, mark, transparent);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
+  }
+  return i;
+}
+#endif
+
 // Bilinear filtering weighs the four texel centres around the sample point,
 // clamped to the edge. With a key colour the nearest of the four decides:
 // when it is the key the pixel is transparent (so the outline is exactly the
@@ -108,9 +195,14 @@ template <bool kKey>
 void FetchBilinearGeneric(const FetchArgs& a, Pixel* out) {
   const QuadTexture& t = a.tex;
   const int32_t wmax = t.w - 1, hmax = t.h - 1;
-  uint32_t u = Step(a.u), v = Step(a.v);
+  int i = 0;
+#if KALV_HAVE_AVX2 && defined(__SSE2__)
+  // The vector loop's gathers index texels with 32-bit numbers.
+  if (a.n >= 8 && static_cast<int64_t>(t.w) * t.h <= INT32_MAX && CpuHasAvx2()) i = FetchBilinearAvx2<kKey>(a, out);
+#endif
   const uint32_t du = Step(a.du), dv = Step(a.dv);
-  for (int i = 0; i < a.n; ++i, u += du, v += dv) {
+  uint32_t u = Step(a.u) + du * static_cast<uint32_t>(i), v = Step(a.v) + dv * static_cast<uint32_t>(i);
+  for (; i < a.n; ++i, u += du, v += dv) {
     const int32_t su = Signed(u) - 32768, sv = Signed(v) - 32768;
     const uint32_t fx = static_cast<uint32_t>(su >> 8) & 0xFFu;
     const uint32_t fy = static_cast<uint32_t>(sv >> 8) & 0xFFu;
@@ -570,11 +662,6 @@ template <Blend kBlend, KeyTest kTest>
 }
 
 #if KALV_HAVE_AVX2 && defined(__SSE2__)
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // The copy of a keyed cached run (AcrossSource<true> into BlendRun's copy
 // with marks), eight pixels a step instead of four: the same sums in the
 // same widths, so the same bytes. Shades whole groups of eight from d on
