@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/avx2_lerp.h"
 #include "platform/avx2_target.h"
 #include "platform/raster2d.h"
 #include "platform/raster_math.h"
@@ -104,13 +105,7 @@ bool CpuHasAvx2() {
   return has;
 }
 
-// (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel, as raster::Lerp,
-// from w64 = 64 w: a + floor(((b - a) w + 128) / 256) is what
-// _mm256_mulhrs_epi16 gives for 2 (b - a) and 64 w, all within 16 bits.
-KALV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i w64) {
-  const __m256i d = _mm256_sub_epi16(b, a);
-  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_add_epi16(d, d), w64));
-}
+using avx2::Lerp16;
 
 // FetchBilinearGeneric eight pixels at a time: the same clamps, choices and
 // sums, so the same bytes. Fills whole groups of eight from out on and
@@ -129,14 +124,6 @@ KALV_AVX2 int FetchBilinearAvx2(const FetchArgs& a, Pixel* out) {
   const int* const texels = reinterpret_cast<const int*>(t.pixels);
   const auto clamp = [&](__m256i v, __m256i hi) KALV_AVX2_LAMBDA {
     return _mm256_min_epi32(_mm256_max_epi32(v, zero), hi);
-  };
-  // Weights of 0..255 as 64 w in both 16-bit halves of their pixel's lane,
-  // spread over the channels as _mm256_unpack{lo,hi}_epi8 order the pixels.
-  const auto spread = [&](__m256i w, __m256i& lo, __m256i& hi) KALV_AVX2_LAMBDA {
-    const __m256i w64 = _mm256_slli_epi32(w, 6);
-    const __m256i pair = _mm256_or_si256(w64, _mm256_slli_epi32(w64, 16));
-    lo = _mm256_unpacklo_epi32(pair, pair);
-    hi = _mm256_unpackhi_epi32(pair, pair);
   };
   uint32_t u = Step(a.u), v = Step(a.v);
   int i = 0;
@@ -168,15 +155,13 @@ KALV_AVX2 int FetchBilinearAvx2(const FetchArgs& a, Pixel* out) {
       t10 = _mm256_blendv_epi8(t10, nearest, _mm256_cmpeq_epi32(t10, key));
       t11 = _mm256_blendv_epi8(t11, nearest, _mm256_cmpeq_epi32(t11, key));
     }
-    __m256i wx_lo, wx_hi, wy_lo, wy_hi;
-    spread(fx, wx_lo, wx_hi);
-    spread(fy, wy_lo, wy_hi);
+    const avx2::Weights16 wx = avx2::Spread(avx2::WeightPairs(fx)), wy = avx2::Spread(avx2::WeightPairs(fy));
     // Columns blended down, then across; pixels 0 1 | 4 5 and 2 3 | 6 7.
-    const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy_lo);
-    const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy_hi);
-    const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy_lo);
-    const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy_hi);
-    const __m256i mixed = _mm256_packus_epi16(Lerp16(left_lo, right_lo, wx_lo), Lerp16(left_hi, right_hi, wx_hi));
+    const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy.lo);
+    const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy.hi);
+    const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy.lo);
+    const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy.hi);
+    const __m256i mixed = _mm256_packus_epi16(Lerp16(left_lo, right_lo, wx.lo), Lerp16(left_hi, right_hi, wx.hi));
     __m256i pixels = _mm256_and_si256(mixed, rgb);
     if constexpr (kKey) pixels = _mm256_blendv_epi8(pixels, mark, transparent);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);

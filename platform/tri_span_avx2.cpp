@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/avx2_lerp.h"
 #include "platform/avx2_target.h"
 #include "platform/tri_span.h"
 #include "platform/tri_texel.h"
@@ -15,23 +16,10 @@ namespace kalv::tri {
 #if KALV_HAVE_AVX2
 namespace {
 
-// Weights of 0..256 are held as 64 w (at most 16384), the form Lerp16
-// takes.
-constexpr int kWeightShift = 6;
-
-// (a * (256 - w) + b * w + 128) >> 8 per 16-bit channel, from w64 = 64 w.
-// That is a + floor(((b - a) w + 128) / 256); _mm256_mulhrs_epi16 gives
-// floor((x y + 2^14) / 2^15), which for x = 2 (b - a) and y = 64 w is the
-// same floor. a and b are at most 255 and w at most 256, so x, y and the
-// result fit 16 bits signed.
-KALV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i w64) {
-  const __m256i d = _mm256_sub_epi16(b, a);
-  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_add_epi16(d, d), w64));
-}
-
-// Weight pairs: a weight in Lerp16's form in both 16-bit halves of a
-// 32-bit lane, one lane a pixel. As a 32-bit number a pair is 65537 times
-// its weight's form, so pairs compare as their weights do.
+using avx2::kWeightShift;
+using avx2::Lerp16;
+using avx2::Spread;
+using avx2::Weights16;
 
 // The filter weights (f + 128) >> 8 of the fractions f, the low 16 bits of
 // the 32-bit positions p. _mm256_avg_epu16(f, 127) is (f + 128) >> 1
@@ -59,16 +47,6 @@ KALV_AVX2_INLINE __m256i FogWeightPairs(__m256i pf) {
   const __m256i high_twice = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
                                               6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
   return _mm256_shuffle_epi8(w64, high_twice);
-}
-
-// Weight pairs spread over the four 16-bit channels of their pixel, in the
-// order _mm256_unpack{lo,hi}_epi8 gives the pixels: lo holds pixels 0, 1,
-// 4, 5 and hi pixels 2, 3, 6, 7.
-struct Weights16 {
-  __m256i lo, hi;
-};
-KALV_AVX2_INLINE Weights16 Spread(__m256i pairs) {
-  return Weights16{_mm256_unpacklo_epi32(pairs, pairs), _mm256_unpackhi_epi32(pairs, pairs)};
 }
 
 // Whole texel coordinates of eight pixels wrapped into 0..side-1, from the
