@@ -40,5 +40,42 @@ KALV_AVX2_INLINE Weights16 Spread(__m256i pairs) {
   return Weights16{_mm256_unpacklo_epi32(pairs, pairs), _mm256_unpackhi_epi32(pairs, pairs)};
 }
 
+// The four texels around the sample points of eight pixels, one pixel a
+// 32-bit lane, top bytes cleared where a key colour is compared.
+struct Texels4 {
+  __m256i t00, t01, t10, t11;  // top left, top right, bottom left, bottom right
+};
+
+// Bilinear filtering with a key colour: the nearest of the four decides
+// (`right` and `lower` mark the pixels whose nearest texel is on the right
+// or below). Returns the mask of the pixels whose nearest texel is the key,
+// which are transparent; for the others every key texel counts as the
+// nearest, so the key never bleeds in as a fringe.
+KALV_AVX2_INLINE __m256i KeyToNearest(Texels4& t, __m256i right, __m256i lower, __m256i key) {
+  const __m256i nearest =
+      _mm256_blendv_epi8(_mm256_blendv_epi8(t.t00, t.t01, right), _mm256_blendv_epi8(t.t10, t.t11, right), lower);
+  t.t00 = _mm256_blendv_epi8(t.t00, nearest, _mm256_cmpeq_epi32(t.t00, key));
+  t.t01 = _mm256_blendv_epi8(t.t01, nearest, _mm256_cmpeq_epi32(t.t01, key));
+  t.t10 = _mm256_blendv_epi8(t.t10, nearest, _mm256_cmpeq_epi32(t.t10, key));
+  t.t11 = _mm256_blendv_epi8(t.t11, nearest, _mm256_cmpeq_epi32(t.t11, key));
+  return _mm256_cmpeq_epi32(nearest, key);
+}
+
+// The eight pixels' 16-bit channels, in _mm256_unpack{lo,hi}_epi8 order:
+// lo holds pixels 0 1 | 4 5 and hi pixels 2 3 | 6 7.
+struct Channels16 {
+  __m256i lo, hi;
+};
+
+// The four texels blended down their columns by wy, then across by wx.
+KALV_AVX2_INLINE Channels16 Bilinear16(const Texels4& t, const Weights16& wx, const Weights16& wy) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t.t00, zero), _mm256_unpacklo_epi8(t.t10, zero), wy.lo);
+  const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t.t00, zero), _mm256_unpackhi_epi8(t.t10, zero), wy.hi);
+  const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t.t01, zero), _mm256_unpacklo_epi8(t.t11, zero), wy.lo);
+  const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t.t01, zero), _mm256_unpackhi_epi8(t.t11, zero), wy.hi);
+  return Channels16{Lerp16(left_lo, right_lo, wx.lo), Lerp16(left_hi, right_hi, wx.hi)};
+}
+
 }  // namespace kalv::avx2
 #endif

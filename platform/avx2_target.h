@@ -11,6 +11,13 @@
 #define KALV_AVX2 __attribute__((target("avx2")))
 #define KALV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 #define KALV_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
+namespace kalv {
+// Whether this processor runs AVX2, asked once.
+inline bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+}  // namespace kalv
 #else
 #define KALV_HAVE_AVX2 0
 #endif

@@ -100,13 +100,6 @@ struct FetchArgs {
 };
 
 #if KALV_HAVE_AVX2 && defined(__SSE2__)
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-using avx2::Lerp16;
-
 // FetchBilinearGeneric eight pixels at a time: the same clamps, choices and
 // sums, so the same bytes. Fills whole groups of eight from out on and
 // returns how many pixels it did; the caller does the rest.
@@ -136,33 +129,23 @@ KALV_AVX2 int FetchBilinearAvx2(const FetchArgs& a, Pixel* out) {
     const __m256i x0 = clamp(xi, wmax), x1 = clamp(_mm256_add_epi32(xi, one), wmax);
     const __m256i r0 = _mm256_mullo_epi32(clamp(yi, hmax), width);
     const __m256i r1 = _mm256_mullo_epi32(clamp(_mm256_add_epi32(yi, one), hmax), width);
-    __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
-    __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
-    __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
-    __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
+    avx2::Texels4 q;
+    q.t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
+    q.t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
+    q.t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
+    q.t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
     __m256i transparent = zero;
     if constexpr (kKey) {
-      t00 = _mm256_and_si256(t00, rgb);
-      t01 = _mm256_and_si256(t01, rgb);
-      t10 = _mm256_and_si256(t10, rgb);
-      t11 = _mm256_and_si256(t11, rgb);
-      const __m256i right = _mm256_cmpgt_epi32(fx, c127), lower = _mm256_cmpgt_epi32(fy, c127);
-      const __m256i nearest =
-          _mm256_blendv_epi8(_mm256_blendv_epi8(t00, t01, right), _mm256_blendv_epi8(t10, t11, right), lower);
-      transparent = _mm256_cmpeq_epi32(nearest, key);
-      t00 = _mm256_blendv_epi8(t00, nearest, _mm256_cmpeq_epi32(t00, key));
-      t01 = _mm256_blendv_epi8(t01, nearest, _mm256_cmpeq_epi32(t01, key));
-      t10 = _mm256_blendv_epi8(t10, nearest, _mm256_cmpeq_epi32(t10, key));
-      t11 = _mm256_blendv_epi8(t11, nearest, _mm256_cmpeq_epi32(t11, key));
+      q.t00 = _mm256_and_si256(q.t00, rgb);
+      q.t01 = _mm256_and_si256(q.t01, rgb);
+      q.t10 = _mm256_and_si256(q.t10, rgb);
+      q.t11 = _mm256_and_si256(q.t11, rgb);
+      transparent = avx2::KeyToNearest(q, _mm256_cmpgt_epi32(fx, c127), _mm256_cmpgt_epi32(fy, c127), key);
     }
-    const avx2::Weights16 wx = avx2::Spread(avx2::WeightPairs(fx)), wy = avx2::Spread(avx2::WeightPairs(fy));
-    // Columns blended down, then across; pixels 0 1 | 4 5 and 2 3 | 6 7.
-    const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy.lo);
-    const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy.hi);
-    const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy.lo);
-    const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy.hi);
-    const __m256i mixed = _mm256_packus_epi16(Lerp16(left_lo, right_lo, wx.lo), Lerp16(left_hi, right_hi, wx.hi));
-    __m256i pixels = _mm256_and_si256(mixed, rgb);
+    // The top bytes, blended as a channel of their own, are cleared after.
+    const avx2::Channels16 mixed =
+        avx2::Bilinear16(q, avx2::Spread(avx2::WeightPairs(fx)), avx2::Spread(avx2::WeightPairs(fy)));
+    __m256i pixels = _mm256_and_si256(_mm256_packus_epi16(mixed.lo, mixed.hi), rgb);
     if constexpr (kKey) pixels = _mm256_blendv_epi8(pixels, mark, transparent);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
   }

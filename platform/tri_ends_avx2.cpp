@@ -141,8 +141,7 @@ constexpr EndsFn kAvx2Ends[2][2] = {{&Avx2EndsOf<false, false>, &Avx2EndsOf<fals
 }  // namespace
 
 EndsFn Avx2Ends(bool by_scale, bool fog) {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported ? kAvx2Ends[by_scale][fog] : nullptr;
+  return CpuHasAvx2() ? kAvx2Ends[by_scale][fog] : nullptr;
 }
 
 #else

@@ -114,29 +114,17 @@ KALV_AVX2_INLINE __m256i Rgb(__m256i v) { return _mm256_and_si256(v, _mm256_set1
 template <bool kKeyed>
 KALV_AVX2_INLINE Pixels16 BilinearGathered(const int* texels, __m256i x0, __m256i x1, __m256i row0, __m256i row1,
                                            __m256i px, __m256i py, __m256i key, __m256i& opaque) {
-  __m256i t00 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4));
-  __m256i t01 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4));
-  __m256i t10 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4));
-  __m256i t11 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4));
+  avx2::Texels4 t;
+  t.t00 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4));
+  t.t01 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4));
+  t.t10 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4));
+  t.t11 = Rgb(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4));
   if constexpr (kKeyed) {
-    const __m256i right = NearerTheFar(px), lower = NearerTheFar(py);
-    const __m256i nearest =
-        _mm256_blendv_epi8(_mm256_blendv_epi8(t00, t01, right), _mm256_blendv_epi8(t10, t11, right), lower);
-    opaque = _mm256_xor_si256(_mm256_cmpeq_epi32(nearest, key), opaque);
-    t00 = _mm256_blendv_epi8(t00, nearest, _mm256_cmpeq_epi32(t00, key));
-    t01 = _mm256_blendv_epi8(t01, nearest, _mm256_cmpeq_epi32(t01, key));
-    t10 = _mm256_blendv_epi8(t10, nearest, _mm256_cmpeq_epi32(t10, key));
-    t11 = _mm256_blendv_epi8(t11, nearest, _mm256_cmpeq_epi32(t11, key));
+    opaque = _mm256_xor_si256(avx2::KeyToNearest(t, NearerTheFar(px), NearerTheFar(py), key), opaque);
   }
-  const __m256i zero = _mm256_setzero_si256();
-  const Weights16 wx = Spread(px), wy = Spread(py);
-  const __m256i left_lo = Lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), wy.lo);
-  const __m256i left_hi = Lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), wy.hi);
-  const __m256i right_lo = Lerp16(_mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero), wy.lo);
-  const __m256i right_hi = Lerp16(_mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero), wy.hi);
-  const __m256i lo = Lerp16(left_lo, right_lo, wx.lo);  // pixels 0 1 | 4 5
-  const __m256i hi = Lerp16(left_hi, right_hi, wx.hi);  // pixels 2 3 | 6 7
-  return Pixels16{_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31)};
+  const avx2::Channels16 mixed = avx2::Bilinear16(t, Spread(px), Spread(py));
+  return Pixels16{_mm256_permute2x128_si256(mixed.lo, mixed.hi, 0x20),
+                  _mm256_permute2x128_si256(mixed.lo, mixed.hi, 0x31)};
 }
 
 // The texels at eight indices, by plain loads (cheaper than a gather).
@@ -349,9 +337,8 @@ constexpr const SpanFn* Avx2Table(std::integer_sequence<unsigned, kModes...>) {
 }  // namespace
 
 SpanFn Avx2Span(unsigned mode) {
-  static const bool supported = __builtin_cpu_supports("avx2");
   static constexpr const SpanFn* table = Avx2Table(std::make_integer_sequence<unsigned, kSpanModes>());
-  return supported ? table[mode % kSpanModes] : nullptr;
+  return CpuHasAvx2() ? table[mode % kSpanModes] : nullptr;
 }
 
 #else
