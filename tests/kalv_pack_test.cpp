@@ -1,21 +1,29 @@
 // kalv-pack, run as a program on manifests written into a temporary folder:
 // block contents at their offsets, player copies, packing, the dump round
-// trip and the one-line error messages.
+// trip, the one-line error messages and what the output's name may be.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "music/music_pack.h"
@@ -1159,6 +1167,159 @@ file = "module.dll"
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
   }
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// What a path itself is, links not followed: "file", "folder", "link",
+// "fifo", "socket", "char 1:3", "block 0:0", or "missing".
+std::string KindOf(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return "missing";
+  const std::string numbers = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISLNK(st.st_mode)) return "link";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  if (S_ISCHR(st.st_mode)) return "char " + numbers;
+  if (S_ISBLK(st.st_mode)) return "block " + numbers;
+  return "other";
+}
+
+// Hidden temporary files left in a folder.
+int HiddenFiles(const fs::path& dir) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) n += entry.path().filename().string()[0] == '.';
+  return n;
+}
+
+struct OutputCase {
+  const char* what;
+  const char* make;      // what is at the output's name before the run
+  bool dump;             // the output is DIR/manifest.toml of --dump
+  int exit_code;
+  const char* error;     // the reason after "cannot write OUT: ", or "" for success
+  const char* kind;      // what is at the output's name after the run
+};
+
+// An output name that holds something other than a regular file is never
+// renamed over: a character device (the null device, for a check-only run)
+// is written into, whatever cannot take a demo is refused with one line, and
+// either way it is left as it was. The device nodes are private ones in the
+// test's folder.
+TEST_F(KalvPackTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
+  const OutputCase cases[] = {
+      {"null device", "char", false, 0, "", "char 1:3"},
+      {"null device behind a link", "link to char", false, 0, "", "link"},
+      {"null device as a dumped file", "char", true, 0, "", "char 1:3"},
+      {"block device", "block", false, 1, "is a block device", "block 0:0"},
+      {"folder", "folder", false, 1, "is a folder", "folder"},
+      {"folder as a dumped file", "folder", true, 1, "is a folder", "folder"},
+      {"socket", "socket", false, 1, "is a socket", "socket"},
+      {"link to nothing", "dangling link", false, 1, "is a symbolic link to a missing file", "link"},
+  };
+  const std::vector<uint8_t> block = Pack("[settings]\nTitle = \"DEVICE\"\n");
+  const fs::path m = dir_ / "m.toml", input = dir_ / "m.bin";
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out_dir = dir_ / "out";
+    fs::remove_all(out_dir);
+    fs::create_directories(out_dir);
+    const fs::path out = out_dir / (c.dump ? "manifest.toml" : "target");
+    const std::string make = c.make;
+    if (make == "char" || make == "block" || make == "link to char") {
+      const bool block_node = make == "block";
+      const fs::path node = make == "link to char" ? out_dir / "null" : out;
+      if (::mknod(node.c_str(), (block_node ? S_IFBLK : S_IFCHR) | 0600,
+                  block_node ? makedev(0, 0) : makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+      }
+      if (make == "link to char") {
+        ASSERT_EQ(::symlink("null", out.c_str()), 0);
+      }
+    } else if (make == "folder") {
+      fs::create_directories(out);
+    } else if (make == "socket") {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(out.string().size(), sizeof addr.sun_path);
+      std::strcpy(addr.sun_path, out.c_str());
+      ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+      ::close(fd);
+    } else if (make == "dangling link") {
+      ASSERT_EQ(::symlink("missing", out.c_str()), 0);
+    }
+    const RunResult r = c.dump ? Run({"--dump", input.string(), out_dir.string()})
+                               : Run({m.string(), "-o", out.string()});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err, "kalv-pack: cannot write " + out.string() + ": " + c.error + "\n");
+    }
+    EXPECT_EQ(KindOf(out), c.kind);
+    if (make == "link to char") {
+      EXPECT_EQ(KindOf(out_dir / "null"), "char 1:3");
+    }
+    EXPECT_EQ(HiddenFiles(out_dir), 0);
+  }
+  EXPECT_EQ(ReadBytes(input), block);
+}
+
+// The bytes reach what the output names: standard output for "-", a FIFO's
+// reader, and the file a symbolic link points to (the link stays a link).
+TEST_F(KalvPackTest, OutputsAreWrittenThroughStandardOutputFifosAndLinks) {
+  const std::vector<uint8_t> block = Pack("[settings]\nTitle = \"STREAM\"\n");
+  const std::string m = (dir_ / "m.toml").string();
+
+  RunResult r = Run({m, "-o", "-"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(std::vector<uint8_t>(r.out.begin(), r.out.end()) == block) << r.out.size() << " bytes";
+
+  WriteText(dir_ / "old.bin", "old");
+  ASSERT_EQ(::symlink("old.bin", (dir_ / "link").c_str()), 0);
+  r = Run({m, "-o", (dir_ / "link").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(KindOf(dir_ / "link"), "link");
+  EXPECT_TRUE(ReadBytes(dir_ / "old.bin") == block);
+  EXPECT_EQ(HiddenFiles(dir_), 0);
+
+  // The reader opens first (without waiting for a writer) and reads until
+  // the run has ended and the FIFO is drained.
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> ended{false};
+  std::thread run([&] {
+    r = Run({m, "-o", fifo.string()});
+    ended = true;
+  });
+  std::vector<uint8_t> received;
+  for (;;) {
+    const bool was_ended = ended;
+    uint8_t chunk[65536];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      received.insert(received.end(), chunk, chunk + n);
+    } else if (was_ended) {
+      break;
+    } else {
+      ::usleep(1000);
+    }
+  }
+  run.join();
+  ::close(fd);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(KindOf(fifo), "fifo");
+  EXPECT_TRUE(received == block) << received.size() << " bytes";
 }
 
 }  // namespace

@@ -546,9 +546,9 @@ size_t DumpDemoFile(const std::string& input_path, const std::string& dir) {
   // None of the files written may be the file being dumped.
   RefuseOutputThatIsAnInput((folder / "manifest.toml").string(), {input.id});
   for (const DumpFile& f : dump.files) RefuseOutputThatIsAnInput((folder / f.name).string(), {input.id});
-  for (const DumpFile& f : dump.files) WriteFileAtomically((folder / f.name).string(), f.data, std::nullopt);
+  for (const DumpFile& f : dump.files) WriteOutput((folder / f.name).string(), f.data, std::nullopt);
   const std::string& m = dump.manifest;
-  WriteFileAtomically((folder / "manifest.toml").string(),
+  WriteOutput((folder / "manifest.toml").string(),
                       std::span(reinterpret_cast<const uint8_t*>(m.data()), m.size()), std::nullopt);
   return dump.files.size();
 }

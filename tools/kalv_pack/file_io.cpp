@@ -1,6 +1,7 @@
-// POSIX file access for kalv-pack. Writes go through a temporary file in the
-// target's folder so that a failed or interrupted run never leaves a partial
-// output behind.
+// POSIX file access for kalv-pack. Writes of files go through a temporary
+// file in the target's folder so that a failed or interrupted run never
+// leaves a partial output behind; streams (devices, FIFOs, standard output)
+// cannot be replaced and are written directly.
 #include "tools/kalv_pack/file_io.h"
 
 #include <fcntl.h>
@@ -19,6 +20,46 @@ namespace kalv::pack {
 namespace {
 
 std::string ErrnoText(int e) { return std::strerror(e); }
+
+bool WriteAll(int fd, std::span<const uint8_t> data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool IsStream(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
+// Opens a character device or FIFO for writing (waiting for a FIFO's reader,
+// as a shell redirection does) and writes the data into it.
+void WriteIntoStream(const std::string& path, std::span<const uint8_t> data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) FailTool("cannot write " + path + ": " + ErrnoText(errno));
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!IsStream(st.st_mode)) {
+    ::close(fd);  // replaced since it was looked at; not written, not truncated
+    FailTool("cannot write " + path + ": changed while kalv-pack was writing it");
+  } else if (!WriteAll(fd, data)) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) FailTool("cannot write " + path + ": " + ErrnoText(error));
+}
+
+// Why kalv-pack does not write into a file of this kind.
+std::string RefusedKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder";
+  if (S_ISBLK(mode)) return "is a block device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "is not a regular file, a character device or a FIFO";
+}
 
 }  // namespace
 
@@ -71,10 +112,13 @@ FileRead ReadFileBytes(const std::string& path, uint64_t max_size) {
 
 void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<FileId>& inputs) {
   struct stat st {};
-  if (::stat(output.c_str(), &st) != 0) return;  // a new file
+  const bool standard_output = output == "-";
+  if ((standard_output ? ::fstat(STDOUT_FILENO, &st) : ::stat(output.c_str(), &st)) != 0) return;  // a new file
   const FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   for (const FileId& input : inputs) {
-    if (input == id) FailTool("output " + output + " is one of the files read; choose another name");
+    if (input != id) continue;
+    FailTool(standard_output ? "standard output is one of the files read; choose another output"
+                             : "output " + output + " is one of the files read; choose another name");
   }
 }
 
@@ -89,6 +133,36 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
   int error = 0;
   if (!WriteWholeFile(path, data, WriteFileOptions{.mode = mode, .sync = true, .remove_on_signal = true}, &error)) {
     FailTool("cannot write " + path + ": " + ErrnoText(error));
+  }
+}
+
+void WriteOutput(const std::string& path, std::span<const uint8_t> data, std::optional<uint32_t> mode) {
+  if (path == "-") {
+    if (!WriteAll(STDOUT_FILENO, data)) FailTool("cannot write standard output: " + ErrnoText(errno != 0 ? errno : EIO));
+    return;
+  }
+  struct stat link {}, target {};
+  const bool exists = ::lstat(path.c_str(), &link) == 0;
+  if (!exists || S_ISREG(link.st_mode)) {
+    WriteFileAtomically(path, data, mode);
+    return;
+  }
+  if (::stat(path.c_str(), &target) != 0) {
+    const int error = errno;
+    if (S_ISLNK(link.st_mode) && error == ENOENT) FailTool("cannot write " + path + ": is a symbolic link to a missing file");
+    FailTool("cannot write " + path + ": " + ErrnoText(error));
+  }
+  if (IsStream(target.st_mode)) {
+    WriteIntoStream(path, data);
+  } else if (S_ISREG(target.st_mode)) {
+    // Renaming over the link would replace the link itself: the new file
+    // goes where the link leads instead.
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(path, ec);
+    if (ec) FailTool("cannot write " + path + ": " + ec.message());
+    WriteFileAtomically(file.string(), data, mode);
+  } else {
+    FailTool("cannot write " + path + ": " + RefusedKind(target.st_mode));
   }
 }
 

@@ -1,5 +1,5 @@
 // The file operations of kalv-pack: whole-file reads with a reason on failure,
-// atomic writes, and folders.
+// outputs (atomic writes of files, direct writes of streams), and folders.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,8 @@ struct FileRead {
 FileRead ReadFileBytes(const std::string& path, uint64_t max_size);
 
 // Throws ToolError when `output` already exists as one of the files in
-// `inputs` (under any name): writing it would destroy what was read.
+// `inputs` (under any name): writing it would destroy what was read. The
+// output "-" is standard output.
 void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<FileId>& inputs);
 
 // Permission bits of an existing file, or nullopt.
@@ -42,6 +43,17 @@ std::optional<uint32_t> FileMode(const std::string& path);
 // by SIGINT, SIGTERM, SIGHUP or SIGPIPE while writing.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
                          std::optional<uint32_t> mode);
+
+// Writes an output to what `path` names now, links followed:
+// - "-": standard output;
+// - a character device or a FIFO: written into directly, as a shell
+//   redirection would (so "-o /dev/null" only checks a manifest);
+// - a regular file, or nothing: WriteFileAtomically. Through a symbolic link
+//   the file it points to is replaced, and the link stays;
+// - anything else (a folder, a block device, a socket, a link to nothing)
+//   is refused with ToolError and left as it is.
+// Never renames over anything but a regular file.
+void WriteOutput(const std::string& path, std::span<const uint8_t> data, std::optional<uint32_t> mode);
 
 // Creates a folder and its missing parents; throws ToolError on failure.
 void MakeFolders(const std::string& path);

@@ -30,8 +30,12 @@ constexpr const char* kUsage =
     "                                                 with a warning instead of an error\n"
     "       kalv-pack --help | --version\n"
     "\n"
-    "Files named in the manifest are relative to the manifest's folder. The output is\n"
-    "written to a temporary file and renamed, so a failed run leaves no OUT behind.\n"
+    "Files named in the manifest are relative to the manifest's folder. An output file\n"
+    "is written to a temporary file and renamed, so a failed run leaves no OUT behind;\n"
+    "through a symbolic link the file it points to is replaced and the link kept.\n"
+    "OUT \"-\" is standard output; a character device or a FIFO is written into\n"
+    "(-o /dev/null only checks the manifest); folders, block devices and sockets\n"
+    "are refused.\n"
     "Errors: one line \"kalv-pack: FILE:LINE: reason\" on stderr, exit code 1.\n"
     "The manifest format is described in docs/manifest.md, the sequence script\n"
     "language in docs/script.md.\n";
@@ -91,7 +95,7 @@ void Pack(const Options& o) {
   }
   if (o.player.empty()) {
     RefuseOutputThatIsAnInput(o.output, inputs);
-    WriteFileAtomically(o.output, block, std::nullopt);
+    WriteOutput(o.output, block, std::nullopt);
     return;
   }
   const FileRead player = ReadFileBytes(o.player, kMaxPlayerFile);
@@ -99,7 +103,7 @@ void Pack(const Options& o) {
   inputs.push_back(player.id);
   RefuseOutputThatIsAnInput(o.output, inputs);
   const std::vector<uint8_t> out = AppendToPlayer(player.data, block);
-  WriteFileAtomically(o.output, out, FileMode(o.player));  // keeps the executable bits
+  WriteOutput(o.output, out, FileMode(o.player));  // keeps the executable bits
 }
 
 int Run(const std::vector<std::string_view>& args) {
