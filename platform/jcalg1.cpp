@@ -66,6 +66,8 @@ class Decoder {
     out_.resize(pos_);
     return std::move(out_);
   }
+  // Bytes of the stream up to the end of the word that holds the end code.
+  size_t UsedBytes() const { return used_bytes_; }
 
  private:
   // Makes room for need bytes in all; false when that passes the size.
@@ -80,6 +82,7 @@ class Decoder {
   uint32_t size_;
   std::vector<uint8_t> out_;
   size_t pos_ = 0;
+  size_t used_bytes_ = 0;
 };
 
 // The hot state lives in locals so that the compiler can keep it in
@@ -296,6 +299,10 @@ const char* Decoder::Run() {
   }
   pos_ = pos;
   if (overrun()) return "stream truncated";
+  // The refill runs ahead of the codes: the bits still buffered were loaded
+  // but not used.
+  const uint64_t fed = uint64_t(in - in_) * 8 + uint64_t(missing);
+  used_bytes_ = size_t((fed - uint64_t(count) + 31) / 32 * 4);
   return nullptr;
 }
 
@@ -341,6 +348,7 @@ Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed, uint32_t max_size) {
     result.error = "unpacked size " + std::to_string(size) + " above the bound of " + std::to_string(max_size);
     return result;
   }
+  size_t used = 0;
   try {
     Decoder decoder(packed.subspan(kJcalg1HeaderSize), size);
     if (const char* error = decoder.Run()) {
@@ -348,6 +356,7 @@ Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed, uint32_t max_size) {
       return result;
     }
     result.data = decoder.TakeOutput();
+    used = kJcalg1HeaderSize + decoder.UsedBytes();
   } catch (const std::bad_alloc&) {
     // A header may legitimately ask for up to 4 GiB.
     result.error = "not enough memory for the unpacked size";
@@ -364,6 +373,7 @@ Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed, uint32_t max_size) {
     return result;
   }
   result.ok = true;
+  result.packed_size = used;
   return result;
 }
 

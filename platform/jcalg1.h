@@ -28,6 +28,10 @@ struct Jcalg1Result {
   bool ok = false;
   std::vector<uint8_t> data;  // the unpacked bytes when ok
   std::string error;          // why decoding failed when not ok
+  // When ok, how many bytes of the block (header included) the decoder read
+  // up to its end code: the length of the packed data, whatever follows it.
+  // The stream is whole 32-bit words, so this counts the end code's word.
+  size_t packed_size = 0;
 };
 
 // Decodes a whole packed block (header included). Never reads past `packed`

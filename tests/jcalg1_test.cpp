@@ -566,6 +566,31 @@ TEST(Jcalg1Encode, RoundTripsAtSeveralWindows) {
   }
 }
 
+// A decode reports where the packed data ends: the block's own length, up to
+// the word that holds the end code even when that word is all zero, whatever
+// follows it (a slot's zero fill or other bytes).
+TEST(Jcalg1Decode, ReportsWhereThePackedDataEnds) {
+  std::vector<std::pair<std::string, Bytes>> blocks = {{"every code", EveryCodeStream().Block()}};
+  for (const auto& entry : std::filesystem::directory_iterator(VectorDir())) {
+    if (entry.path().extension() == ".jc") blocks.push_back({entry.path().filename().string(), ReadFile(entry.path())});
+  }
+  for (const Sample& sample : Samples()) blocks.push_back({sample.name, Jcalg1Encode(sample.data)});
+  int zero_endings = 0;
+  for (const auto& [name, block] : blocks) {
+    SCOPED_TRACE(name);
+    ASSERT_GE(block.size(), kJcalg1HeaderSize + 4);
+    zero_endings += Le32(block, block.size() - 4) == 0;
+    for (const Bytes& tail : {Bytes{}, Bytes(4, 0), Bytes(70, 0), Bytes{0xFF, 0x01, 0x80, 0x00, 0x7F}}) {
+      Bytes followed = block;
+      followed.insert(followed.end(), tail.begin(), tail.end());
+      const Jcalg1Result r = Jcalg1Decode(followed);
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.packed_size, block.size()) << tail.size() << " bytes after the block";
+    }
+  }
+  EXPECT_GE(zero_endings, 3) << "blocks whose last word is all zero";
+}
+
 TEST(Jcalg1Encode, SizesShowWhichCodesItUses) {
   struct Case {
     const char* what;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "demos/showcases.h"
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
 #include "platform/image_codec.h"
@@ -1320,6 +1321,91 @@ TEST_F(KalvPackTest, OutputsAreWrittenThroughStandardOutputFifosAndLinks) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(KindOf(fifo), "fifo");
   EXPECT_TRUE(received == block) << received.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// A manifest as --dump writes it, with `pack = true` wherever a file may be
+// packed: picture, library and music slots given by a file, and the files
+// of picture lists and object chains.
+std::string WithEveryFilePacked(const std::string& manifest) {
+  std::istringstream in(manifest);
+  std::string out, line;
+  const SlotInfo* slot = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("[", 0) == 0) {
+      slot = line.rfind("[slots.", 0) == 0 ? FindSlot(line.substr(7, line.size() - 8)) : nullptr;
+    }
+    const std::string_view role = slot ? slot->role : "";
+    const bool packable_slot = slot && (slot->kind == SlotKind::Image || slot->kind == SlotKind::Music ||
+                                        (slot->kind == SlotKind::Library && role != slot::SpectrumModule.role));
+    const bool packable_items = role == slot::ColourBarImages.role || role == slot::Layer8Textures.role ||
+                                role == slot::Layer6Objects.role || role == slot::Layer8Objects.role;
+    if (packable_items && line.rfind("  { file = ", 0) == 0 && line.ends_with(" },")) {
+      line.insert(line.size() - 3, ", pack = true");
+    }
+    out += line + "\n";
+    if (packable_slot && (line.rfind("file = ", 0) == 0 || line.rfind("tunes = ", 0) == 0)) out += "pack = true\n";
+  }
+  return out;
+}
+
+// Every packed slot survives --dump: the dumped .jc files keep their streams
+// up to the end code's word, also when that word is all zero, so they unpack
+// and packing the dump again gives the same block. The blocks: every
+// showcase with all its files packed, and streams of the real compressor
+// stored as they are.
+TEST_F(KalvPackTest, PackedSlotsSurviveTheDumpWhateverTheirLastWord) {
+  // Dumps a block and packs the dump again: the same block, and every packed
+  // file of the dump unpacks. Counts the packed files, and those whose last
+  // word is all zero (the end code at the start of that word).
+  int packed_files = 0, zero_endings = 0;
+  const auto expect_round_trip = [&](const fs::path& block_file, const fs::path& dump) {
+    SCOPED_TRACE(block_file.string());
+    RunResult r = Run({"--dump", block_file.string(), dump.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& entry : fs::directory_iterator(dump)) {
+      if (entry.path().extension() != ".jc") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      const std::vector<uint8_t> stored = ReadBytes(entry.path());
+      const Jcalg1Result decoded = Jcalg1Decode(stored);
+      EXPECT_TRUE(decoded.ok) << decoded.error;
+      ++packed_files;
+      zero_endings += stored.size() >= kJcalg1HeaderSize + 4 &&
+                      Word(stored, static_cast<uint32_t>(stored.size() - 4)) == 0;
+    }
+    const fs::path again = dump.string() + ".again";
+    r = Run({(dump / "manifest.toml").string(), "-o", again.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(ReadBytes(again) == ReadBytes(block_file));
+  };
+
+  const fs::path vectors = fs::path(KALV_SOURCE_DIR) / "tests/data/jcalg1";
+  Pack("[slots.MusicModule]\nfile = " + Quote((vectors / "far_repeats.w256k.jc").string()) + "\n"
+       "[slots.SpectrumModule]\nfile = " + Quote((vectors / "zeros_64k.w64k.jc").string()) + "\n",
+       "compressor");
+  expect_round_trip(dir_ / "compressor.bin", dir_ / "compressor");
+  EXPECT_EQ(packed_files, 2);
+  EXPECT_EQ(zero_endings, 2);
+
+  std::vector<std::string> showcases = ShowcaseNames();
+  showcases.push_back("default");
+  for (const std::string& name : showcases) {
+    SCOPED_TRACE(name);
+    const fs::path plain = dir_ / name;
+    RunResult r = Run({"--dump", ShowcaseBlockPath(name), plain.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    WriteText(plain / "packed.toml", WithEveryFilePacked(ReadText(plain / "manifest.toml")));
+    const fs::path packed = dir_ / (name + ".packed.kalv");
+    r = Run({(plain / "packed.toml").string(), "-o", packed.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    expect_round_trip(packed, dir_ / (name + ".packed"));
+  }
+  EXPECT_GE(zero_endings, 10) << "of " << packed_files << " packed files";
 }
 
 }  // namespace

@@ -48,6 +48,18 @@ size_t TrimmedLength(Bytes b) {
 
 bool AllZero(Bytes b) { return TrimmedLength(b) == 0; }
 
+// Up to the last non-zero byte, or for packed data at least up to where its
+// decoder stops: the stream's last word may be all zero (the end code at
+// its start), and without it the stream is cut short. Packed data that does
+// not decode (or unpacks to more than the player takes) keeps whole words.
+size_t DataLength(Bytes b) {
+  const size_t n = TrimmedLength(b);
+  if (!Jcalg1IsPacked(b)) return n;
+  const Jcalg1Result r = Jcalg1Decode(b);
+  if (r.ok) return std::max(n, r.packed_size);
+  return n > kJcalg1HeaderSize ? std::min(b.size(), kJcalg1HeaderSize + (n - kJcalg1HeaderSize + 3) / 4 * 4) : n;
+}
+
 // Text up to its first zero (or the region's end).
 Bytes TextPart(Bytes b) {
   size_t n = 0;
@@ -231,7 +243,7 @@ class Dumper {
       for (size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + TomlString(lines[i]);
       return {out + "]"};
     }
-    return {AddFile(file_base + ".txt", b.first(TrimmedLength(b)))};
+    return {AddFile(file_base + ".txt", b.first(DataLength(b)))};
   }
 
   // `points = [[x, y], ...]` for a plain path, else a file.
@@ -248,7 +260,7 @@ class Dumper {
       }
       return {out + "]"};
     }
-    return {AddFile(file_base + ".bin", b.first(TrimmedLength(b)))};
+    return {AddFile(file_base + ".bin", b.first(DataLength(b)))};
   }
 
   std::string AddFile(const std::string& name, Bytes data) {
@@ -258,12 +270,11 @@ class Dumper {
 
   // How many bytes of a file-backed item to write: up to its last non-zero
   // byte, but at least the length the block records for it, the size a BMP
-  // header gives, or the whole last word of a packed stream.
+  // header gives, or the length of a packed stream.
   static size_t StoredLength(Bytes b, std::optional<int32_t> recorded) {
-    size_t n = TrimmedLength(b);
+    size_t n = DataLength(b);
     if (recorded && *recorded > 0) n = std::max<size_t>(n, static_cast<size_t>(*recorded));
     if (n >= 6 && b[0] == 'B' && b[1] == 'M') n = std::max<size_t>(n, Word(b, 2));
-    if (n > 10 && b[0] == 'J' && b[1] == 'C') n = 10 + (n - 10 + 3) / 4 * 4;
     return std::min(n, b.size());
   }
 
@@ -403,7 +414,7 @@ void Dumper::DumpChain(const SlotInfo& slot) {
   // Anything after the ending zero would be lost as entries: keep it raw.
   if (!ok || !AllZero(b.subspan(std::min(pos + 4, b.size())))) {
     Table("slots." + std::string(slot.role), "# not a well-formed chain: written as raw bytes\n",
-          {AddFile(std::string(slot.role) + ".bin", b.first(TrimmedLength(b)))});
+          {AddFile(std::string(slot.role) + ".bin", b.first(DataLength(b)))});
     return;
   }
   std::string list = "items = [\n";
