@@ -1410,3 +1410,39 @@ TEST_F(KalvPackTest, PackedSlotsSurviveTheDumpWhateverTheirLastWord) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+struct ManifestSizeCase {
+  size_t size;
+  bool read;
+};
+
+// A manifest is a few KB; one of more than 1 MiB is refused before it is
+// parsed (the parser takes about forty times a manifest's size in memory).
+// The manifests are a setting padded with a comment to the size.
+TEST_F(KalvPackTest, ManifestsOfMoreThanOneMiBAreRefused) {
+  const ManifestSizeCase cases[] = {{1u << 20, true}, {(1u << 20) + 1, false}, {16u << 20, false}};
+  const fs::path m = dir_ / "m.toml", out = dir_ / "out.bin";
+  for (const ManifestSizeCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string head = "[settings]\nTitle = \"BIG\"\n#";
+    WriteText(m, head + std::string(c.size - head.size() - 1, 'x') + "\n");
+    ASSERT_EQ(fs::file_size(m), c.size);
+    const RunResult r = Run({m.string(), "-o", out.string()});
+    if (c.read) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(Str(ReadBytes(out), setting::Title.offset, 4), std::string("BIG\0", 4));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, "kalv-pack: cannot read " + m.string() + ": is " + std::to_string(c.size) +
+                           " bytes, more than the 1048576 bytes kalv-pack reads\n");
+      EXPECT_FALSE(fs::exists(out));
+    }
+    fs::remove(out);
+  }
+}
+
+}  // namespace
+}  // namespace kalv

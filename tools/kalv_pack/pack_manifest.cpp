@@ -16,7 +16,10 @@
 namespace kalv::pack {
 namespace {
 
-constexpr uint64_t kMaxManifestFile = 16u << 20;
+// Real manifests are a few KB (a dumped one at most a few hundred); the TOML
+// parser takes some forty times a manifest's size in memory, so the bound
+// keeps a stray large file from costing hundreds of MB.
+constexpr uint64_t kMaxManifestFile = 1u << 20;
 
 toml::table ParseManifest(std::string_view text, const std::string& path) {
   try {
