@@ -1211,8 +1211,8 @@ struct OutputCase {
 // An output name that holds something other than a regular file is never
 // renamed over: a character device (the null device, for a check-only run)
 // is written into, whatever cannot take a demo is refused with one line, and
-// either way it is left as it was. The device nodes are private ones in the
-// test's folder.
+// either way it is left as it was; --dump refuses before it writes any of
+// its files. The device nodes are private ones in the test's folder.
 TEST_F(KalvPackTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
   const OutputCase cases[] = {
       {"null device", "char", false, 0, "", "char 1:3"},
@@ -1224,7 +1224,8 @@ TEST_F(KalvPackTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
       {"socket", "socket", false, 1, "is a socket", "socket"},
       {"link to nothing", "dangling link", false, 1, "is a symbolic link to a missing file", "link"},
   };
-  const std::vector<uint8_t> block = Pack("[settings]\nTitle = \"DEVICE\"\n");
+  // The dump of this block writes a file besides its manifest.
+  const std::vector<uint8_t> block = Pack("[slots.Layer13Text]\ntext = \"" + std::string(300, 'D') + "\"\n");
   const fs::path m = dir_ / "m.toml", input = dir_ / "m.bin";
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1266,6 +1267,9 @@ TEST_F(KalvPackTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
       EXPECT_EQ(r.err, "kalv-pack: cannot write " + out.string() + ": " + c.error + "\n");
     }
     EXPECT_EQ(KindOf(out), c.kind);
+    if (c.exit_code != 0) {  // refused before anything was written
+      EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), fs::directory_iterator()), 1);
+    }
     if (make == "link to char") {
       EXPECT_EQ(KindOf(out_dir / "null"), "char 1:3");
     }

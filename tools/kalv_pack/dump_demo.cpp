@@ -554,13 +554,17 @@ size_t DumpDemoFile(const std::string& input_path, const std::string& dir) {
   const DumpResult dump = DumpBlock(std::span(input.data).subspan(*at, kDemoBlockSize), input_path);
   MakeFolders(dir);
   const std::filesystem::path folder(dir);
-  // None of the files written may be the file being dumped.
-  RefuseOutputThatIsAnInput((folder / "manifest.toml").string(), {input.id});
-  for (const DumpFile& f : dump.files) RefuseOutputThatIsAnInput((folder / f.name).string(), {input.id});
+  // None of the files written may be the file being dumped, nor something
+  // that cannot be written: both are refused before anything is written.
+  std::vector<std::string> outputs = {(folder / "manifest.toml").string()};
+  for (const DumpFile& f : dump.files) outputs.push_back((folder / f.name).string());
+  for (const std::string& out : outputs) {
+    RefuseOutputThatIsAnInput(out, {input.id});
+    ResolveOutput(out);
+  }
   for (const DumpFile& f : dump.files) WriteOutput((folder / f.name).string(), f.data, std::nullopt);
   const std::string& m = dump.manifest;
-  WriteOutput((folder / "manifest.toml").string(),
-                      std::span(reinterpret_cast<const uint8_t*>(m.data()), m.size()), std::nullopt);
+  WriteOutput(outputs[0], std::span(reinterpret_cast<const uint8_t*>(m.data()), m.size()), std::nullopt);
   return dump.files.size();
 }
 

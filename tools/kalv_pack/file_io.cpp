@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -21,18 +22,13 @@ namespace {
 
 std::string ErrnoText(int e) { return std::strerror(e); }
 
-bool WriteAll(int fd, std::span<const uint8_t> data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool IsStream(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
+// Writes the data and flushes it; false with errno set when that failed.
+bool WriteStream(std::FILE* stream, std::span<const uint8_t> data) {
+  errno = 0;
+  return std::fwrite(data.data(), 1, data.size(), stream) == data.size() && std::fflush(stream) == 0;
+}
 
 // Opens a character device or FIFO for writing (waiting for a FIFO's reader,
 // as a shell redirection does) and writes the data into it.
@@ -40,17 +36,20 @@ void WriteIntoStream(const std::string& path, std::span<const uint8_t> data) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) FailTool("cannot write " + path + ": " + ErrnoText(errno));
   struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!IsStream(st.st_mode)) {
-    ::close(fd);  // replaced since it was looked at; not written, not truncated
+  if (::fstat(fd, &st) != 0 || !IsStream(st.st_mode)) {
+    ::close(fd);  // replaced since it was looked at; neither written nor truncated
     FailTool("cannot write " + path + ": changed while kalv-pack was writing it");
-  } else if (!WriteAll(fd, data)) {
-    error = errno != 0 ? errno : EIO;
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) FailTool("cannot write " + path + ": " + ErrnoText(error));
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    FailTool("cannot write " + path + ": " + ErrnoText(error));
+  }
+  const bool written = WriteStream(stream, data);
+  const int error = errno != 0 ? errno : EIO;
+  if (std::fclose(stream) != 0 && written) FailTool("cannot write " + path + ": " + ErrnoText(errno));
+  if (!written) FailTool("cannot write " + path + ": " + ErrnoText(error));
 }
 
 // Why kalv-pack does not write into a file of this kind.
@@ -136,33 +135,35 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
   }
 }
 
-void WriteOutput(const std::string& path, std::span<const uint8_t> data, std::optional<uint32_t> mode) {
-  if (path == "-") {
-    if (!WriteAll(STDOUT_FILENO, data)) FailTool("cannot write standard output: " + ErrnoText(errno != 0 ? errno : EIO));
-    return;
-  }
+OutputTarget ResolveOutput(const std::string& path) {
+  if (path == "-") return {OutputTarget::Kind::StandardOutput, path};
   struct stat link {}, target {};
-  const bool exists = ::lstat(path.c_str(), &link) == 0;
-  if (!exists || S_ISREG(link.st_mode)) {
-    WriteFileAtomically(path, data, mode);
-    return;
-  }
+  if (::lstat(path.c_str(), &link) != 0 || S_ISREG(link.st_mode)) return {OutputTarget::Kind::File, path};
   if (::stat(path.c_str(), &target) != 0) {
     const int error = errno;
-    if (S_ISLNK(link.st_mode) && error == ENOENT) FailTool("cannot write " + path + ": is a symbolic link to a missing file");
+    if (S_ISLNK(link.st_mode) && error == ENOENT) {
+      FailTool("cannot write " + path + ": is a symbolic link to a missing file");
+    }
     FailTool("cannot write " + path + ": " + ErrnoText(error));
   }
-  if (IsStream(target.st_mode)) {
-    WriteIntoStream(path, data);
-  } else if (S_ISREG(target.st_mode)) {
-    // Renaming over the link would replace the link itself: the new file
-    // goes where the link leads instead.
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::canonical(path, ec);
-    if (ec) FailTool("cannot write " + path + ": " + ec.message());
-    WriteFileAtomically(file.string(), data, mode);
-  } else {
-    FailTool("cannot write " + path + ": " + RefusedKind(target.st_mode));
+  if (IsStream(target.st_mode)) return {OutputTarget::Kind::Stream, path};
+  if (!S_ISREG(target.st_mode)) FailTool("cannot write " + path + ": " + RefusedKind(target.st_mode));
+  // Renaming over the link would replace the link itself: the new file goes
+  // where the link leads instead.
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::canonical(path, ec);
+  if (ec) FailTool("cannot write " + path + ": " + ec.message());
+  return {OutputTarget::Kind::File, file.string()};
+}
+
+void WriteOutput(const std::string& path, std::span<const uint8_t> data, std::optional<uint32_t> mode) {
+  const OutputTarget target = ResolveOutput(path);
+  switch (target.kind) {
+    case OutputTarget::Kind::StandardOutput:
+      if (!WriteStream(stdout, data)) FailTool("cannot write standard output: " + ErrnoText(errno != 0 ? errno : EIO));
+      return;
+    case OutputTarget::Kind::Stream: WriteIntoStream(target.path, data); return;
+    case OutputTarget::Kind::File: WriteFileAtomically(target.path, data, mode); return;
   }
 }
 

@@ -44,15 +44,25 @@ std::optional<uint32_t> FileMode(const std::string& path);
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> data,
                          std::optional<uint32_t> mode);
 
-// Writes an output to what `path` names now, links followed:
+// Where an output goes, by what its path names now (links followed):
 // - "-": standard output;
-// - a character device or a FIFO: written into directly, as a shell
-//   redirection would (so "-o /dev/null" only checks a manifest);
-// - a regular file, or nothing: WriteFileAtomically. Through a symbolic link
-//   the file it points to is replaced, and the link stays;
-// - anything else (a folder, a block device, a socket, a link to nothing)
-//   is refused with ToolError and left as it is.
-// Never renames over anything but a regular file.
+// - a character device or a FIFO: a stream, written into directly as a
+//   shell redirection would (so "-o /dev/null" only checks a manifest);
+// - a regular file, or nothing: a file, written by WriteFileAtomically.
+//   Through a symbolic link it is the file the link points to, so the link
+//   stays a link.
+// Anything else (a folder, a block device, a socket, a link to nothing) is
+// refused with ToolError and left as it is: nothing is ever renamed over
+// what is not a regular file.
+struct OutputTarget {
+  enum class Kind { StandardOutput, Stream, File };
+  Kind kind;
+  std::string path;  // the file written (for a link, where it leads)
+};
+OutputTarget ResolveOutput(const std::string& path);
+
+// Writes an output to what ResolveOutput finds; `mode` as for
+// WriteFileAtomically, for a file only.
 void WriteOutput(const std::string& path, std::span<const uint8_t> data, std::optional<uint32_t> mode);
 
 // Creates a folder and its missing parents; throws ToolError on failure.
