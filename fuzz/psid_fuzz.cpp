@@ -1,5 +1,6 @@
 // Loads the input as a PSID tune and, when it parses, runs its init routine
-// and a few play calls (each bounded) with the synthesiser behind them.
+// and renders a few hundred samples: the play calls its clock has due (each
+// bounded) with the synthesisers of its SIDs behind them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,7 @@
 
 #include "music/sid/psid_file.h"
 #include "music/sid/sid_machine.h"
-#include "music/sid/sid_synth.h"
+#include "music/sid/sid_render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kalv;
@@ -21,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->instruction_bound = 20'000;
   const uint8_t song = ChooseSong(tune, data[size - 1] % 4);
   StartTune(*m, std::move(tune), song);
-  int16_t samples[64];
-  for (int i = 0; i < 4; ++i) {
-    PlayFrame(*m);
-    Synthesise(m->synth, samples, 64);
-  }
+  int16_t samples[882];
+  RenderTune(*m, samples, 882);
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "music/music_pack.h"
-#include "music/sid/cpu_table.h"
 #include "platform/jcalg1.h"
 #include "platform/system.h"
 
@@ -49,44 +48,6 @@ MusicPlayback::~MusicPlayback() {
 
 namespace {
 
-// The tag of writes made by the init routine (no play call has that number).
-constexpr uint64_t kInitTag = ~uint64_t{0};
-
-void PrintTrace(const MusicTraceSink& s, const char* kind, const std::string& message) {
-  if (s.trace == nullptr) return;
-  if (!s.threaded) {
-    TraceEvent(*s.trace, kind, message);
-  } else if (s.trace->out != nullptr) {
-    // On the audio thread: the live frame number belongs to the main thread.
-    std::fprintf(s.trace->out, "[%llu] %s: %s\n", static_cast<unsigned long long>(s.frame_at_start), kind,
-                 message.c_str());
-  }
-}
-
-// One line per routine call with the SID register writes it made.
-void FlushSidWrites(MusicTraceSink& s) {
-  if (s.writes.empty()) return;
-  const std::string call = s.tag == kInitTag ? "init" : "play " + std::to_string(s.tag);
-  PrintTrace(s, "sid", call + ":" + s.writes);
-  s.writes.clear();
-}
-
-void OnSidWrite(void* context, uint8_t reg, uint8_t value) {
-  MusicTraceSink& s = *static_cast<MusicTraceSink*>(context);
-  const uint64_t tag = s.player->ring.chunks_rendered;
-  if (tag != s.tag) {
-    FlushSidWrites(s);
-    s.tag = tag;
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, " D4%02X=%02X", reg, value);
-  s.writes += text;
-}
-
-void OnInstruction(void* context, const Cpu6502& cpu) {
-  PrintTrace(*static_cast<MusicTraceSink*>(context), "cpu", TraceLine(cpu));
-}
-
 const char* CommandName(int32_t command) {
   switch (command) {
     case kMusicStart: return "start";
@@ -105,10 +66,7 @@ int32_t Send(LayerContext& c, MusicPlayback& m, int32_t command) {
     // Nothing plays now (the engine stops before it starts), so the main
     // thread may set up the trace of the init routine.
     SidStop(*m.player);
-    FlushSidWrites(m.sink);
-    m.sink.tag = kInitTag;
-    m.player->ring.chunks_rendered = kInitTag;
-    m.sink.frame_at_start = c.trace.frame;
+    BeginTraceOfStart(m.sink, c.trace.frame);
   }
   const int32_t result = KALV_Music(*m.player, m.record, m.data);
   if (command == kMusicStop || (command == kMusicStart && !m.own_thread)) {
@@ -229,19 +187,7 @@ void LoadPlayer(LayerContext& c, MusicPlayback& m) {
       return m.device.get();
     };
   }
-  m.sink = MusicTraceSink{};
-  m.sink.trace = &c.trace;
-  m.sink.threaded = m.own_thread;
-  m.sink.player = m.player.get();
-  if (TraceOn(c.trace, "sid")) {
-    m.player->machine.on_sid_write = OnSidWrite;
-    m.player->machine.trace_context = &m.sink;
-  }
-  // Instruction traces are long: only when asked for by name, not by "all".
-  if (c.trace.kinds.count("cpu") != 0) {
-    m.player->machine.cpu.trace = OnInstruction;
-    m.player->machine.cpu.trace_context = &m.sink;
-  }
+  AttachMusicTraces(m.sink, c.trace, *m.player, m.own_thread);
   // The record's module fields: no image is loaded, the entry point is ours.
   m.record.module_image = 0;
   m.record.module_size = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "effects/common/layer_context.h"
+#include "music/music_trace.h"
 #include "music/sid/kalv_music.h"
 
 namespace kalv {
@@ -42,17 +43,6 @@ struct MusicTiming {
   uint32_t limit_ms = 0;   // 0: no time limit
   uint32_t start_ms = 0;   // clock time the current play started
   bool started = false;    // the music has been started (set-up, script or tune selection)
-};
-
-// Where the SID and instruction traces go; the audio thread writes them
-// while it plays, the main thread only before start and after stop.
-struct MusicTraceSink {
-  const Trace* trace = nullptr;  // the engine's trace (frame number read only without a thread)
-  bool threaded = false;
-  uint64_t frame_at_start = 0;
-  SidPlayer* player = nullptr;
-  uint64_t tag = 0;  // play call the buffered writes belong to
-  std::string writes;
 };
 
 class MusicDevice;

@@ -274,7 +274,8 @@ TEST(SidPlayer, RegisterWritesCanBeTraced) {
   auto p = std::make_unique<SidPlayer>();
   std::vector<std::pair<uint8_t, uint8_t>> writes;
   p->machine.trace_context = &writes;
-  p->machine.on_sid_write = [](void* c, uint8_t reg, uint8_t v) {
+  p->machine.on_sid_write = [](void* c, uint8_t sid, uint8_t reg, uint8_t v) {
+    EXPECT_EQ(sid, 0) << "a tune of one SID";
     static_cast<std::vector<std::pair<uint8_t, uint8_t>>*>(c)->push_back({reg, v});
   };
   const Bytes tune = TuneFile();

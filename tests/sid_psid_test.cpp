@@ -89,6 +89,70 @@ TEST(SidPsid, BadHeadersAreRefused) {
   EXPECT_EQ(t.data_length, 0);
 }
 
+TEST(SidPsid, ExtraSidAddressesFromVersion3And4Headers) {
+  struct Case {
+    const char* name;
+    uint16_t version;
+    uint8_t second, third;  // header bytes 0x7A and 0x7B
+    uint16_t want_second, want_third;
+  } cases[] = {
+      {"version 3: a second SID", 3, 0x42, 0xE0, 0xD420, 0},
+      {"version 4: a third as well", 4, 0x42, 0xE0, 0xD420, 0xDE00},
+      {"the ends of both ranges", 4, 0x7E, 0xFE, 0xD7E0, 0xDFE0},
+      {"$D500 alone as the third", 4, 0x00, 0x50, 0, 0xD500},
+      {"odd bytes name no place", 4, 0x43, 0xE1, 0, 0},
+      {"the first SID's place and colour RAM", 4, 0x40, 0x80, 0, 0},
+      {"below $D420 and above $D7E0", 4, 0x41, 0xDE, 0, 0},
+      {"a third in the second's place", 4, 0x50, 0x50, 0xD500, 0},
+      {"version 2 has none", 2, 0x42, 0xE0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PsidHeaderFields f;
+    f.second_sid = c.second;
+    f.third_sid = c.third;
+    Bytes file = WritePsid(f, TuneProgram());
+    file[5] = uint8_t(c.version);
+    PsidTune t;
+    std::string error;
+    ASSERT_TRUE(ParsePsid(file, t, error)) << c.name;
+    EXPECT_EQ(t.second_sid, c.want_second) << c.name;
+    EXPECT_EQ(t.third_sid, c.want_third) << c.name;
+  }
+  // A version-1 header ends before those bytes.
+  PsidTune t;
+  std::string error;
+  Bytes v1 = TuneFile();
+  v1.erase(v1.begin() + 0x76, v1.begin() + 0x7C);
+  v1[5] = 1;
+  v1[7] = 0x76;
+  ASSERT_TRUE(ParsePsid(v1, t, error));
+  EXPECT_EQ(t.flags, 0);
+  EXPECT_EQ(t.second_sid, 0);
+}
+
+TEST(SidPsid, SpeedBitsAndClockFromTheHeader) {
+  PsidHeaderFields f;
+  f.speed = 0x80000005;  // songs 1, 3 and 32 on
+  struct Clock {
+    uint16_t flags;
+    bool ntsc;
+  } clocks[] = {{0x0000, false}, {0x0004, false}, {0x0008, true}, {0x000C, false}, {0x0038, true}};
+  for (const Clock& k : clocks) {
+    f.flags = k.flags;
+    PsidTune t;
+    std::string error;
+    ASSERT_TRUE(ParsePsid(WritePsid(f, TuneProgram()), t, error));
+    EXPECT_EQ(t.flags, k.flags);
+    EXPECT_EQ(TuneIsNtsc(t), k.ntsc) << k.flags;
+    EXPECT_EQ(t.speed, 0x80000005u);
+    const bool want[] = {true, false, true, false};
+    for (uint8_t song = 0; song < 4; ++song) EXPECT_EQ(SongUsesCiaTimer(t, song), want[song]) << int(song);
+    EXPECT_TRUE(SongUsesCiaTimer(t, 31));
+    EXPECT_TRUE(SongUsesCiaTimer(t, 200)) << "songs past 32 take bit 31";
+    EXPECT_FALSE(SongUsesCiaTimer(t, 30));
+  }
+}
+
 TEST(SidPsid, DataPassing0xFFFFIsCut) {
   PsidHeaderFields f;
   f.load_address = 0xFFF0;

@@ -19,6 +19,15 @@ void CopyName(std::span<const uint8_t> file, size_t at, std::array<char, 32>& ou
 
 }  // namespace
 
+bool SongUsesCiaTimer(const PsidTune& tune, uint8_t index) { return (tune.speed >> std::min<int>(index, 31)) & 1; }
+
+bool TuneIsNtsc(const PsidTune& tune) { return ((tune.flags >> 2) & 3) == 2; }
+
+uint16_t ExtraSidAddress(uint8_t b) {
+  if ((b & 1) != 0 || !((b >= 0x42 && b <= 0x7E) || b >= 0xE0)) return 0;
+  return uint16_t(0xD000 | b << 4);
+}
+
 bool ParsePsid(std::span<const uint8_t> file, PsidTune& tune, std::string& error) {
   if (file.size() < kPsidMinHeader) {
     error = "too short for a PSID header";
@@ -44,6 +53,17 @@ bool ParsePsid(std::span<const uint8_t> file, PsidTune& tune, std::string& error
   t.play_address = Be16(file, 12);
   t.song_count = file[15];
   t.start_song = file[17];
+  t.version = Be16(file, 4);
+  t.speed = uint32_t(file[18]) << 24 | uint32_t(file[19]) << 16 | uint32_t(file[20]) << 8 | file[21];
+  // The version-2 fields exist only when the data starts after them.
+  constexpr size_t kFlags = 0x76, kSecondSid = 0x7A, kThirdSid = 0x7B;
+  if (t.version >= 2 && data_offset >= kThirdSid + 1) {
+    t.flags = Be16(file, kFlags);
+    if (t.version >= 3) t.second_sid = ExtraSidAddress(file[kSecondSid]);
+    if (t.version >= 4) t.third_sid = ExtraSidAddress(file[kThirdSid]);
+    // A third SID in the second one's place is no SID of its own.
+    if (t.third_sid == t.second_sid) t.third_sid = 0;
+  }
   CopyName(file, 22, t.name);
   CopyName(file, 54, t.author);
   CopyName(file, 86, t.released);
@@ -62,14 +82,20 @@ std::vector<uint8_t> WritePsid(const PsidHeaderFields& f, std::span<const uint8_
   constexpr size_t kHeader = 0x7C;
   std::vector<uint8_t> out(kHeader, 0);
   std::memcpy(out.data(), "PSID", 4);
-  PutBe16(out, 4, 2);  // version
+  PutBe16(out, 4, f.third_sid ? 4 : f.second_sid ? 3 : 2);  // version
   PutBe16(out, 6, kHeader);
   PutBe16(out, 8, 0);  // load address taken from the data block
   PutBe16(out, 10, f.init_address);
   PutBe16(out, 12, f.play_address);
   PutBe16(out, 14, f.songs);
   PutBe16(out, 16, f.start_song);
-  // Speed bits 0: every song is timed by the frame (50 Hz) interrupt.
+  out[18] = uint8_t(f.speed >> 24);
+  out[19] = uint8_t(f.speed >> 16);
+  out[20] = uint8_t(f.speed >> 8);
+  out[21] = uint8_t(f.speed);
+  PutBe16(out, 0x76, f.flags);
+  out[0x7A] = f.second_sid;
+  out[0x7B] = f.third_sid;
   const std::string* names[] = {&f.name, &f.author, &f.released};
   for (int i = 0; i < 3; ++i) {
     const std::string& s = *names[i];

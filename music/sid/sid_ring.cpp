@@ -1,11 +1,12 @@
 #include "music/sid/sid_ring.h"
 
+#include "music/sid/sid_render.h"
+
 namespace kalv {
 
 const int16_t* RenderChunk(SidMachine& m, SidRing& ring) {
-  PlayFrame(m);
   int16_t mono[kChunkFrames];
-  Synthesise(m.synth, mono, kChunkFrames);
+  RenderTune(m, mono, kChunkFrames);
   int16_t* chunk = ring.samples.data() + ring.next_chunk * kChunkFrames * 2;
   for (int i = 0; i < kChunkFrames; ++i) chunk[2 * i] = chunk[2 * i + 1] = mono[i];
   ring.next_chunk = (ring.next_chunk + 1) % kRingChunks;

@@ -1,5 +1,5 @@
-// The looping ring of rendered audio: 16 chunks of 882 stereo frames (one
-// PAL frame each), and the render call that fills the next chunk.
+// The looping ring of rendered audio: 16 chunks of 882 stereo frames (20 ms
+// each), and the render call that fills the next chunk.
 #pragma once
 
 #include <array>
@@ -21,8 +21,9 @@ struct SidRing {
   uint64_t chunks_rendered = 0;  // since the tune started
 };
 
-// Calls the play routine with A = 0, synthesises 882 samples, copies each
-// to the left and right channel of the next chunk and advances the ring.
+// Renders 882 samples of the tune (RenderTune: the play calls due in them
+// and the SIDs' mix), copies each to the left and right channel of the next
+// chunk and advances the ring.
 // Returns that chunk's 1764 interleaved samples.
 const int16_t* RenderChunk(SidMachine& m, SidRing& ring);
 
