@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "music/music_trace.h"
 #include "music/sid/kalv_music.h"
 #include "platform/backend.h"
 #include "platform/system.h"
@@ -56,8 +57,15 @@ int PlayTuneFile(const TunePlayRequest& r, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "kalv: --play-sid --headless has nothing to play on: give --wav=FILE\n");
     return 2;
   }
+  // The traces outlive the player, whose audio thread may write them.
+  Trace trace;
+  trace.kinds = r.trace;
+  trace.out = err;
+  MusicTraceSink sink;
   std::unique_ptr<AudioDevice> card;
   SidPlayer player;
+  AttachMusicTraces(sink, trace, player, r.wav_file.empty());
+  BeginTraceOfStart(sink, 0);
   if (r.wav_file.empty()) {
     card = OpenSoundCard();
     if (!card) {
@@ -80,7 +88,7 @@ int PlayTuneFile(const TunePlayRequest& r, std::FILE* out, std::FILE* err) {
   }
   std::fprintf(out, "%s: \"%s\" by %s (%s), song %d of %d\n", r.file.c_str(), Field(tune.name).c_str(),
                Field(tune.author).c_str(), Field(tune.released).c_str(), record.song + 1, record.song_count);
-  if (r.trace_music) std::fprintf(err, "music: KALV_Music start: %d, song %d of %d\n", record.playing, record.song, record.song_count);
+  if (TraceOn(trace, "music")) std::fprintf(err, "music: KALV_Music start: %d, song %d of %d\n", record.playing, record.song, record.song_count);
   int code = 0;
   if (!r.wav_file.empty()) {
     const double seconds = r.seconds.value_or(kDefaultTuneSeconds);
@@ -97,6 +105,7 @@ int PlayTuneFile(const TunePlayRequest& r, std::FILE* out, std::FILE* err) {
   }
   record.command = kMusicStop;
   KALV_Music(player, record, *bytes);
+  FlushSidWrites(sink);
   return code;
 }
 

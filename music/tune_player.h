@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kalv {
@@ -16,7 +17,9 @@ struct TunePlayRequest {
   std::optional<double> seconds;   // WAV: 60 when absent; sound card: until ended
   std::string wav_file;            // render into this file when not empty
   bool headless = false;           // no sound card: a WAV file is needed
-  bool trace_music = false;
+  // --trace kinds: "music" the start, "sid" each routine call's SID writes,
+  // "cpu" every instruction (by name only); "all" all but "cpu".
+  std::set<std::string> trace;
 };
 
 inline constexpr double kDefaultTuneSeconds = 60.0;

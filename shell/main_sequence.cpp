@@ -104,7 +104,7 @@ TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
   r.seconds = o.seconds;
   r.wav_file = o.wav_file;
   r.headless = o.headless;
-  r.trace_music = o.trace.count("music") != 0 || o.trace.count("all") != 0;
+  r.trace = o.trace;
   return r;
 }
 

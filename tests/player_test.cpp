@@ -350,3 +350,28 @@ TEST_F(PlayerTest, PlaySidRefusesWhatItCannotPlayInOneLine) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// --play-sid gives the SID and instruction traces the show gives; a write
+// to a second or third SID is named by that SID's address.
+TEST_F(PlayerTest, PlaySidTracesSidWritesAndInstructions) {
+  const std::string tune = std::string(KALV_BINARY_DIR) + "/tests/data/sid/three_sids.sid";
+  const std::string wav = " --seconds=0.1 --wav=" + (dir / "t.wav").string();
+  const RunResult sid = Run("--play-sid=" + tune + wav + " --trace=sid");
+  ASSERT_EQ(sid.exit_code, 0) << sid.err;
+  EXPECT_NE(sid.err.find("sid: init: D401=10 D418=0F D405=09 D406=F0 D404=21 D421=15 D438=0F D425=09 D426=F0 "
+                         "D424=21 DE01=1B DE18=0F DE05=09 DE06=F0 DE04=21\n"),
+            std::string::npos)
+      << sid.err;
+  EXPECT_EQ(sid.err.find("cpu:"), std::string::npos) << "instructions only by name";
+  const RunResult cpu = Run("--play-sid=" + tune + wav + " --trace=cpu");
+  ASSERT_EQ(cpu.exit_code, 0) << cpu.err;
+  EXPECT_NE(cpu.err.find("cpu: 1000  A2 10     LDX #$10"), std::string::npos) << cpu.err.substr(0, 400);
+  EXPECT_NE(cpu.err.find("cpu: 104A  60        RTS"), std::string::npos) << "the play routine";
+  EXPECT_EQ(cpu.err.find("sid:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalv
