@@ -4,6 +4,10 @@
 //   sid_synth_3voices_filter: 882 samples of all three voices through the
 //     filter; counter x_realtime = seconds of audio per second of one core
 //     (goal >= 500).
+//   sid_render_3sids: 882 samples of a three-SID tune as the player renders
+//     them (a play call, then each SID set up as above, mixed); counter
+//     x_realtime (goal >= 300). The reference copies the three SIDs'
+//     samples.
 //   sid_cpu_play_loop: a play-routine-like 6502 loop writing the SID;
 //     counter instructions/s (goal >= 100 M). The reference copies one byte
 //     per instruction executed.
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "music/sid/sid_machine.h"
+#include "music/sid/sid_render.h"
 #include "music/sid/sid_ring.h"
 #include "music/sid/sid_synth.h"
 
@@ -49,6 +54,33 @@ void SynthRef(benchmark::State& state) {
   std::vector<int16_t> from(kChunkFrames, 1), to(kChunkFrames);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), kChunkFrames * sizeof(int16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void RenderThreeOurs(benchmark::State& state) {
+  auto m = std::make_unique<SidMachine>();
+  m->tune.second_sid = 0xD420;
+  m->tune.third_sid = 0xDE00;
+  m->tune.load_address = 0x1000;
+  m->tune.data = {0x60};  // the play routine: RTS
+  ResetMachine(*m);
+  m->play_address = 0x1000;
+  for (int i = 0; i < kMaxSids; ++i) SetUpSynth(MachineSid(*m, i));
+  int16_t out[kChunkFrames];
+  for (auto _ : state) {
+    RenderTune(*m, out, kChunkFrames);
+    benchmark::DoNotOptimize(out);
+  }
+  const double audio_seconds = double(state.iterations()) * kChunkFrames / kSidRate;
+  state.counters["x_realtime"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
+}
+
+void RenderThreeRef(benchmark::State& state) {
+  std::vector<int16_t> from(3 * kChunkFrames, 1), to(3 * kChunkFrames);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size() * sizeof(int16_t));
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
@@ -111,6 +143,8 @@ void CpuRef(benchmark::State& state) {
 
 BENCHMARK(SynthOurs)->Name("ours/sid_synth_3voices_filter")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SynthRef)->Name("ref/sid_synth_3voices_filter")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderThreeOurs)->Name("ours/sid_render_3sids")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderThreeRef)->Name("ref/sid_render_3sids")->Unit(benchmark::kMicrosecond);
 BENCHMARK(CpuOurs)->Name("ours/sid_cpu_play_loop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(CpuRef)->Name("ref/sid_cpu_play_loop")->Unit(benchmark::kMicrosecond);
 
