@@ -1,8 +1,10 @@
 ; A tune without a play address - init installs an interrupt handler at
-; $0314 and enables its source. Song 1 enables timer A's interrupt at
-; 100 calls a second (9852 cycles, latch 9851); song 2, whose header bit
-; says CIA, enables the raster interrupt instead, once a frame. The handler
-; acknowledges, plays and leaves through the KERNAL's return at $EA31.
+; $0314 and enables its source. Song 1 enables timer A's interrupt at 100
+; calls a second (9852 cycles, latch 9851) and switches the raster
+; interrupt off; song 2, whose header bit says CIA, enables the raster
+; interrupt instead, once a frame. The handler acknowledges, plays, and
+; returns as the KERNAL's own handler does, taking Y, X and A from the
+; stack where the KERNAL's interrupt entry put them.
 #define NAME "Interrupt handlers"
 VERSION = 2
 SPEED = 2
@@ -31,6 +33,8 @@ INIT    sei
         sta $dc0d
         lda #$11
         sta $dc0e
+        lda #$00
+        sta $d01a
         jmp voice
 raster  lda #$f8
         sta $d012
@@ -44,5 +48,10 @@ raster  lda #$f8
 irq     lda $dc0d
         inc $d019
         jsr play
-        jmp $ea31
+        pla
+        tay
+        pla
+        tax
+        pla
+        rti
 #include "count_play.i"
