@@ -2,15 +2,7 @@
 ; PAL machine (4926 cycles, latch 4925), stopping the timer first and
 ; starting it with the latch loaded.
 #define NAME "CIA timer at 200 Hz"
-VERSION = 2
-SPEED = 1
-FLAGS = 4
-SID2 = 0
-SID3 = 0
-LOAD = $1000
-PLAY = play
-SONGS = 1
-START = 1
+#define SPEED 1
 #include "psid_header.i"
 INIT    lda #$00
         sta $dc0e

@@ -6,15 +6,9 @@
 ; returns as the KERNAL's own handler does, taking Y, X and A from the
 ; stack where the KERNAL's interrupt entry put them.
 #define NAME "Interrupt handlers"
-VERSION = 2
-SPEED = 2
-FLAGS = 4
-SID2 = 0
-SID3 = 0
-LOAD = $1000
-PLAY = 0
-SONGS = 2
-START = 1
+#define SPEED 2
+#define PLAY 0
+#define SONGS 2
 #include "psid_header.i"
 INIT    sei
         ldx #<irq

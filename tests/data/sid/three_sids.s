@@ -2,15 +2,9 @@
 ; each playing a sawtooth on voice 1 at a pitch of its own (frequency
 ; $1000, $1500 and $1B00) at full volume.
 #define NAME "Three SIDs"
-VERSION = 4
-SPEED = 0
-FLAGS = 4
-SID2 = $42
-SID3 = $e0
-LOAD = $1000
-PLAY = play
-SONGS = 1
-START = 1
+#define VERSION 4
+#define SID2 $42
+#define SID3 $e0
 #include "psid_header.i"
 INIT    ldx #$10
         ldy #0

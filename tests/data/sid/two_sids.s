@@ -1,15 +1,8 @@
 ; Two SIDs - the first at $D400 and a second at $D500 - each playing a
 ; sawtooth on voice 1 at a pitch of its own (frequency $1000 and $1500).
 #define NAME "Two SIDs"
-VERSION = 3
-SPEED = 0
-FLAGS = 4
-SID2 = $50
-SID3 = 0
-LOAD = $1000
-PLAY = play
-SONGS = 1
-START = 1
+#define VERSION 3
+#define SID2 $50
 #include "psid_header.i"
 INIT    ldx #$10
         jsr start
