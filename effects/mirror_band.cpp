@@ -24,9 +24,11 @@ void PrepareMirrorBand(LayerContext& c, MirrorBandState& s) {
 
   const int32_t w = set.ScreenWidth, h = set.ScreenHeight;
   if (w <= 0 || h <= 0) return;
-  // The band is copied from the screen, so it is never taller than it; an
-  // empty band would have no sprite to reflect.
-  s.BandHeight = std::clamp(s.BandHeight, 1, h);
+  // The band keeps its height also when it is taller than the screen: its
+  // rows off the screen stay black (transparent), and the reflection is
+  // scaled from the whole band. Only a sprite's limits bound it; an empty
+  // band would have no sprite to reflect.
+  s.BandHeight = std::clamp(s.BandHeight, 1, kMaxSurfaceSide);
   if (s.BorderMode != 0) {
     const int64_t t = int64_t{h} - 2 * int64_t{set.BorderHeight};
     s.SourceTop = set.BorderHeight;
@@ -65,6 +67,9 @@ void PrepareMirrorBand(LayerContext& c, MirrorBandState& s) {
 }
 
 void DrawMirrorBand(LayerContext& c, MirrorBandState& s) {
+  // A reflection height of 0 or less (a band taller than the room between
+  // the borders, a negative percent) draws nothing: turned corners would
+  // show the band squashed the right way up above the reflection top.
   if (s.Prepared == 0 || s.ReflectionHeight <= 0) return;
   Platform& p = c.platform;
   // The copy goes straight into the reflection sprite: the same pixels as

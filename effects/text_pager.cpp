@@ -451,7 +451,9 @@ void PrepareTextObjects(LayerContext& c, TextObjects& s, const TextPager& pager)
       o.Wf = 0.0f;
       o.Hf = 0.0f;
     }
-    row = (row + 1) % lines;
+    // Both counters wrap at the group size as it stands: the rolling modes
+    // make the whole text one group, so its rows run on across pages.
+    row = (row + 1) % s.GroupSize;
     if (s.ModeFlags & kFade) stagger = (stagger + 1) % s.GroupSize;
   }
   s.RightLimit = SaturateToInt32(int64_t{s.WidestLine} + s.X0 + cell);

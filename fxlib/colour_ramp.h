@@ -28,8 +28,9 @@ int32_t FillColourRamp(EffectsLibrary& lib, int32_t first, int32_t last, uint32_
 // Makes the strip, the work image, the wave texture and its quad and the
 // band target (x, y, w, h, with w and h at most the library screen's size),
 // freeing earlier ones, and lays the ramp out on the strip: row s shows
-// entry (s + 744) mod 1000. The wave texture has no key colour: the ramp
-// may hold black, and the quad must cover the whole band every frame.
+// entry (s + 744) mod 1000. The wave texture keeps black as its key colour,
+// as every quad made from a sprite: where the ramp is black the quad draws
+// nothing and the band keeps what the frame before drew there.
 // A band of no width or height gets no target and is never drawn.
 int32_t SetupColourRamp(EffectsLibrary& lib, SharedHelpers& h, Platform& p, int32_t ignored, int32_t x, int32_t y,
                         int32_t w, int32_t h_band);

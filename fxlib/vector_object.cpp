@@ -21,12 +21,14 @@ void Turn(float& angle, float spin) {
   if (angle >= kFullTurn) angle = 0.0f;
 }
 
-// A solid 32 x 32 sprite of `colour` and a quad of the same number.
+// A solid 32 x 32 sprite of `colour` and a quad of the same number. The
+// sprite keeps its default key colour, black, as every quad made from a
+// sprite does: a black colour draws nothing (which is why the dark shade is
+// 5, 5, 5 and not black).
 int32_t MakeSolidQuad(Platform& p, SharedHelpers& h, uint32_t colour) {
   const int32_t n = NewObjectNumber(h, p);
   const auto u = static_cast<uint32_t>(n);
   if (!CreateSprite(p, u, kShadeSpriteSide, kShadeSpriteSide, kSpriteTexture)) return 0;
-  SetSpriteKeyOff(p, u);
   SelectTarget(p, n);
   ClearTarget(p, colour);
   SelectTarget(p, kBackBuffer);

@@ -21,7 +21,8 @@ struct EffectsLibrary;
 
 // Colour `number` (0..100; others are ignored) becomes a 32 x 32 sprite
 // filled with `colour` (engine colour) and a quad made of it, replacing an
-// earlier one. The faces are solid: black draws black, not transparent.
+// earlier one. Black is the quad's transparent colour, as for every quad
+// made from a sprite: a face of a black colour is not drawn.
 void SetVectorColour(EffectsLibrary& lib, Platform& p, SharedHelpers& h, int32_t number, uint32_t colour);
 
 // (Re)makes the light quad (white) and the dark quad (5, 5, 5).

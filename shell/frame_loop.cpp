@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "effects/common/object_numbers.h"
+#include "effects/script/script_step.h"
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
@@ -42,7 +43,9 @@ void SetUpScreenFade(Engine& e) {
 // Set-up before the first frame.
 void SetUpFrameLoop(Engine& e) {
   OpenSoundOutput(e);
-  SetUpMusic(e, e.music, e.script.present);
+  // With a sequence script the script alone starts the music; the script
+  // state itself is set up only at the end, so the flag is read here.
+  SetUpMusic(e, e.music, ScriptPresence(e.demo) != 0);
   SetUpLayersBeforeFirstFrame(e);
   SetUpScreenFade(e);
   FeedSoundOutput(e);

@@ -94,6 +94,9 @@ void SwitchMusicOp(void* engine, int32_t mode) {
     e.music.timing.started = true;
     LoadPlayer(e, e.music);
     StartMusic(e, e.music);
+    // Also when the tune was playing already: the time limit counts from
+    // the latest ON 25.
+    e.music.timing.start_ms = Milliseconds(e.platform);
     TraceEvent(e.trace, "script", "music started");
   } else if (e.music.timing.started) {
     e.music.timing.started = false;

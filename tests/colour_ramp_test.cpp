@@ -200,7 +200,9 @@ TEST_F(ColourRampTest, SceneAndTargetsAreLeftAsFound) {
   }
 }
 
-TEST_F(ColourRampTest, BlackEntriesAreDrawnNotLeftFromTheFrameBefore) {
+// Black is the wave quad's transparent colour: where the ramp is black the
+// band keeps what the frame before drew there (black before the first).
+TEST_F(ColourRampTest, BlackEntriesLeaveTheBandAsTheFrameBeforeDrewIt) {
   // Entries 0-499 red, 500-999 black; scrolling 100 entries a frame moves
   // the black part up the band.
   for (int i = 0; i < 1000; ++i) lib.ColourRamp[static_cast<size_t>(i)] = i < 500 ? Rgb(255, 0, 0) : 0u;
@@ -210,7 +212,8 @@ TEST_F(ColourRampTest, BlackEntriesAreDrawnNotLeftFromTheFrameBefore) {
   EXPECT_EQ(At(10, 10 + 200), 0u);
   Frame();  // entries 456..711: rows 0-43 red, the rest black
   EXPECT_EQ(At(10, 10 + 20), Rgb(255, 0, 0));
-  EXPECT_EQ(At(10, 10 + 100), 0u);
+  EXPECT_EQ(At(10, 10 + 100), Rgb(255, 0, 0)) << "red from the frame before";
+  EXPECT_EQ(At(10, 10 + 200), 0u) << "never drawn";
 }
 
 // --- Layer 0 --------------------------------------------------------------------

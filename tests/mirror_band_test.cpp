@@ -58,9 +58,10 @@ TEST_F(MirrorBandTest, ReflectionGeometry) {
       {10, {0, 5, 100, 33, 255, 200, 0}, 5, 100, 33, 200},
       // Whole numbers: a band of 53 at 100 percent keeps all 53 rows.
       {10, {0, 5, 53, 100, 255, 200, 0}, 5, 53, 53, 200},
-      // The band lies on the screen: 1 to the screen height.
+      // An empty band keeps one row; one taller than the screen keeps its
+      // height, and its reflection is scaled from it.
       {10, {0, 5, 0, 50, 255, 200, 0}, 5, 1, 0, 200},
-      {10, {0, 5, 600, 50, 255, 200, 0}, 5, 480, 240, 200},
+      {10, {0, 5, 600, 50, 255, 200, 0}, 5, 600, 300, 200},
       // A band taller than the room between the borders has no reflection.
       {10, {1, 0, 470, 0, 255, 0, 0}, 10, 470, -10, 480},
   };
@@ -101,6 +102,21 @@ TEST_F(MirrorBandTest, ReflectedRowsAtFortyPercent) {
   // The next frame reflects that frame's rows again, not the old picture.
   Frame();
   EXPECT_EQ(At(0, 30), RowColour(10));
+}
+
+TEST_F(MirrorBandTest, ABandTallerThanTheScreenIsScaledAsAWhole) {
+  Open(4, 40);
+  // Band rows 0..59 at 40 percent: 24 reflected rows from row 10 on, row j
+  // sampling band row 58.75 - 2.5 j. Band rows 40 and below lie off the
+  // screen and are black, so the screen's own rows show there.
+  Prepare(Band{0, 0, 60, 40, 255, 10, 0});
+  ASSERT_EQ(s.ReflectionHeight, 24);
+  Frame();
+  for (int y = 0; y < 40; ++y) {
+    const int j = y - 10;
+    const bool reflected = j >= 8 && j < 24;
+    EXPECT_EQ(At(1, y), RowColour(reflected ? (235 - 10 * j) / 4 : y)) << "row " << y;
+  }
 }
 
 TEST_F(MirrorBandTest, BlackIsTransparentAndTheBoxShowsThrough) {

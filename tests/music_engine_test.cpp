@@ -19,9 +19,11 @@
 #include "music/music_pack.h"
 #include "music/music_player.h"
 #include "platform/jcalg1.h"
+#include "effects/script/script_commands.h"
 #include "shell/engine.h"
 #include "shell/main_sequence.h"
 #include "shell/temp_folder.h"
+#include "tests/script_engine.h"
 #include "tests/sid_test_tune.h"
 #include "tests/test_engine.h"
 
@@ -556,6 +558,63 @@ TEST(MusicShow, HeadlessSoundIsTheSameEveryRunAcrossTuneSwitches) {
   EXPECT_NE(std::count(runs[0].begin() + 44, runs[0].end(), uint8_t{0}), std::ptrdiff_t(runs[0].size() - 44))
       << "the tune is heard";
   fs::remove_all(dir);
+}
+
+// A whole headless show whose sequence script owns the music: the tune
+// plays only from the script's ON 25, and its time limit counts from the
+// latest ON 25. Frames last 1/61 s and ticks 100 ms (a tick every seventh
+// frame): the first step runs at 16 ms, its WAIT 10 ends on the tick at
+// 1,065 ms, after which 66 frames have been presented; a limit of 2 s from
+// there is seen on the tick at 3,147 ms (193 frames). A second ON 25 at
+// 2,114 ms (130 frames) moves the limit to the tick at 4,196 ms (257).
+TEST(MusicShow, TheSequenceScriptAloneStartsTheMusic) {
+  struct Case {
+    const char* what;
+    Script script;
+    int32_t time_limit;
+    int first_playing_frame;  // frames presented when it plays; -1: never, 0: before the first
+    int restart_frame;        // frames presented when the limit restarts the tune; -1: never
+  };
+  const Case cases[] = {
+      {"no ON 25", {{op::Wait, 10}, {op::End, 0}}, 0, -1, -1},
+      {"OFF 25 first", {{op::Off, 25}, {op::Wait, 10}, {op::End, 0}}, 0, -1, -1},
+      {"ON 25 after a second", {{op::Wait, 10}, {op::On, 25}, {op::Wait, 100}, {op::End, 0}}, 2, 66, 193},
+      {"ON 25 again while playing",
+       {{op::Wait, 10}, {op::On, 25}, {op::Wait, 10}, {op::On, 25}, {op::Wait, 100}, {op::End, 0}}, 2, 66, 257},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto e = std::make_unique<Engine>();
+    e->demo.WriteInt(setting::MusicOn, 1);
+    e->demo.WriteInt(setting::DisplayMode, 0);
+    e->demo.WriteInt(setting::Width, 64);
+    e->demo.WriteInt(setting::Height, 48);
+    e->demo.WriteInt(slot::TimelineHeader.offset + field::TimelineHeader::TickLength.OffsetIn(), 4);
+    std::span<uint8_t> module = e->demo.SlotBytes(slot::MusicModule);
+    std::copy(std::begin(kBuiltInPlayerMarker), std::end(kBuiltInPlayerMarker), module.begin());
+    const Bytes tune = NamedTune("Scripted");
+    std::copy(tune.begin(), tune.end(), e->demo.SlotBytes(slot::MusicData).begin());
+    e->demo.WriteInt(slot::MusicLength.offset, int32_t(tune.size()));
+    e->demo.WriteInt(slot::MusicTimeLimit.offset, c.time_limit);
+    WriteScript(e->demo, c.script);
+    ASSERT_TRUE(StartHeadlessShow(*e));
+    int first_playing = e->music.record.playing != 0 ? 0 : -1;
+    int restart = -1;
+    uint32_t tune_start = e->music.tune_start_ms;
+    while (e->frame_count < 300) {
+      RunFrame(*e);
+      const int frame = int(e->frame_count);
+      const bool playing = e->music.record.playing != 0;
+      if (playing && first_playing < 0) {
+        first_playing = frame;
+      } else if (playing && restart < 0 && e->music.tune_start_ms != tune_start) {
+        restart = frame;
+      }
+      tune_start = e->music.tune_start_ms;
+    }
+    EXPECT_EQ(first_playing, c.first_playing_frame);
+    EXPECT_EQ(restart, c.restart_frame);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -234,9 +235,49 @@ TEST_F(PagerTest, RollingColumnIsOneGroup) {
   EXPECT_EQ(s.objects.GroupSize, 4);
   EXPECT_FLOAT_EQ(s.objects.Objects[0].Yf, 40.0f);
   EXPECT_FLOAT_EQ(s.objects.Objects[1].Yf, 48.0f);
-  EXPECT_FLOAT_EQ(s.objects.Objects[2].Yf, 40.0f);  // rows wrap per page
+  EXPECT_FLOAT_EQ(s.objects.Objects[2].Yf, 56.0f);  // the column goes on across pages
   DrawTextLayer(e, s);
-  EXPECT_FLOAT_EQ(s.objects.Objects[3].Yf, 47.0f);
+  EXPECT_FLOAT_EQ(s.objects.Objects[3].Yf, 63.0f);
+}
+
+// 10 lines in 2 pages of 5, rising or dropping: one column of 10 rows, 8
+// pixels apart, for the whole show. Dropping, the first line starts on the
+// fading edge (y) itself and so wraps one frame early: from then on it runs
+// 7 pixels ahead of the line behind it.
+TEST_F(PagerTest, RollingColumnsKeepEveryLineOnARowOfItsOwn) {
+  struct Case {
+    int32_t mode;
+    float first, step;  // start y of line k: first + step x k
+    float closest;      // the least distance of two lines over 300 frames
+  } cases[] = {{0x8, 40.0f, 8.0f, 8.0f}, {0x10, 0.0f, -8.0f, 7.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    namespace f = field::Layer13ObjectParams;
+    SetField(e.demo, f::ModeFlags, c.mode);
+    SetField(e.demo, f::Speed, 1.0f);
+    SetField(e.demo, f::AlphaStep, 5);
+    SetField(e.demo, f::Bottom, 40);
+    Prepare(6, 4, 10, "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\n\x01");
+    ASSERT_EQ(s.objects.Total, 10);
+    ASSERT_EQ(s.objects.GroupSize, 10);
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_FLOAT_EQ(s.objects.Objects[size_t(k)].Yf, c.first + c.step * float(k)) << "line " << k;
+    }
+    float closest = 1e9f;
+    int wraps = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+      const float before = s.objects.Objects[0].Yf;
+      DrawTextLayer(e, s);
+      if (std::fabs(s.objects.Objects[0].Yf - before) > 8.0f) ++wraps;
+      for (int a = 0; a < 10; ++a) {
+        for (int b = a + 1; b < 10; ++b) {
+          closest = std::min(closest, std::fabs(s.objects.Objects[size_t(a)].Yf - s.objects.Objects[size_t(b)].Yf));
+        }
+      }
+    }
+    EXPECT_GE(wraps, 2) << "the column rolled round";
+    EXPECT_FLOAT_EQ(closest, c.closest);
+  }
 }
 
 }  // namespace

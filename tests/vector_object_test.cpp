@@ -71,12 +71,21 @@ TEST_F(VectorObject, FacesAreDrawnFarthestFirst) {
   EXPECT_EQ(Screen().At(350, 240), kGreen);  // only the green one
 }
 
-TEST_F(VectorObject, BlackFacesAreSolid) {
-  ClearTarget(c.platform, 0xFFFFFF);
-  Load(Square(0, 0) + "Colors = 2\n");
-  Draw();
-  EXPECT_EQ(Screen().At(320, 240), 0u);
-  EXPECT_EQ(Screen().At(10, 10), kWhite);
+// Black is the colour quads' transparent colour: a face of colour 0, which
+// the authoring tool's "Colors = " line makes black, is not drawn; a colour
+// only just above black is.
+TEST_F(VectorObject, BlackFacesAreTransparent) {
+  struct Case {
+    const char* colour_line;
+    Pixel centre;
+  } cases[] = {{"Colors = 2\n", kWhite}, {"Color 0, 0, 0, 0\n", kWhite}, {"Color 0, 1, 1, 1\n", PixelRGB(1, 1, 1)}};
+  for (const Case& k : cases) {
+    ClearTarget(c.platform, 0xFFFFFF);
+    Load(Square(0, 0) + k.colour_line);
+    Draw();
+    EXPECT_EQ(Screen().At(320, 240), k.centre) << k.colour_line;
+    EXPECT_EQ(Screen().At(10, 10), kWhite) << k.colour_line;
+  }
 }
 
 TEST_F(VectorObject, ShadingDarkensFartherAndLightensNearerFaces) {

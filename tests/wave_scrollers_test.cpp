@@ -2,6 +2,9 @@
 // slide, the pre-render's output sprite and the two ways the layers draw it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "effects/text/character_sets.h"
 #include "effects/text/text_effects.h"
 #include "effects/text/wave_scrollers.h"
@@ -32,6 +35,16 @@ Surface WhiteSheet(int c, int rows) {
   return s;
 }
 
+// Every row of a cell a colour of its own, the same in every cell and
+// column, so an output pixel tells which cell row landed there.
+Pixel CellRowPixel(int row) { return PixelRGB(255, static_cast<uint32_t>(10 * row + 20), 0); }
+Surface RowSheet(int c, int rows) {
+  Surface s(320, rows * c);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) s.Row(y)[x] = CellRowPixel(y % c);
+  return s;
+}
+
 struct Slot {
   int32_t amplitude = 0, wave_speed = 0, top = 0, scroll_speed = 16, bar_speed = 0;
   std::string text = "A";
@@ -40,6 +53,7 @@ struct Slot {
 struct WaveScrollersTest : ::testing::Test {
   Engine e;
   TextMachinery m;
+  Surface sheet16 = WhiteSheet(16, 4);  // character set B
 
   void Start(int w, int h, const Slot& one, const Slot& two = Slot{}, bool script = false) {
     ASSERT_TRUE(OpenTestScreen(e, w, h));
@@ -48,7 +62,7 @@ struct WaveScrollersTest : ::testing::Test {
     e.settings.Layer12On = 1;
     Write(slot::WaveScroller1, one);
     Write(slot::WaveScroller2, two);
-    PutBytes(e.demo, slot::CharsetB.offset, EncodePng(WhiteSheet(16, 4)));
+    PutBytes(e.demo, slot::CharsetB.offset, EncodePng(sheet16));
     PutBytes(e.demo, slot::CharsetC.offset, EncodePng(WhiteSheet(32, 6)));
     Surface bar(2, 1);
     bar.Row(0)[0] = kRed;
@@ -117,8 +131,54 @@ TEST_F(WaveScrollersTest, AmplitudeIsKeptToWhatFitsOnTheScreen) {
   Start(640, 480, Slot{1000, 0, 0, 1, 0, "A"}, Slot{-7, 0, 0, 1, 0, "A"});
   EXPECT_EQ(W(0).Amplitude, 232);
   EXPECT_EQ(W(0).StripHeight, 480);
-  EXPECT_EQ(W(1).Amplitude, 0);
-  EXPECT_EQ(W(1).StripHeight, 32);
+  // A negative amplitude keeps its strip of 2 x amplitude + 32 rows.
+  EXPECT_EQ(W(1).Amplitude, -7);
+  EXPECT_EQ(W(1).StripHeight, 18);
+  EXPECT_EQ(SpriteHeight(e.platform, static_cast<uint32_t>(W(1).OutputSprite)), 18);
+}
+
+// Amplitude -4: the unbent strip's top is at y = -4 and the slices move
+// up from there by up to 4 rows, so the 8 rows grabbed from the top of the
+// back buffer show cell rows 4 + |dy| on. dy = round(-4 sin(x / 2 degrees))
+// is 0 for columns up to 14, -1 up to 44 and -2 from 45.
+TEST_F(WaveScrollersTest, ANegativeAmplitudeGivesAStripOfTwiceItPlusTheCell) {
+  sheet16 = RowSheet(16, 4);
+  Start(64, 48, Slot{-4, 0, 0, 16, 0, "AAAAAAAA"});
+  ASSERT_EQ(W(0).StripHeight, 8);
+  for (int f = 0; f < 5; ++f) PreRenderWaveScroller1(e, m);  // the text fills the screen
+  const Surface& out = Output(0);
+  ASSERT_EQ(out.height, 8);
+  struct Case {
+    int x, dy;
+  } cases[] = {{0, 0}, {14, 0}, {15, -1}, {30, -1}, {44, -1}, {45, -2}, {63, -2}};
+  for (const Case& c : cases) {
+    for (int row = 0; row < 8; ++row) {
+      EXPECT_EQ(out.At(c.x, row), CellRowPixel(row + 4 - c.dy)) << "column " << c.x << " row " << row;
+    }
+  }
+}
+
+// From -8 (-16 for scroller 2) down the strip has no rows: nothing is
+// prepared and the layers draw nothing.
+TEST_F(WaveScrollersTest, AnAmplitudeWithoutRowsDrawsNothing) {
+  const std::pair<int32_t, int32_t> cases[] = {{-8, -16}, {-1000, -1000}, {INT32_MIN, INT32_MIN}};
+  for (const auto& [amplitude, amplitude2] : cases) {
+    Engine fresh;
+    std::swap(e.platform, fresh.platform);
+    m = TextMachinery{};
+    Start(64, 48, Slot{amplitude, 3, 0, 16, 2, "A"}, Slot{amplitude2, 3, 0, 16, 2, "A"});
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(W(i).StripHeight, 0) << amplitude;
+      EXPECT_EQ(W(i).Prepared, 0) << amplitude;
+    }
+    SelectTarget(e.platform, kBackBuffer);
+    ClearTarget(e.platform, 0x00FF00);
+    PreRenderWaveScroller1(e, m);
+    PreRenderWaveScroller2(e, m);
+    DrawWaveScroller1(e, m);
+    DrawWaveScroller2(e, m);
+    EXPECT_EQ(e.platform.back_buffer.At(0, 0), PixelFromColour(0x00FF00)) << amplitude;
+  }
 }
 
 TEST_F(WaveScrollersTest, BarOffsetSlidesAndJumps) {

@@ -259,9 +259,11 @@ bool Step::Execute(int32_t opcode, int32_t a) {
 
 }  // namespace
 
+int32_t ScriptPresence(const DemoDescription& demo) { return demo.ReadInt(slot::SequenceScript.offset); }
+
 void ResetScript(const DemoDescription& demo, ScriptState& s) {
   s = ScriptState{};
-  s.present = demo.ReadInt(slot::SequenceScript.offset);
+  s.present = ScriptPresence(demo);
 }
 
 void RunScriptStep(LayerContext& c, ScriptState& s, const ScriptHost& host) {

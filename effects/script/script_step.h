@@ -20,6 +20,11 @@ namespace kalv {
 // script for its label) ends within a few milliseconds.
 constexpr int kMaxScriptCommandsPerStep = 4096;
 
+// The script's presence flag: the first 32-bit word of the script slot (0 =
+// no script). Set-up reads it before the script itself is set up, since the
+// music start before the first frame depends on it.
+int32_t ScriptPresence(const DemoDescription& demo);
+
 // Before the first frame: the interpreter stands at the script's first
 // command with its registers, loop, stack and items cleared; `present` is
 // the first 32-bit word of the script slot.

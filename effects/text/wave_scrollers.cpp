@@ -158,10 +158,11 @@ void PrepareWaveScroller(LayerContext& c, TextMachinery& s, int32_t i) {
   const SlotFields f = FieldsOf(i);
 
   // The strip of 2 x amplitude + c rows is drawn into the back buffer's top
-  // rows, so the amplitude is kept to what fits on the screen (and is never
-  // negative, which would leave no strip at all).
+  // rows, so the amplitude is kept to what fits on the screen. A negative
+  // amplitude gives a thinner strip whose wave starts above the screen; from
+  // -c / 2 down there is no strip at all and the scroller draws nothing.
   const int32_t max_amplitude = std::max(0, (screen_h - cell) / 2);
-  w.Amplitude = std::clamp(c.demo.ReadInt(f.amplitude), 0, max_amplitude);
+  w.Amplitude = std::clamp(c.demo.ReadInt(f.amplitude), -cell / 2, max_amplitude);
   w.Top = c.demo.ReadInt(f.top);
 
   CreateScroller(c.fxlib, c.helpers, p, cell, w.ObjectNumber, w.TextNumber, w.FontNumber, w.Amplitude, 0, screen_w);
