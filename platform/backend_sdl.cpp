@@ -240,11 +240,7 @@ class SdlBackend final : public Backend {
     // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it
     // like on its close box.
     SetupWindowSpec with_quit = spec;
-    with_quit.quit_requested = [this] {
-      SDL_PumpEvents();
-      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested_ = true;
-      return close_requested_;
-    };
+    with_quit.quit_requested = [this] { return QuitWaiting(); };
     return RunSetupWindow(with_quit, handler, last);
   }
 
@@ -498,7 +494,25 @@ class SdlBackend final : public Backend {
     while (SDL_PollEvent(&e)) Record(e);
   }
 
-  bool CloseRequested() override { return close_requested_; }
+  // Between frames presenting dispatches the events; during start-up, when
+  // nothing presents, the quit event that SIGINT or SIGTERM leaves is looked
+  // for here, at most every kQuitPollMs.
+  bool CloseRequested() override {
+    const Uint64 now = SDL_GetTicks64();
+    if (!close_requested_ && now - last_quit_poll_ms_ >= kQuitPollMs) {
+      last_quit_poll_ms_ = now;
+      QuitWaiting();
+    }
+    return close_requested_;
+  }
+
+  // Gathers waiting events without taking them off the queue; true once a
+  // quit event has arrived.
+  bool QuitWaiting() {
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested_ = true;
+    return close_requested_;
+  }
 
   void Record(const SDL_Event& e) {
     if (overlay_ && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(overlay_)) {
@@ -544,6 +558,8 @@ class SdlBackend final : public Backend {
   Surface overlay_pixels_;  // the overlay's picture at its size
   SDL_Renderer* renderer_ = nullptr;
   bool close_requested_ = false;
+  static constexpr Uint64 kQuitPollMs = 20;
+  Uint64 last_quit_poll_ms_ = 0;
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   bool full_screen_ = false;

@@ -10,9 +10,12 @@ namespace kalv {
 // Per-format decoders. Each fills `out` only when it returns true and sets
 // `error` to a one-line reason when it returns false.
 // Each refuses a header size beyond PictureSizeAllowed or `max_pixels`
-// before it allocates the picture.
-bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels);
-bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels);
+// before it allocates the picture. The PNG and JPEG decoders ask `stop`
+// between pieces of their work.
+bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels,
+               const StopRequested& stop);
+bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels,
+                const StopRequested& stop);
 bool DecodeBmp(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels);
 
 ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
@@ -31,16 +34,21 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
   return ImageFormat::Unknown;
 }
 
-bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string* error, int64_t max_pixels) {
+bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string* error, int64_t max_pixels,
+                      const StopRequested& stop) {
   Surface decoded;
   std::string reason;
   bool ok = false;
   try {
-    switch (DetectImageFormat(bytes)) {
-      case ImageFormat::Png: ok = DecodePng(bytes, decoded, reason, max_pixels); break;
-      case ImageFormat::Jpeg: ok = DecodeJpeg(bytes, decoded, reason, max_pixels); break;
-      case ImageFormat::Bmp: ok = DecodeBmp(bytes, decoded, reason, max_pixels); break;
-      case ImageFormat::Unknown: reason = "not a PNG, JPEG or BMP image"; break;
+    if (stop && stop()) {
+      reason = "stopped";
+    } else {
+      switch (DetectImageFormat(bytes)) {
+        case ImageFormat::Png: ok = DecodePng(bytes, decoded, reason, max_pixels, stop); break;
+        case ImageFormat::Jpeg: ok = DecodeJpeg(bytes, decoded, reason, max_pixels, stop); break;
+        case ImageFormat::Bmp: ok = DecodeBmp(bytes, decoded, reason, max_pixels); break;
+        case ImageFormat::Unknown: reason = "not a PNG, JPEG or BMP image"; break;
+      }
     }
   } catch (const std::bad_alloc&) {  // a large picture that does not fit in memory
     ok = false;

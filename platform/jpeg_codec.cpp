@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "platform/image_codec.h"
 #include "platform/input_limits.h"
 #include "platform/surface.h"
 
@@ -53,20 +54,37 @@ void OnMessage(j_common_ptr c, int level) {
   c->err->num_warnings++;
 }
 
+// The progress monitor, called once per row of blocks (or of pixels) the
+// library works through; `stop` is asked every kStopCheckCalls calls.
+struct JpegProgress {
+  jpeg_progress_mgr mgr;  // first, so the library's pointer to it is one to us
+  const StopRequested* stop = nullptr;
+  int calls = 0;
+};
+constexpr int kStopCheckCalls = 16;
+
+[[noreturn]] void Refuse(j_common_ptr c, const char* why) {
+  auto* e = reinterpret_cast<JpegErrors*>(c->err);
+  std::snprintf(e->message, sizeof e->message, "%s", why);
+  std::longjmp(e->jump, 1);
+}
+
 void OnProgress(j_common_ptr c) {
   if (!c->is_decompressor) return;
   auto* d = reinterpret_cast<j_decompress_ptr>(c);
+  auto* p = reinterpret_cast<JpegProgress*>(c->progress);
   if (d->input_scan_number > kMaxScans) {
-    auto* e = reinterpret_cast<JpegErrors*>(c->err);
-    std::snprintf(e->message, sizeof e->message, "more than %d scans", kMaxScans);
-    std::longjmp(e->jump, 1);
+    char why[64];
+    std::snprintf(why, sizeof why, "more than %d scans", kMaxScans);
+    Refuse(c, why);
   }
+  if (++p->calls % kStopCheckCalls == 0 && *p->stop && (*p->stop)()) Refuse(c, "stopped");
 }
 
 struct JpegRead {
   jpeg_decompress_struct info{};  // zeroed, so destroying it is safe at any point
   JpegErrors errors{};
-  jpeg_progress_mgr progress{};
+  JpegProgress progress{};
 
   ~JpegRead() { jpeg_destroy_decompress(&info); }
 };
@@ -75,7 +93,7 @@ bool RunJpegRead(JpegRead& r, std::span<const uint8_t> bytes, Surface& out, int6
   if (setjmp(r.errors.jump)) return false;
   jpeg_create_decompress(&r.info);
   r.info.mem->max_memory_to_use = kMaxDecoderMemory;
-  r.info.progress = &r.progress;
+  r.info.progress = &r.progress.mgr;
   jpeg_mem_src(&r.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&r.info, TRUE);
 
@@ -122,13 +140,15 @@ bool RunJpegRead(JpegRead& r, std::span<const uint8_t> bytes, Surface& out, int6
 
 }  // namespace
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels,
+                const StopRequested& stop) {
   JpegRead r;
   r.info.err = jpeg_std_error(&r.errors.mgr);
   r.errors.mgr.error_exit = OnErrorExit;
   r.errors.mgr.emit_message = OnMessage;
   r.errors.message[0] = '\0';
-  r.progress.progress_monitor = OnProgress;
+  r.progress.mgr.progress_monitor = OnProgress;
+  r.progress.stop = &stop;
   if (!RunJpegRead(r, bytes, out, max_pixels)) {
     error = std::string("JPEG: ") + (r.errors.message[0] ? r.errors.message : "decoding failed");
     return false;

@@ -54,6 +54,12 @@ int64_t PixelsInUse(const Platform& p) {
 // What a new surface may still take of the show's budget.
 int64_t PixelsLeft(const Platform& p) { return std::max<int64_t>(0, p.pixel_budget - PixelsInUse(p)); }
 
+// A picture being decoded when the viewer asks the show to end (Ctrl+C, a
+// close box) is given up: start-up then ends at once.
+StopRequested StopWhenCloseRequested(Platform& p) {
+  return [&p] { return WindowCloseRequested(p); };
+}
+
 bool SurfaceFits(const Platform& p, int w, int h) {
   return w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide &&
          int64_t{w} * h <= PixelsLeft(p);
@@ -227,7 +233,9 @@ Sprite* FindSprite(Platform& p, uint32_t n) {
 bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode) {
   if (!ValidNumber(n)) return false;
   auto texture = NewTexture(0, 0);
-  if (!DecodeImageBytes(bytes, texture->surface, nullptr, PixelsLeft(p)) || texture->surface.Empty()) return false;
+  if (!DecodeImageBytes(bytes, texture->surface, nullptr, PixelsLeft(p), StopWhenCloseRequested(p)) ||
+      texture->surface.Empty())
+    return false;
   p.sprites[n] = MakeSprite(std::move(texture), mode);
   return true;
 }
@@ -379,7 +387,9 @@ void End3DScene(Platform& p) { p.device.in_scene = false; }
 bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes) {
   if (!ValidNumber(n)) return false;
   Image image;
-  if (!DecodeImageBytes(bytes, image.surface, nullptr, PixelsLeft(p)) || image.surface.Empty()) return false;
+  if (!DecodeImageBytes(bytes, image.surface, nullptr, PixelsLeft(p), StopWhenCloseRequested(p)) ||
+      image.surface.Empty())
+    return false;
   p.images[n] = std::move(image);
   return true;
 }

@@ -1,19 +1,22 @@
-// PNG through libpng's classic interface: decoding from a bounded memory
-// reader straight into a surface, and encoding a surface as 8-bit RGB.
+// PNG through libpng: decoding from memory straight into a surface with the
+// progressive reader, and encoding a surface as 8-bit RGB.
 //
 // libpng reports errors by longjmp. Everything with a destructor lives in a
 // record owned by the caller of the function that calls setjmp, so a jump
 // skips no destructor and leaves nothing to clean up but the libpng structs.
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/image_codec.h"
 #include "platform/input_limits.h"
 #include "platform/surface.h"
 
@@ -24,14 +27,21 @@ namespace {
 // refused beyond this size.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 
+// The file is handed to libpng in pieces of this size; between pieces the
+// decoder asks whether to stop.
+constexpr size_t kFeedBytes = 64u << 10;
+
 struct PngRead {
   std::span<const uint8_t> bytes;
   int64_t max_pixels = kMaxPicturePixels;
-  size_t pos = 0;
+  const StopRequested* stop = nullptr;
   char message[160] = "";
   png_structp png = nullptr;
   png_infop info = nullptr;
+  Surface* out = nullptr;
   std::vector<png_bytep> rows;
+  int final_pass = 0;      // the last interlace pass that holds pixels
+  bool rows_done = false;  // the last row of the final pass has arrived
 
   ~PngRead() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -45,13 +55,6 @@ void OnPngError(png_structp png, png_const_charp message) {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
-
-void ReadFromMemory(png_structp png, png_bytep dst, size_t n) {
-  auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
-  if (n > r->bytes.size() - r->pos) png_error(png, "data ends before the image is complete");
-  std::memcpy(dst, r->bytes.data() + r->pos, n);
-  r->pos += n;
-}
 
 // Sets up the transformations that turn any colour type and bit depth into
 // four bytes per pixel laid out as one native 0x??RRGGBB word; the top byte
@@ -73,58 +76,166 @@ uint32_t LoadBe32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+// Where each Adam7 pass starts and how far apart its pixels lie.
+constexpr int kPassStartX[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kPassStartY[7] = {0, 0, 4, 0, 2, 0, 1};
+constexpr int kPassStepX[7] = {8, 8, 4, 4, 2, 2, 1};
+constexpr int kPassStepY[7] = {8, 8, 8, 4, 4, 2, 2};
+
+int64_t PassSide(int64_t side, int start, int step) { return side > start ? (side - start + step - 1) / step : 0; }
+
+// The header fields the image data's size follows from.
+struct PngHeader {
+  int64_t width = 0, height = 0;
+  int bits_per_pixel = 64;  // the most any colour type takes, until known
+  bool interlaced = false;
+};
+
+PngHeader ReadHeader(const uint8_t* ihdr) {
+  PngHeader h;
+  h.width = LoadBe32(ihdr);
+  h.height = LoadBe32(ihdr + 4);
+  const int depth = ihdr[8], colour_type = ihdr[9];
+  const int channels = colour_type == 0 || colour_type == 3 ? 1 : colour_type == 2 ? 3 : colour_type == 4 ? 2 : 4;
+  if (depth >= 1 && depth <= 16) h.bits_per_pixel = channels * depth;
+  h.interlaced = ihdr[12] != 0;
+  return h;
+}
+
+// The most compressed image data the picture's rows can need. The rows
+// hold a filter byte and the row's pixels, for each pass of an interlaced
+// picture. Deflate stores incompressible data with a few bytes a block,
+// and even fixed codes need at most 9 bits a byte; a quarter more than the
+// rows, 16 bytes a row (a flush per row) and 64 KiB for the wrapper leave
+// room for any encoder. Anything beyond is padding.
+uint64_t MostImageData(const PngHeader& h) {
+  uint64_t raw = 0, rows = 0;
+  for (int pass = 0; pass < (h.interlaced ? 7 : 1); ++pass) {
+    const int64_t w = h.interlaced ? PassSide(h.width, kPassStartX[pass], kPassStepX[pass]) : h.width;
+    const int64_t n = h.interlaced ? PassSide(h.height, kPassStartY[pass], kPassStepY[pass]) : h.height;
+    if (w == 0 || n == 0) continue;
+    raw += static_cast<uint64_t>(n) * (1 + (static_cast<uint64_t>(w) * h.bits_per_pixel + 7) / 8);
+    rows += static_cast<uint64_t>(n);
+  }
+  return raw + raw / 4 + rows * 16 + (64u << 10);
+}
+
+// The image data as the chunk walk finds it: the IDAT chunks that follow
+// one another, their total length, and where the last whole one ends.
+struct ImageData {
+  uint64_t total = 0;
+  size_t end = 0;         // just past the last whole IDAT chunk's checksum
+  bool complete = false;  // there is image data and no IDAT chunk is cut off
+};
+
 // Checks what libpng would allocate for before it sees the file: the size
 // in the header (the first chunk) against the picture bounds, and every
-// chunk length against the bytes that remain. A chunk that is cut off once
-// the image data has begun is left to libpng, which stops as soon as the
-// picture is complete. Returns the reason for refusing, or null.
-const char* CheckBeforeReading(std::span<const uint8_t> bytes, int64_t max_pixels) {
+// chunk length against the bytes that remain; and the image data against
+// what the picture can need. Returns the reason for refusing, or null.
+const char* CheckBeforeReading(std::span<const uint8_t> bytes, int64_t max_pixels, ImageData& data) {
   constexpr size_t kSignature = 8, kChunkHead = 8, kCrc = 4;
-  if (bytes.size() >= kSignature + kChunkHead + 8 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-    const uint32_t w = LoadBe32(bytes.data() + 16);
-    const uint32_t h = LoadBe32(bytes.data() + 20);
-    if (!PictureSizeAllowed(w, h) || int64_t{w} * h > max_pixels) return "image size out of range";
+  PngHeader header;
+  if (bytes.size() >= kSignature + kChunkHead + 13 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    header = ReadHeader(bytes.data() + 16);
+    if (!PictureSizeAllowed(header.width, header.height) || header.width * header.height > max_pixels)
+      return "image size out of range";
   }
-  bool image_data = false;
   size_t at = kSignature;
+  bool cut = false;
   while (bytes.size() >= at && bytes.size() - at >= kChunkHead) {
     const uint32_t length = LoadBe32(bytes.data() + at);
-    const uint8_t* type = bytes.data() + at + 4;
+    const bool idat = std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0;
     if (length > 0x7FFFFFFFu) return "chunk length out of range";
-    if (std::memcmp(type, "IDAT", 4) == 0) image_data = true;
+    // The image data ends at the first other chunk after it.
+    if (data.end != 0 && !idat) break;
     const size_t remaining = bytes.size() - at - kChunkHead;
-    if (length > remaining) return image_data ? nullptr : "chunk longer than the data that remains";
-    if (std::memcmp(type, "IEND", 4) == 0) return nullptr;
+    if (idat) {
+      data.total += length;
+      if (data.total > MostImageData(header)) return "image data far larger than the picture needs";
+      // A file cut inside its image data lacks part of the picture.
+      if (remaining < size_t{length} + kCrc) {
+        cut = true;
+        break;
+      }
+      data.end = at + kChunkHead + length + kCrc;
+    } else {
+      if (length > remaining) return "chunk longer than the data that remains";
+      if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) break;
+    }
     at += kChunkHead + length + kCrc;
   }
+  // The file may end anywhere after its image data: the end chunks carry
+  // nothing the picture needs.
+  data.complete = data.end != 0 && !cut;
   return nullptr;
 }
 
-bool RunPngRead(PngRead& r, Surface& out) {
+int FinalPass(png_uint_32 w, png_uint_32 h) {
+  int last = 0;
+  for (int pass = 0; pass < 7; ++pass)
+    if (w > png_uint_32(kPassStartX[pass]) && h > png_uint_32(kPassStartY[pass])) last = pass;
+  return last;
+}
+
+// libpng has read the chunks before the image data: the picture's size is
+// known, the surface is made and the conversion set up.
+void OnInfo(png_structp png, png_infop info) {
+  auto* r = static_cast<PngRead*>(png_get_progressive_ptr(png));
+  const png_uint_32 w = png_get_image_width(png, info);
+  const png_uint_32 h = png_get_image_height(png, info);
+  if (!PictureSizeAllowed(w, h) || int64_t{w} * h > r->max_pixels) png_error(png, "image size out of range");
+
+  RequestNativeWords(png);
+  const bool interlaced = png_set_interlace_handling(png) > 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4 || png_get_channels(png, info) != 4)
+    png_error(png, "unexpected row layout after conversion");
+
+  // No exception may pass through libpng, and no jump through a handler.
+  bool made = false;
+  try {
+    r->out->Resize(static_cast<int>(w), static_cast<int>(h));
+    r->rows.resize(h);
+    made = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!made) png_error(png, "not enough memory for the picture");
+  if (r->out->Empty()) png_error(png, "image size out of range");
+  for (png_uint_32 y = 0; y < h; ++y) r->rows[y] = reinterpret_cast<png_bytep>(r->out->Row(static_cast<int>(y)));
+  r->final_pass = interlaced ? FinalPass(w, h) : 0;
+}
+
+// One row of one pass; libpng merges the pixels of each interlace pass into
+// the picture's row (a row without pixels of this pass comes as null).
+void OnRow(png_structp png, png_bytep new_row, png_uint_32 row, int pass) {
+  auto* r = static_cast<PngRead*>(png_get_progressive_ptr(png));
+  if (row >= r->rows.size()) return;
+  png_progressive_combine_row(png, r->rows[row], new_row);
+  if (row + 1 == r->rows.size() && pass >= r->final_pass) r->rows_done = true;
+}
+
+// Reads through libpng's progressive reader, which stops inflating once
+// the last row is complete: image data that goes on past it is checked
+// against its chunk checksums but never inflated.
+bool RunPngRead(PngRead& r) {
   if (setjmp(png_jmpbuf(r.png))) return false;
-  if (const char* problem = CheckBeforeReading(r.bytes, r.max_pixels)) png_error(r.png, problem);
-  png_set_read_fn(r.png, &r, ReadFromMemory);
+  ImageData data;
+  if (const char* problem = CheckBeforeReading(r.bytes, r.max_pixels, data)) png_error(r.png, problem);
+  if (!data.complete) png_error(r.png, "data ends before the image is complete");
+  png_set_progressive_read_fn(r.png, &r, OnInfo, OnRow, nullptr);
   png_set_user_limits(r.png, kMaxPictureSide, kMaxPictureSide);
   png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
-  png_read_info(r.png, r.info);
-
-  const png_uint_32 w = png_get_image_width(r.png, r.info);
-  const png_uint_32 h = png_get_image_height(r.png, r.info);
-  if (!PictureSizeAllowed(w, h) || int64_t{w} * h > r.max_pixels) png_error(r.png, "image size out of range");
-
-  RequestNativeWords(r.png);
-  png_set_interlace_handling(r.png);
-  png_read_update_info(r.png, r.info);
-  if (png_get_rowbytes(r.png, r.info) != static_cast<size_t>(w) * 4 || png_get_channels(r.png, r.info) != 4)
-    png_error(r.png, "unexpected row layout after conversion");
-
-  out.Resize(static_cast<int>(w), static_cast<int>(h));
-  if (out.Empty()) png_error(r.png, "image size out of range");
-  r.rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) r.rows[y] = reinterpret_cast<png_bytep>(out.Row(static_cast<int>(y)));
-  png_read_image(r.png, r.rows.data());
-  // The end chunks carry nothing the picture needs; a file cut after its
-  // image data is still a complete picture, so they are not read.
+  // libpng does not write to the bytes it is given.
+  auto* bytes = const_cast<png_bytep>(r.bytes.data());
+  for (size_t at = 0; at < data.end; at += kFeedBytes) {
+    if (r.stop && *r.stop && (*r.stop)()) png_error(r.png, "stopped");
+    png_process_data(r.png, r.info, bytes + at, std::min(kFeedBytes, data.end - at));
+  }
+  // The header of a chunk after the image data: libpng refuses it here if
+  // the compressed stream is still waiting for more.
+  static const png_byte kNextChunk[8] = {0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+  png_process_data(r.png, r.info, const_cast<png_bytep>(kNextChunk), sizeof kNextChunk);
+  if (!r.rows_done) png_error(r.png, "not enough image data");
   return true;
 }
 
@@ -173,17 +284,20 @@ bool RunPngWrite(PngWrite& w, const Surface& s) {
 
 }  // namespace
 
-bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels) {
+bool DecodePng(std::span<const uint8_t> bytes, Surface& out, std::string& error, int64_t max_pixels,
+               const StopRequested& stop) {
   PngRead r;
   r.bytes = bytes;
   r.max_pixels = max_pixels;
+  r.stop = &stop;
+  r.out = &out;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, OnPngError, OnPngWarning);
   if (r.png) r.info = png_create_info_struct(r.png);
   if (!r.png || !r.info) {
     error = "PNG: out of memory";
     return false;
   }
-  if (!RunPngRead(r, out)) {
+  if (!RunPngRead(r)) {
     error = std::string("PNG: ") + r.message;
     return false;
   }

@@ -48,17 +48,32 @@ bool LayerEnabled(const Engine& e, const LayerRow& row) {
   return row.flag == nullptr || e.settings.*row.flag != 0;
 }
 
-void PrepareEffects(Engine& e) {
+bool PrepareEffects(Engine& e) {
+  // Preparing a show full of large pictures may take a while; the viewer's
+  // request to end it is looked at before every step.
+  // The scene the first step begins is ended again when the rest is left out.
+  bool scene_begun = false;
+  const auto stopped = [&e, &scene_begun] {
+    if (!WindowCloseRequested(e.platform)) return false;
+    if (scene_begun) EndPrepare3D(e);
+    return true;
+  };
   for (int32_t step = 1; step <= kPrepareSteps; ++step) {
     for (const ShellStep& s : kShellSteps) {
-      if (s.step == step && s.condition(e)) s.run(e);
+      if (s.step != step || !s.condition(e)) continue;
+      if (stopped()) return false;
+      s.run(e);
+      scene_begun = s.run != EndPrepare;
     }
     for (const LayerRow& row : LayerRegistry()) {
       for (const PrepareHook& hook : row.prepare) {
-        if (hook.step == step && hook.run != nullptr && LayerEnabled(e, row)) hook.run(e, e.layer_states);
+        if (hook.step != step || hook.run == nullptr || !LayerEnabled(e, row)) continue;
+        if (stopped()) return false;
+        hook.run(e, e.layer_states);
       }
     }
   }
+  return true;
 }
 
 void PreRenderLayers(Engine& e) {

@@ -11,7 +11,9 @@ struct Engine;
 struct LayerRow;
 
 // Every enabled effect's prepare step in the fixed order, then the timeline.
-void PrepareEffects(Engine& e);
+// False when the viewer asked the show to end (Ctrl+C, a close box) before
+// every step had run: the steps left are not run.
+bool PrepareEffects(Engine& e);
 
 // Frame-loop step 3: the pre-render steps of the visible layers that have
 // one, in id order.

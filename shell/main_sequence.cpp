@@ -230,9 +230,11 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     ShutdownPlatform(e->platform);
     return 0;
   }
-  PrepareEffects(*e);
-  SetLimits(*e);
-  RunFrameLoop(*e);
+  // A show ended while it was being prepared never starts.
+  if (PrepareEffects(*e)) {
+    SetLimits(*e);
+    RunFrameLoop(*e);
+  }
   RunTail(*e);
   if (e->demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e->trace);
   ShutDownPlugin(*e);

@@ -251,6 +251,21 @@ TEST(ImageCodecPng, EveryColourTypeAndDepthGivesItsRgb) {
   }
 }
 
+TEST(ImageCodecPng, InterlacedFilesDecodeLikeTheirPlainTwins) {
+  // Sizes where Adam7 passes are empty, have one row or column, or end
+  // part-way through a block of eight.
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 2}, {2, 1}, {1, 9}, {9, 1}, {3, 5}, {5, 3},
+                                       {8, 8}, {9, 9}, {16, 3}, {3, 16}, {33, 17}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const auto sample = [](int x, int y, int c) { return Sample(x, y, c, 8); };
+    Surface plain, interlaced;
+    ASSERT_TRUE(DecodeChecked(WritePngRaw(w, h, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, nullptr, sample), plain));
+    ASSERT_TRUE(DecodeChecked(WritePngRaw(w, h, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, nullptr, sample), interlaced));
+    ExpectSame(interlaced, plain);
+  }
+}
+
 TEST(ImageCodecPng, TruncatedFilesFail) {
   const Bytes plain = EncodePng(Fixture(8, 8));
   const Bytes interlaced = WritePngRaw(8, 8, PNG_COLOR_TYPE_RGBA, 16, true, {}, {}, nullptr,
