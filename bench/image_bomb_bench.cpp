@@ -4,8 +4,9 @@
 // decodes of that picture the hostile one costs.
 //  - png_1x1_1GiB: a 1 x 1 PNG whose image data inflates to 1 GiB.
 //  - png_2048_rows_then_1GiB: 2048 x 2048 grey rows, then 1 GiB more.
-//  - jpeg_16M_256_scans: a 4096 x 4096 progressive JPEG of 256 scans; the
-//    reference is the same picture in the library's standard progression.
+//  - jpeg_16M_256_scans: a 4096 x 4096 progressive JPEG of noise in 256
+//    scans; the reference is the same picture in the library's standard
+//    progression.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -57,8 +58,8 @@ const bool kRegistered = [] {
       [] { return image_bombs::BuildPngBomb({.width = 2048, .height = 2048, .extra_bytes = uint64_t{1} << 30}); },
       [] { return image_bombs::BuildPngBomb({.width = 2048, .height = 2048}); });
   Register("jpeg_16M_256_scans",
-           [] { return image_bombs::BuildJpeg(4096, 4096, 1, true, image_bombs::ManyScans(4, 4)); },
-           [] { return image_bombs::BuildJpeg(4096, 4096, 1, true); });
+           [] { return image_bombs::BuildJpeg(4096, 4096, 1, true, image_bombs::ManyScans(4, 4), true); },
+           [] { return image_bombs::BuildJpeg(4096, 4096, 1, true, {}, true); });
   return true;
 }();
 

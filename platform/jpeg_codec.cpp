@@ -26,6 +26,15 @@ namespace {
 // is built to burn time, so decoding stops past this many.
 constexpr int kMaxScans = 256;
 
+// Each scan makes the decoder work through every block (8 x 8 samples) of
+// the components it holds, so a file's work is the blocks of all its scans
+// together. Real encoders write about ten scans, one component each except
+// for the DC scans: at the largest picture allowed (16 M pixels, three
+// full-size components) some 14 components' worth of blocks. Twice that
+// and more is refused, before the scan that would go beyond it is read.
+constexpr int64_t kBlocksPerComponent = kMaxPicturePixels / 64;
+constexpr int64_t kMaxScanBlocks = 32 * kBlocksPerComponent;
+
 // The decoder's own working memory (a progressive file keeps every
 // coefficient of the picture): enough for the largest picture allowed.
 constexpr long kMaxDecoderMemory = 192l << 20;
@@ -60,6 +69,8 @@ struct JpegProgress {
   jpeg_progress_mgr mgr;  // first, so the library's pointer to it is one to us
   const StopRequested* stop = nullptr;
   int calls = 0;
+  int scan = 0;             // the scan last seen
+  int64_t scan_blocks = 0;  // the blocks of the scans seen so far
 };
 constexpr int kStopCheckCalls = 16;
 
@@ -77,6 +88,15 @@ void OnProgress(j_common_ptr c) {
     char why[64];
     std::snprintf(why, sizeof why, "more than %d scans", kMaxScans);
     Refuse(c, why);
+  }
+  // The monitor runs before the first row of every scan is read.
+  if (d->input_scan_number != p->scan) {
+    p->scan = d->input_scan_number;
+    for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+      const jpeg_component_info* comp = d->cur_comp_info[i];
+      if (comp) p->scan_blocks += int64_t{comp->width_in_blocks} * comp->height_in_blocks;
+    }
+    if (p->scan_blocks > kMaxScanBlocks) Refuse(c, "scans cover more blocks than any real picture needs");
   }
   if (++p->calls % kStopCheckCalls == 0 && *p->stop && (*p->stop)()) Refuse(c, "stopped");
 }

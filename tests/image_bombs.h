@@ -103,10 +103,11 @@ inline Bytes BuildPngBomb(const PngBomb& b) {
   return png;
 }
 
-// A grey or three-component (4:4:4 YCbCr) JPEG of a flat picture with the
-// given scan script; an empty script gives the library's standard
-// progression, `progressive` false a baseline file.
-inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std::vector<jpeg_scan_info>& scans = {}) {
+// A grey or three-component (4:4:4 YCbCr) JPEG of a nearly flat picture, or
+// of noise, with the given scan script; an empty script gives the library's
+// standard progression, `progressive` false a baseline file.
+inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std::vector<jpeg_scan_info>& scans = {},
+                       bool noise = false) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -127,9 +128,10 @@ inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std
   }
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w) * components);
-  for (int x = 0; x < w; ++x)
-    for (int k = 0; k < components; ++k) row[static_cast<size_t>(x) * components + k] = static_cast<JSAMPLE>(60 + 50 * k + x % 7);
+  uint32_t seed = 12345;
   while (c.next_scanline < c.image_height) {
+    for (size_t i = 0; i < row.size(); ++i)
+      row[i] = static_cast<JSAMPLE>(noise ? (seed = seed * 1103515245u + 12345u) >> 24 : 60 + 50 * (i % components) + i / components % 7);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }

@@ -1,9 +1,11 @@
 // The work a picture may make the decoder do is bounded by the picture's
 // size, whatever its file says: PNG image data far beyond the rows, data
-// that inflates on past the last row, and a stop request during a decode.
+// that inflates on past the last row, JPEG scans over too many blocks, and
+// a stop request during a decode.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/image_codec.h"
 #include "tests/image_bombs.h"
@@ -77,6 +79,37 @@ TEST(PngImageData, AStreamCutOffAfterTheLastRowIsStillRefused) {
   // The rows are all there but the stream never ends: the data is cut.
   const Decoded d = Decode(BuildPngBomb({.width = 40, .height = 30, .finish_stream = false}));
   EXPECT_FALSE(d.ok);
+}
+
+// --- JPEG scans -----------------------------------------------------------------
+
+TEST(JpegScans, TheBlocksOfAllScansTogetherAreBounded) {
+  using image_bombs::BuildJpeg;
+  using image_bombs::ManyScans;
+  struct Case {
+    const char* name;
+    int side, components;
+    std::vector<jpeg_scan_info> scans;  // empty: the standard progression
+    bool refused;
+  } cases[] = {
+      // The largest picture in the standard progression: ten scans.
+      {"4096 colour, standard", 4096, 3, {}, false},
+      // 4 M blocks of grey: 127 scans fit, 190 do not.
+      {"2048 grey, 127 scans", 2048, 1, ManyScans(2, 1), false},
+      {"2048 grey, 190 scans", 2048, 1, ManyScans(3, 1), true},
+      // A small picture may have many scans.
+      {"256 grey, 253 scans", 256, 1, ManyScans(4, 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = Decode(BuildJpeg(c.side, c.side, c.components, true, c.scans));
+    EXPECT_EQ(d.ok, !c.refused) << d.error;
+    if (c.refused) {
+      EXPECT_NE(d.error.find("scans cover more blocks"), std::string::npos) << d.error;
+    } else {
+      EXPECT_EQ(d.picture.width, c.side);
+    }
+  }
 }
 
 // --- Stopping -----------------------------------------------------------------
