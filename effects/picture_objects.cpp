@@ -207,6 +207,12 @@ void BuildObject(LayerContext& c, PictureObjects& layer, int i) {
     o.On = 0;
     return;
   }
+  // Unpacking and decoding eight large pictures takes a while; once the
+  // viewer has asked the show to end, the objects left stay off.
+  if (WindowCloseRequested(p)) {
+    o.On = 0;
+    return;
+  }
   const LoadedResource image = LoadResource(c.helpers, area.subspan(static_cast<size_t>(offset)), 0, kMaxPictureFileBytes);
   const int32_t number = NewObjectNumber(c.helpers, p);
   const auto sprite = static_cast<uint32_t>(number);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -102,6 +103,25 @@ struct PictureObjectsTest : ::testing::Test {
   PictureObject& Object(int i) { return StateOf<PictureObjects>(e).Objects[static_cast<size_t>(i)]; }
   uint32_t At(int x, int y) const { return ColourFromPixel(e.platform.back_buffer.At(x, y)); }
 };
+
+// --- Start-up ended early ------------------------------------------------------
+
+TEST_F(PictureObjectsTest, ObjectsLeftWhenTheShowIsAskedToEndAreNeitherUnpackedNorDecoded) {
+  HeadlessOptions options;
+  options.end_on_interrupt = true;  // Ctrl+C asks the show to end, as in the player
+  InitPlatform(e.platform, MakeHeadlessBackend(options), 1);
+  ASSERT_TRUE(OpenFullScreen(e.platform, 640, 480, 32, "test"));
+  const int32_t at = AddBytes(Jcalg1Encode(EncodePng(Picture(8, 8))));
+  SetObject(0, at, {});
+  SetObject(1, at, {});
+  std::raise(SIGINT);
+  PreparePictureObjects(e, StateOf<PictureObjects>(e));
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(Object(0).On, 0);
+  EXPECT_EQ(Object(1).On, 0);
+  EXPECT_TRUE(e.platform.sprites.empty());
+  EXPECT_EQ(e.helpers.ResourceSize, 0);  // nothing was unpacked
+}
 
 // --- Placement ----------------------------------------------------------------
 
