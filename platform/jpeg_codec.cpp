@@ -30,8 +30,8 @@ constexpr int kMaxScans = 256;
 // the components it holds, so a file's work is the blocks of all its scans
 // together. Real encoders write about ten scans, one component each except
 // for the DC scans: at the largest picture allowed (16 M pixels, three
-// full-size components) some 14 components' worth of blocks. Twice that
-// and more is refused, before the scan that would go beyond it is read.
+// full-size components) some 14 components' worth of blocks. More than 32
+// is refused, before the scan that would go beyond it is read.
 constexpr int64_t kBlocksPerComponent = kMaxPicturePixels / 64;
 constexpr int64_t kMaxScanBlocks = 32 * kBlocksPerComponent;
 

@@ -50,8 +50,8 @@ bool LayerEnabled(const Engine& e, const LayerRow& row) {
 
 bool PrepareEffects(Engine& e) {
   // Preparing a show full of large pictures may take a while; the viewer's
-  // request to end it is looked at before every step.
-  // The scene the first step begins is ended again when the rest is left out.
+  // request to end it is looked at before every step. The scene the first
+  // step begins is ended again when the rest is left out.
   bool scene_begun = false;
   const auto stopped = [&e, &scene_begun] {
     if (!WindowCloseRequested(e.platform)) return false;

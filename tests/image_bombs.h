@@ -1,6 +1,7 @@
 // Hostile pictures built in memory, for the decoder tests and benchmarks:
 // PNG files whose image data inflates far past the rows the header asks
-// for, and progressive JPEG files of many scans.
+// for, and progressive JPEG files of many scans (through the libjpeg
+// compressor call the codec tests use as well).
 #pragma once
 
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,11 +105,11 @@ inline Bytes BuildPngBomb(const PngBomb& b) {
   return png;
 }
 
-// A grey or three-component (4:4:4 YCbCr) JPEG of a nearly flat picture, or
-// of noise, with the given scan script; an empty script gives the library's
-// standard progression, `progressive` false a baseline file.
-inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std::vector<jpeg_scan_info>& scans = {},
-                       bool noise = false) {
+// Runs libjpeg's compressor on a w x h picture: `set_up` changes the
+// settings after the defaults, `fill` writes the samples of row y.
+inline Bytes CompressWithLibjpeg(int w, int h, int components, J_COLOR_SPACE space,
+                                 const std::function<void(jpeg_compress_struct&)>& set_up,
+                                 const std::function<void(int, JSAMPLE*)>& fill) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -118,20 +120,13 @@ inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
   c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
-  for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-  if (progressive && scans.empty()) jpeg_simple_progression(&c);
-  if (progressive && !scans.empty()) {
-    c.scan_info = scans.data();
-    c.num_scans = static_cast<int>(scans.size());
-  }
+  set_up(c);
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w) * components);
-  uint32_t seed = 12345;
   while (c.next_scanline < c.image_height) {
-    for (size_t i = 0; i < row.size(); ++i)
-      row[i] = static_cast<JSAMPLE>(noise ? (seed = seed * 1103515245u + 12345u) >> 24 : 60 + 50 * (i % components) + i / components % 7);
+    fill(static_cast<int>(c.next_scanline), row.data());
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }
@@ -140,6 +135,29 @@ inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std
   Bytes out(buffer, buffer + size);
   std::free(buffer);
   return out;
+}
+
+// A grey or three-component (4:4:4 YCbCr) JPEG of a nearly flat picture, or
+// of noise, with the given scan script; an empty script gives the library's
+// standard progression, `progressive` false a baseline file.
+inline Bytes BuildJpeg(int w, int h, int components, bool progressive, const std::vector<jpeg_scan_info>& scans = {},
+                       bool noise = false) {
+  const auto set_up = [&](jpeg_compress_struct& c) {
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (progressive && scans.empty()) jpeg_simple_progression(&c);
+    if (progressive && !scans.empty()) {
+      c.scan_info = scans.data();
+      c.num_scans = static_cast<int>(scans.size());
+    }
+  };
+  const size_t samples = static_cast<size_t>(w) * components;
+  uint32_t seed = 12345;
+  const auto fill = [&](int, JSAMPLE* row) {
+    for (size_t i = 0; i < samples; ++i)
+      row[i] = static_cast<JSAMPLE>(noise ? (seed = seed * 1103515245u + 12345u) >> 24
+                                          : 60 + 50 * (i % components) + i / components % 7);
+  };
+  return CompressWithLibjpeg(w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, set_up, fill);
 }
 
 // A legal progressive script for a one-component picture: DC in `dc_steps`

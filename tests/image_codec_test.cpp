@@ -16,6 +16,8 @@
 
 #include <jpeglib.h>
 
+#include "tests/image_bombs.h"
+
 namespace kalv {
 namespace {
 
@@ -323,24 +325,12 @@ struct JpegOptions {
 // Compresses `s` at quality 100 with libjpeg; grey files take the green
 // channel, CMYK files a made-up fourth channel.
 Bytes CompressJpeg(const Surface& s, JpegOptions o = {}) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = s.width;
-  c.image_height = s.height;
-  c.input_components = o.components;
-  c.in_color_space = o.space;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  if (o.progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(s.width) * o.components);
-  while (c.next_scanline < c.image_height) {
-    const Pixel* src = s.Row(static_cast<int>(c.next_scanline));
+  const auto set_up = [&](jpeg_compress_struct& c) {
+    jpeg_set_quality(&c, 100, TRUE);
+    if (o.progressive) jpeg_simple_progression(&c);
+  };
+  const auto fill = [&](int y, JSAMPLE* row) {
+    const Pixel* src = s.Row(y);
     for (int x = 0; x < s.width; ++x) {
       JSAMPLE* d = &row[static_cast<size_t>(x) * o.components];
       if (o.components == 1) {
@@ -352,14 +342,8 @@ Bytes CompressJpeg(const Surface& s, JpegOptions o = {}) {
         if (o.components == 4) d[3] = 200;
       }
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  };
+  return image_bombs::CompressWithLibjpeg(s.width, s.height, o.components, o.space, set_up, fill);
 }
 
 // A smooth picture, so quality-100 JPEG stays within a few levels of it.
