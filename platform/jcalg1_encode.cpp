@@ -199,9 +199,11 @@ class MatchFinder {
   void Matches(uint32_t pos, uint32_t limit, Found&& found) const {
     if (pos + 2 >= data_.size() || limit < 3) return;
     const uint8_t* p = data_.data() + pos;
-    const uint32_t period = Period(pos);
+    // The pattern at pos, looked for at the first candidate that starts
+    // with the same 8 bytes (no stretch can be of use before).
+    bool looked = size_t(pos) + 8 + kMaxPeriod > data_.size();
+    uint32_t period = 0;
     uint32_t extent = 0;  // bytes from pos that repeat the pattern
-    if (period != 0) extent = std::min(limit, period + Length(pos + period, period, limit - period));
     uint32_t best = 2;
     uint32_t c = head3_[Hash3(p)];
     int stale = 0;
@@ -210,6 +212,11 @@ class MatchFinder {
       if (pos - c > window_) break;
       uint32_t next = prev_[c & ring_mask_];
       uint32_t q = c;
+      if (!looked && Word(c) == Word(pos)) {
+        looked = true;
+        period = Period(pos);
+        if (period != 0) extent = std::min(limit, period + Length(pos + period, period, limit - period));
+      }
       if (extent != 0 && SamePattern(c, pos, period)) {
         // Copies c - j * period of the stretch reach j * period further.
         uint32_t ahead = period + Length(c + period, period, extent + 1 - period);
@@ -253,9 +260,8 @@ class MatchFinder {
   }
 
   // The shortest period (up to kMaxPeriod) with which the 8 bytes at pos
-  // repeat; 0 when there is none or too few bytes follow.
+  // repeat; 0 when there is none. Reads kMaxPeriod + 8 bytes from pos.
   uint32_t Period(uint32_t pos) const {
-    if (size_t(pos) + 8 + kMaxPeriod > data_.size()) return 0;
     const uint64_t w = Word(pos);
     for (uint32_t period = 1; period <= kMaxPeriod; ++period) {
       if (Word(pos + period) == w) return period;
@@ -335,6 +341,7 @@ class Encoder {
   BitWriter writer_;
   std::vector<Node> nodes_;
   uint32_t dirty_ = 0;  // nodes below this may hold costs of the last block
+  std::vector<uint32_t> path_;  // the nodes of a block's path, last first
   uint32_t literal_cost_;
   uint32_t last_ = 1;  // the decoder's last distance at the current position
   size_t pos_ = 0;
@@ -491,7 +498,8 @@ void Encoder::Run() {
 }
 
 void Encoder::EmitPath(uint32_t end) {
-  std::vector<uint32_t> steps;
+  std::vector<uint32_t>& steps = path_;
+  steps.clear();
   for (uint32_t k = end; k > 0; k -= nodes_[k].length) steps.push_back(k);
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const Node& node = nodes_[*it];
