@@ -215,7 +215,9 @@ class MatchFinder {
       if (!looked && Word(c) == Word(pos)) {
         looked = true;
         period = Period(pos);
-        if (period != 0) extent = std::min(limit, period + Length(pos + period, period, limit - period));
+        if (period != 0 && period < limit) {
+          extent = std::min(limit, period + Length(pos + period, period, limit - period));
+        }
       }
       if (extent != 0 && SamePattern(c, pos, period)) {
         // Copies c - j * period of the stretch reach j * period further.
