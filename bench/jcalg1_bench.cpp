@@ -111,14 +111,15 @@ const std::vector<uint8_t>& PackInput(const std::string& name) {
   auto found = cache.find(name);
   if (found != cache.end()) return found->second;
   std::vector<uint8_t> data;
-  const pixel_art::Picture tiled = pixel_art::Generate(512, 384, 7);
-  const pixel_art::Picture flat = pixel_art::GenerateFlat(640, 400, 5);
-  if (name == "art_idx8") data = tiled.index;
-  if (name == "art_bmp24") data = pixel_art::Bmp24(tiled);
-  if (name == "art_rgb32") data = pixel_art::Pixels32(tiled);
-  if (name == "flat_idx8") data = flat.index;
-  if (name == "flat_bmp24") data = pixel_art::Bmp24(flat);
-  if (name == "flat_rgb32") data = pixel_art::Pixels32(flat);
+  const std::string kind = name.substr(0, name.find('_'));
+  if (kind == "art" || kind == "flat") {
+    const pixel_art::Picture picture =
+        kind == "art" ? pixel_art::Generate(512, 384, 7) : pixel_art::GenerateFlat(640, 400, 5);
+    const std::string form = name.substr(kind.size() + 1);
+    if (form == "idx8") data = picture.index;
+    if (form == "bmp24") data = pixel_art::Bmp24(picture);
+    if (form == "rgb32") data = pixel_art::Pixels32(picture);
+  }
   if (name == "logo_rgb32") {
     Surface s;
     if (DecodeImageBytes(ReadFile(std::string(KALV_SOURCE_DIR) + "/demos/logo/logo_sheet.png"), s)) {
@@ -134,7 +135,9 @@ std::string WindowName(uint32_t window) {
   return window >= 1u << 20 ? std::to_string(window >> 20) + "m" : std::to_string(window >> 10) + "k";
 }
 
-void PackJcalg1(benchmark::State& state, const std::string& name, uint32_t window) {
+// Times pack(data) and reports its size; the input is the class `name`.
+template <typename Pack>
+void PackCase(benchmark::State& state, const std::string& name, Pack&& pack) {
   const std::vector<uint8_t>& data = PackInput(name);
   if (data.empty()) {
     state.SkipWithError("input missing");
@@ -142,30 +145,20 @@ void PackJcalg1(benchmark::State& state, const std::string& name, uint32_t windo
   }
   std::vector<uint8_t> packed;
   for (auto _ : state) {
-    packed = Jcalg1Encode(data, window);
+    packed = pack(data);
     benchmark::DoNotOptimize(packed.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
   state.counters["packed_bytes"] = double(packed.size());
-  state.counters["zlib_bytes"] = double(Deflate(data).size());
+}
+
+void PackJcalg1(benchmark::State& state, const std::string& name, uint32_t window) {
+  PackCase(state, name, [window](const std::vector<uint8_t>& data) { return Jcalg1Encode(data, window); });
+  if (state.error_occurred()) return;
+  state.counters["zlib_bytes"] = double(Deflate(PackInput(name)).size());
   const std::vector<uint8_t> real = ReadFile(std::string(KALV_SOURCE_DIR) + "/tests/data/jcalg1/" + name +
                                              ".w" + WindowName(window) + ".jc");
   if (!real.empty()) state.counters["real_bytes"] = double(real.size());
-}
-
-void PackZlib(benchmark::State& state, const std::string& name) {
-  const std::vector<uint8_t>& data = PackInput(name);
-  if (data.empty()) {
-    state.SkipWithError("input missing");
-    return;
-  }
-  std::vector<uint8_t> packed;
-  for (auto _ : state) {
-    packed = Deflate(data);
-    benchmark::DoNotOptimize(packed.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
-  state.counters["packed_bytes"] = double(packed.size());
 }
 
 const bool kRegistered = [] {
@@ -184,7 +177,8 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark(("ours/" + which).c_str(),
                                    [n, window](benchmark::State& s) { PackJcalg1(s, n, window); })
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("ref/" + which).c_str(), [n](benchmark::State& s) { PackZlib(s, n); })
+      benchmark::RegisterBenchmark(("ref/" + which).c_str(),
+                                   [n](benchmark::State& s) { PackCase(s, n, Deflate); })
           ->Unit(benchmark::kMillisecond);
     }
   }

@@ -31,13 +31,21 @@ class Random {
   uint32_t state_;
 };
 
-inline Picture Generate(int width, int height, uint32_t seed) {
+// A picture of colour 0 with a palette of `colours` random colours.
+inline Picture Blank(int width, int height, int colours, Random& rng) {
   Picture p;
   p.width = width;
   p.height = height;
   p.index.assign(size_t(width) * size_t(height), 0);
+  for (int i = 0; i < colours; ++i) p.palette.push_back(rng.Next() & 0xFFFFFF);
+  return p;
+}
+
+// Tiled art: dithered sky bands over a ground of 16 x 16 tiles, with
+// outlined sprites and a striped logo on top.
+inline Picture Generate(int width, int height, uint32_t seed) {
   Random rng(seed);
-  for (int i = 0; i < 32; ++i) p.palette.push_back(rng.Next() & 0xFFFFFF);
+  Picture p = Blank(width, height, 32, rng);
   auto put = [&](int x, int y, int c) {
     if (x >= 0 && y >= 0 && x < width && y < height) p.index[size_t(y) * size_t(width) + size_t(x)] = uint8_t(c);
   };
@@ -110,12 +118,8 @@ inline Picture Generate(int width, int height, uint32_t seed) {
 // Flat-shaded art: overlapping boxes and discs of one colour each on a
 // plain ground, so most rows are a few long runs.
 inline Picture GenerateFlat(int width, int height, uint32_t seed) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.index.assign(size_t(width) * size_t(height), 0);
   Random rng(seed);
-  for (int i = 0; i < 16; ++i) p.palette.push_back(rng.Next() & 0xFFFFFF);
+  Picture p = Blank(width, height, 16, rng);
   for (int s = 0; s < 40; ++s) {
     const int x0 = rng.Below(width), y0 = rng.Below(height);
     const int w = width / 16 + rng.Below(width / 2), h = height / 16 + rng.Below(height / 3);
