@@ -5,8 +5,9 @@
 // found so far, and carries the last distance of that sequence so that
 // last-distance repeats can be priced. Edges are literals, one-byte phrases
 // and zero bytes, short matches, long matches, repeats and raw 256-byte
-// blocks. A match of kNiceLength or more is taken at once: the block is cut
-// there, which keeps long runs linear in time.
+// blocks. A match of kNiceLength or more is taken whole: the block is cut
+// there, which keeps long runs linear in time. The cut waits one node, so
+// that a run start can take one literal and a repeat of the byte before.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -94,6 +95,17 @@ struct Node {
   Code code;
 };
 
+// A match of kNiceLength or more, taken whole where a block is cut: from
+// node `at` (whose path costs `cost` bits with last distance `last`),
+// `length` bytes from `distance` back.
+struct WholeMatch {
+  uint32_t at;
+  uint32_t cost;
+  uint32_t last;
+  uint32_t distance;
+  uint32_t length;
+};
+
 struct Settings {
   uint32_t window;
   unsigned index_base;
@@ -113,7 +125,12 @@ class MatchFinder {
     last_byte_.fill(kNone);
   }
 
-  // Adds pos to the tables. Positions are inserted once each, in order.
+  // Adds every position below end that is not in the tables yet, in order.
+  void InsertUpTo(uint32_t end) {
+    for (; inserted_ < end; ++inserted_) Insert(inserted_);
+  }
+
+ private:
   void Insert(uint32_t pos) {
     size_t n = data_.size();
     const uint8_t* p = data_.data() + pos;
@@ -126,6 +143,7 @@ class MatchFinder {
     last_byte_[p[0]] = pos;
   }
 
+ public:
   // Length of the match at distance d, up to limit bytes.
   uint32_t Length(uint32_t pos, uint32_t d, uint32_t limit) const {
     const uint8_t* a = data_.data() + pos;
@@ -167,18 +185,54 @@ class MatchFinder {
   // Walks the chain for matches of 3 bytes or more. Calls found(length,
   // distance) for each new longest match, closest first; lengths are capped
   // at limit, and the walk stops at a match that reaches it.
+  //
+  // Where the bytes at pos repeat a short pattern (a run of one byte, a
+  // dither, a run of one pixel in 24- or 32-bit pictures), the chain holds
+  // every copy of the pattern in each earlier stretch of it, and all but
+  // one of them match exactly as far as pos's own stretch reaches. Of each
+  // such stretch only the copy whose stretch ends level with pos's is
+  // tried (a walk through every copy gives up before reaching it in a
+  // stretch of more than kStaleDepth copies), and the walk jumps to the
+  // chain before the stretch. The copies passed over count as steps of the
+  // walk, so it reaches as far back as a walk through all of them.
   template <typename Found>
   void Matches(uint32_t pos, uint32_t limit, Found&& found) const {
     if (pos + 2 >= data_.size() || limit < 3) return;
     const uint8_t* p = data_.data() + pos;
+    // The pattern at pos, looked for at the first candidate that starts
+    // with the same 8 bytes (no stretch can be of use before).
+    bool looked = size_t(pos) + 8 + kMaxPeriod > data_.size();
+    uint32_t period = 0;
+    uint32_t extent = 0;  // bytes from pos that repeat the pattern
     uint32_t best = 2;
     uint32_t c = head3_[Hash3(p)];
     int stale = 0;
     for (int depth = 0; depth < kChainDepth && stale < kStaleDepth && c != kNone;
          ++depth, ++stale) {
-      uint32_t d = pos - c;
-      if (d > window_) break;
-      if (data_[c + best] == p[best]) {
+      if (pos - c > window_) break;
+      uint32_t next = prev_[c & ring_mask_];
+      uint32_t q = c;
+      if (!looked && Word(c) == Word(pos)) {
+        looked = true;
+        period = Period(pos);
+        if (period != 0 && period < limit) {
+          extent = std::min(limit, period + Length(pos + period, period, limit - period));
+        }
+      }
+      if (extent != 0 && SamePattern(c, pos, period)) {
+        // Copies c - j * period of the stretch reach j * period further.
+        uint32_t ahead = period + Length(c + period, period, extent + 1 - period);
+        uint32_t earliest = pos - window_ > pos ? 0 : pos - window_;
+        uint32_t back = Behind(c, period, std::min(c - std::min(c, earliest), kStretchScan));
+        uint32_t steps = back / period;
+        uint32_t j = ahead < extent ? std::min((extent - ahead + period - 1) / period, steps) : 0;
+        q = c - j * period;
+        next = prev_[(c - steps * period) & ring_mask_];
+        depth += int(steps);
+        stale += int(steps);
+      }
+      uint32_t d = pos - q;
+      if (data_[q + best] == p[best]) {
         uint32_t len = Length(pos, d, limit);
         if (len > best) {
           best = len;
@@ -187,12 +241,59 @@ class MatchFinder {
           if (len >= limit) return;
         }
       }
-      c = prev_[c & ring_mask_];
+      c = next;
     }
   }
 
  private:
   static constexpr unsigned kHashBits = 17;
+  static constexpr uint32_t kMaxPeriod = 16;
+  // A stretch is scanned back at most this far at a time.
+  static constexpr uint32_t kStretchScan = 4096;
+
+  uint64_t Word(uint32_t at) const {
+    uint64_t w;
+    std::memcpy(&w, data_.data() + at, 8);
+    return w;
+  }
+  // True when one period of the pattern at b (up to 16 bytes) starts at a.
+  bool SamePattern(uint32_t a, uint32_t b, uint32_t period) const {
+    return Word(a) == Word(b) && (period <= 8 || Word(a + 8) == Word(b + 8));
+  }
+
+  // The shortest period (up to kMaxPeriod) with which the 8 bytes at pos
+  // repeat; 0 when there is none. Reads kMaxPeriod + 8 bytes from pos.
+  uint32_t Period(uint32_t pos) const {
+    const uint64_t w = Word(pos);
+    for (uint32_t period = 1; period <= kMaxPeriod; ++period) {
+      if (Word(pos + period) == w) return period;
+    }
+    return 0;
+  }
+
+  // How many bytes before `at` continue its pattern of the given period
+  // (each equals the byte `period` after it), up to limit.
+  uint32_t Behind(uint32_t at, uint32_t period, uint32_t limit) const {
+    const uint8_t* a = data_.data() + at;
+    uint32_t len = 0;
+    while (len + 8 <= limit) {
+      uint64_t x, y;
+      std::memcpy(&x, a - len - 8, 8);
+      std::memcpy(&y, a - len - 8 + period, 8);
+      if (x != y) {
+        uint64_t diff = x ^ y;
+        if constexpr (std::endian::native == std::endian::little) {
+          return len + uint32_t(std::countl_zero(diff) >> 3);
+        } else {
+          return len + uint32_t(std::countr_zero(diff) >> 3);
+        }
+      }
+      len += 8;
+    }
+    while (len < limit && a[-int64_t(len) - 1] == a[-int64_t(len) - 1 + period]) ++len;
+    return len;
+  }
+
   static uint32_t Hash3(const uint8_t* p) {
     uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
     return (v * 2654435761u) >> (32 - kHashBits);
@@ -205,6 +306,7 @@ class MatchFinder {
   std::vector<uint32_t> head3_;
   std::vector<uint32_t> head2_;
   std::array<uint32_t, 256> last_byte_{};
+  uint32_t inserted_ = 0;  // positions below this are in the tables
 };
 
 class Encoder {
@@ -212,6 +314,7 @@ class Encoder {
   Encoder(std::span<const uint8_t> data, const Settings& settings, std::vector<uint8_t>& out)
       : data_(data), s_(settings), finder_(data, settings.window), writer_(out) {
     nodes_.resize(kBlockSize + std::max(kNiceLength, kRawBlock) + 1);
+    dirty_ = uint32_t(nodes_.size());
     literal_cost_ = 1 + s_.literal_width;
   }
 
@@ -229,6 +332,8 @@ class Encoder {
     if (cost < n.cost) n = Node{cost, length, distance, last, code};
   }
   void RelaxMatch(uint32_t k, uint32_t from_len, uint32_t to_len, uint32_t d);
+  uint32_t CopyCost(uint32_t d, uint32_t length, uint32_t last) const;
+  WholeMatch Better(const WholeMatch& a, const WholeMatch& b) const;
   void EmitPath(uint32_t end);
   void Emit(Code code, uint32_t length, uint32_t distance);
 
@@ -237,6 +342,8 @@ class Encoder {
   MatchFinder finder_;
   BitWriter writer_;
   std::vector<Node> nodes_;
+  uint32_t dirty_ = 0;  // nodes below this may hold costs of the last block
+  std::vector<uint32_t> path_;  // the nodes of a block's path, last first
   uint32_t literal_cost_;
   uint32_t last_ = 1;  // the decoder's last distance at the current position
   size_t pos_ = 0;
@@ -258,6 +365,33 @@ void Encoder::RelaxMatch(uint32_t k, uint32_t from_len, uint32_t to_len, uint32_
   }
 }
 
+// Bits of the cheapest codes that copy `length` bytes from distance d when
+// the last distance is `last`; literals where no copy code fits.
+uint32_t Encoder::CopyCost(uint32_t d, uint32_t length, uint32_t last) const {
+  if (length == 0) return 0;
+  uint32_t best = length * literal_cost_;
+  if (length == 1 && d <= 14) best = std::min<uint32_t>(best, 7);
+  if (length >= 2 && d == last) best = std::min(best, 4 + GammaBits(length));
+  if (length >= 2 && length <= 5 && d <= 127) best = std::min<uint32_t>(best, 12);
+  uint32_t bonus = LengthBonus(d);
+  if (length >= bonus + 2) best = std::min(best, DistanceCost(d) + GammaBits(length - bonus));
+  return best;
+}
+
+// The cheaper of two whole matches found at neighbouring nodes. Both are
+// priced up to the end of the longer one: the shorter is followed by a copy
+// of the rest from the other's distance, which the other shows to match.
+// This is what makes a run start take one literal and a distance-1 repeat
+// instead of the nearest earlier run that is long enough.
+WholeMatch Encoder::Better(const WholeMatch& a, const WholeMatch& b) const {
+  uint32_t a_end = a.at + a.length, b_end = b.at + b.length;
+  uint32_t a_cost = a.cost + CopyCost(a.distance, a.length, a.last);
+  uint32_t b_cost = b.cost + CopyCost(b.distance, b.length, b.last);
+  if (a_end < b_end) a_cost += CopyCost(b.distance, b_end - a_end, a.distance);
+  if (b_end < a_end) b_cost += CopyCost(a.distance, a_end - b_end, b.distance);
+  return b_cost < a_cost ? b : a;
+}
+
 void Encoder::Run() {
   // Literal width and offset, set before the first literal.
   writer_.Put(1, 3);
@@ -274,13 +408,15 @@ void Encoder::Run() {
   size_t n = data_.size();
   while (pos_ < n) {
     uint32_t block = uint32_t(std::min<size_t>(kBlockSize, n - pos_));
-    uint32_t span = std::min<uint32_t>(uint32_t(nodes_.size()), uint32_t(n - pos_) + 1);
-    for (uint32_t i = 0; i < span; ++i) nodes_[i].cost = kNone;
+    for (uint32_t i = 0; i < dirty_; ++i) nodes_[i].cost = kNone;
     nodes_[0] = Node{0, 0, 0, last_, Code::kLiteral};
 
-    uint32_t cut = block;  // node where this block's path ends
-    uint32_t cut_length = 0, cut_distance = 0;
-    for (uint32_t k = 0; k < block; ++k) {
+    // A whole match found at one node waits for the next node, where one
+    // literal (or phrase) and a whole match from there may be cheaper.
+    bool pending = false;
+    WholeMatch whole{};
+    uint32_t k = 0;
+    for (; k < block || (pending && k == whole.at + 1); ++k) {
       uint32_t pos = uint32_t(pos_ + k);
       const Node& node = nodes_[k];
       uint32_t last = node.last;
@@ -290,34 +426,40 @@ void Encoder::Run() {
       // A repeat of the last distance is the cheapest match there is.
       uint32_t rep_len = 0;
       if (last <= pos) rep_len = finder_.Length(pos, last, limit);
-      uint32_t long_len = 0, long_dist = 0;
-      if (rep_len < kNiceLength) {
-        uint32_t lo = 2;
-        uint32_t pair = finder_.PairDistance(pos);
-        if (pair != kNone) {
-          RelaxMatch(k, 2, 2, pair);
-          lo = 3;
-        }
-        finder_.Matches(pos, limit, [&](uint32_t len, uint32_t d) {
-          if (len >= kNiceLength) {
-            long_len = len;
-            long_dist = d;
-            return;
-          }
+      // Matches shorter than kNiceLength become edges. Of those that reach
+      // it, each new longest is priced against the cheapest so far: the
+      // nearest is often an earlier run, where a copy of many rows lies
+      // further back.
+      bool whole_here = false;
+      WholeMatch here{};
+      auto offer = [&](uint32_t d, uint32_t len) {
+        WholeMatch m{k, node.cost, last, d, len};
+        here = whole_here ? Better(here, m) : m;
+        whole_here = true;
+      };
+      if (rep_len >= kNiceLength) offer(last, finder_.Length(pos, last, remaining));
+      uint32_t lo = 2;
+      uint32_t pair = finder_.PairDistance(pos);
+      if (pair != kNone) {
+        RelaxMatch(k, 2, 2, pair);
+        lo = 3;
+      }
+      finder_.Matches(pos, remaining, [&](uint32_t len, uint32_t d) {
+        if (len >= kNiceLength) {
+          offer(d, len);
+        } else {
           RelaxMatch(k, lo, len, d);
           lo = len + 1;
-        });
-      }
-      if (rep_len >= kNiceLength || long_len >= kNiceLength) {
-        // Take the long match now and end the block before it.
-        cut = k;
-        if (rep_len >= kNiceLength) {
-          cut_distance = last;
-          cut_length = finder_.Length(pos, last, remaining);
-        } else {
-          cut_distance = long_dist;
-          cut_length = finder_.Length(pos, long_dist, remaining);
         }
+      });
+      if (whole_here) {
+        if (pending) {
+          whole = Better(whole, here);
+          break;
+        }
+        whole = here;
+        pending = true;
+      } else if (pending) {
         break;
       }
       for (uint32_t len = 2; len <= rep_len; ++len) {
@@ -335,16 +477,20 @@ void Encoder::Run() {
       if (remaining >= kRawBlock) {
         Relax(k + kRawBlock, node.cost + 8 + 8 * kRawBlock + 1, kRawBlock, 0, last, Code::kRaw);
       }
-      finder_.Insert(pos);
+      finder_.InsertUpTo(pos + 1);
     }
 
+    // Edges from the nodes visited reach at most a raw block further.
+    dirty_ = std::min<uint32_t>(uint32_t(nodes_.size()), k + std::max(kNiceLength, kRawBlock) + 1);
+
+    // The block's path ends at the node of the whole match, or at its end.
+    uint32_t cut = pending ? whole.at : k;
     last_ = nodes_[cut].last;
     EmitPath(cut);  // advances pos_ to the cut
-    if (cut_length > 0) {
-      size_t start = pos_;
-      Emit(cut_distance == last_ ? Code::kRepeat : Code::kLong, cut_length, cut_distance);
-      last_ = cut_distance;
-      for (uint32_t i = 0; i < cut_length; ++i) finder_.Insert(uint32_t(start + i));
+    if (pending) {
+      Emit(whole.distance == last_ ? Code::kRepeat : Code::kLong, whole.length, whole.distance);
+      last_ = whole.distance;
+      finder_.InsertUpTo(uint32_t(pos_));
     }
   }
   if (raw_open_) writer_.Put(0, 1);
@@ -354,7 +500,8 @@ void Encoder::Run() {
 }
 
 void Encoder::EmitPath(uint32_t end) {
-  std::vector<uint32_t> steps;
+  std::vector<uint32_t>& steps = path_;
+  steps.clear();
   for (uint32_t k = end; k > 0; k -= nodes_[k].length) steps.push_back(k);
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const Node& node = nodes_[*it];
