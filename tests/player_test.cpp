@@ -220,6 +220,38 @@ TEST_F(PlayerTest, HeadlessFramesAndSoundAreWrittenAndRepeatable) {
   }
 }
 
+// A disk that refuses the writes (here: no file may grow past 0 bytes, with
+// SIGXFSZ ignored, so each write fails with EFBIG) makes every output fail
+// with one line naming its file and exit code 1, and leaves no file behind.
+TEST_F(PlayerTest, OutputsTheDiskRefusesFailWithOneLine) {
+  const fs::path out = dir / "out";
+  const struct {
+    std::string option, named;
+  } cases[] = {
+      {"--wav=" + (out / "a.wav").string(), (out / "a.wav").string() + ": cannot write the file: File too large"},
+      {"--png=" + out.string(), (out / "frame_000000.png").string() + ": cannot write the file: File too large"},
+      {"--export=" + (out / "a.mp4").string(), (out / "a.mp4").string() + ": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // stderr goes into a pipe, which the limit does not cover.
+    const std::string cmd = "trap '' XFSZ; ulimit -f 0; " + std::string(KALV_BINARY_DIR) + "/kalv --headless --frames=30 " +
+                            c.option + " 2>&1 >/dev/null";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ": " << said;
+    EXPECT_EQ(said.rfind("kalv: " + c.named, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(fs::is_empty(out)) << "left behind: " << fs::directory_iterator(out)->path();
+  }
+}
+
 TEST_F(PlayerTest, ExitKeyEndsTheShowAfterTheFade) {
   fs::create_directories(dir / "f");
   const RunResult r = Run("--headless --keys=70:1 --frames=1000 --png=" + (dir / "f").string());
