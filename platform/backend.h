@@ -143,7 +143,7 @@ struct HeadlessOptions {
   // stderr is a terminal); the show's length in seconds when known, else 0.
   bool progress = false;
   double progress_total_seconds = 0;
-  // Ctrl+C (SIGINT) and SIGTERM ask the show to end like the close box.
+  // Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the show to end like the close box.
   bool end_on_interrupt = false;
   std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
   // Told the path of every frame file written (for tracing).

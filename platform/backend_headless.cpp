@@ -21,7 +21,7 @@
 // - Overlay: while an overlay window is open, each written frame shows the
 //   part of the desktop that holds the window and the overlay, with the
 //   frame in its window and the overlay over it (see overlay_composite.h).
-// - Interrupts: with end_on_interrupt, SIGINT and SIGTERM make
+// - Interrupts: with end_on_interrupt, SIGINT, SIGTERM and SIGHUP make
 //   CloseRequested true, so the show ends as through a close box and every
 //   file is finished.
 // - Failed outputs: the first frame, sound or video file that cannot be
@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/end_signals.h"
 #include "platform/image_codec.h"
 #include "platform/overlay_composite.h"
 #include "platform/system.h"
@@ -70,18 +71,6 @@ uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uin
 // One line for a file that could not be written, as FinishOutputs reports it.
 std::string CannotWrite(const std::string& path, int error) {
   return path + ": cannot write the file: " + std::strerror(error != 0 ? error : EIO);
-}
-
-// Set by the signal handler; a signal can only reach process-wide state.
-std::atomic<bool> g_interrupted{false};
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
-
-void EndOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 class HeadlessAudio final : public AudioDevice {
@@ -181,8 +170,7 @@ class HeadlessBackend final : public Backend {
     if (!ParseKeyScript(options_.key_script, keys_, error)) keys_.clear();
     if (!options_.export_path.empty()) video_ = std::make_unique<VideoExport>(options_.export_path);
     if (options_.end_on_interrupt) {
-      g_interrupted.store(false);
-      EndOnInterrupt();
+      EndShowOnSignals({SIGINT, SIGTERM, SIGHUP});
     }
     started_ = std::chrono::steady_clock::now();
   }
@@ -191,7 +179,7 @@ class HeadlessBackend final : public Backend {
     if (progress_shown_) std::fputc('\n', stderr);
   }
 
-  bool CloseRequested() override { return options_.end_on_interrupt && g_interrupted.load(); }
+  bool CloseRequested() override { return options_.end_on_interrupt && EndSignalArrived(); }
 
   bool FinishOutputs(std::string& error) override {
     for (auto& device : audio_) {

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/end_signals.h"
 #include "platform/scancodes.h"
 #include "platform/setup_window.h"
 #include "platform/x11_desktop.h"
@@ -168,6 +170,9 @@ class SdlBackend final : public Backend {
   explicit SdlBackend(const SdlOptions& options) : options_(options) {
     // Text input would only bring up input methods; keys are read as state.
     SDL_StopTextInput();
+    // SDL makes SIGINT and SIGTERM a quit event; a closed terminal (SIGHUP)
+    // ends the show the same way instead of killing it before its tail.
+    EndShowOnSignals({SIGHUP});
   }
   ~SdlBackend() override {
     for (auto& device : audio_) device->Close();
@@ -237,13 +242,13 @@ class SdlBackend final : public Backend {
   }
 
   bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) override {
-    // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it
-    // like on its close box.
+    // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it,
+    // and on SIGHUP, like on its close box.
     SetupWindowSpec with_quit = spec;
     with_quit.quit_requested = [this] {
       SDL_PumpEvents();
       if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested_ = true;
-      return close_requested_;
+      return CloseRequested();
     };
     return RunSetupWindow(with_quit, handler, last);
   }
@@ -498,7 +503,7 @@ class SdlBackend final : public Backend {
     while (SDL_PollEvent(&e)) Record(e);
   }
 
-  bool CloseRequested() override { return close_requested_; }
+  bool CloseRequested() override { return close_requested_ || EndSignalArrived(); }
 
   void Record(const SDL_Event& e) {
     if (overlay_ && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(overlay_)) {
