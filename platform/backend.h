@@ -110,7 +110,8 @@ class Backend {
   virtual AudioDevice* OpenAudio() = 0;
 
   // Finishes the files the backend writes (a video export); false with one
-  // line when one could not be finished. Called once the sound has closed.
+  // line when one could not be written or finished, or when the display was
+  // lost during the show. Called once the sound has closed.
   virtual bool FinishOutputs(std::string& error) {
     (void)error;
     return true;

@@ -25,6 +25,10 @@
 //   shown, so the picture is the desktop itself); on other window systems
 //   the capture is black and one line on stderr says so.
 // - Keys: SDL scan codes translated to set-1 codes (platform/scancodes.h).
+// - A lost display (the X server ended mid-show): from then on nothing is
+//   asked of SDL's video, the show is asked to end like through its close
+//   box, and FinishOutputs reports it, so the show's tail and clean-up run
+//   and the player ends with one line of its own.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -179,12 +183,19 @@ class SdlBackend final : public Backend {
     audio_.clear();
     CloseDisplay();
     if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Closing the video would talk to the server that is gone.
+    if (!display_lost_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     // Leaves SDL alone while some other part of the process still uses it.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   const char* Name() const override { return "sdl"; }
+
+  bool FinishOutputs(std::string& error) override {
+    if (!display_lost_) return true;
+    error = "the display was lost during the show";
+    return false;
+  }
 
   bool OpenFullScreen(int w, int h, int, const std::string& title) override {
     CloseDisplay();
@@ -198,6 +209,7 @@ class SdlBackend final : public Backend {
                                have_mode ? mode.h : h, flags);
     if (!window_) return false;
     if (have_mode) SDL_SetWindowDisplayMode(window_, &mode);
+    WatchDisplay();
     full_screen_ = true;
     if (!CreateRenderer(true)) {
       CloseDisplay();
@@ -218,6 +230,7 @@ class SdlBackend final : public Backend {
     window_ = SDL_CreateWindow(title.c_str(), px, py, w, h,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
+    WatchDisplay();
     full_screen_ = false;
     if (!CreateRenderer(false)) {
       CloseDisplay();
@@ -228,11 +241,16 @@ class SdlBackend final : public Backend {
   }
 
   void CloseDisplay() override {
-    CloseOverlay();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
+    // With the display gone its windows are only forgotten: the process
+    // ends soon, and destroying them would talk to the server.
+    if (!display_lost_) {
+      CloseOverlay();
+      if (texture_) SDL_DestroyTexture(texture_);
+      if (renderer_) SDL_DestroyRenderer(renderer_);
+      if (window_) SDL_DestroyWindow(window_);
+      if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
+    }
+    overlay_ = nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -328,6 +346,10 @@ class SdlBackend final : public Backend {
   }
 
   void Present(const Surface& back_buffer) override {
+    if (display_lost_) {
+      pacer_.Wait(fps_);  // the show keeps its pace to its end
+      return;
+    }
     if (full_screen_) {
       Show(back_buffer);
       pacer_.Wait(fps_);
@@ -348,6 +370,11 @@ class SdlBackend final : public Backend {
   // Waits up to timeout_ms (forever when negative) for an event the window
   // records; SDL events it does not record keep the wait going.
   int WaitWindowEvent(int timeout_ms) override {
+    if (display_lost_) {
+      // No event can come any more; the wait takes its time all the same.
+      if (timeout_ms > 0) SDL_Delay(static_cast<Uint32>(timeout_ms));
+      return 0;
+    }
     DispatchEvents();
     const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(std::max(timeout_ms, 0));
     while (events_.empty()) {
@@ -420,8 +447,9 @@ class SdlBackend final : public Backend {
   }
 
   void KeyboardSnapshot(KeyboardState& keys) override {
-    SDL_PumpEvents();
     keys.fill(false);
+    if (display_lost_) return;
+    SDL_PumpEvents();
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     for (int i = 0; i < count; ++i) {
@@ -499,11 +527,19 @@ class SdlBackend final : public Backend {
   }
 
   void DispatchEvents() {
+    if (display_lost_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Record(e);
   }
 
-  bool CloseRequested() override { return close_requested_ || EndSignalArrived(); }
+  bool CloseRequested() override { return close_requested_ || EndSignalArrived() || display_lost_; }
+
+  // Xlib reports a broken connection to the X server into display_lost_.
+  void WatchDisplay() {
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    if (X11WindowOf(window_, display, xwindow)) WatchX11Connection(display, &display_lost_);
+  }
 
   void Record(const SDL_Event& e) {
     if (overlay_ && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(overlay_)) {
@@ -549,6 +585,7 @@ class SdlBackend final : public Backend {
   Surface overlay_pixels_;  // the overlay's picture at its size
   SDL_Renderer* renderer_ = nullptr;
   bool close_requested_ = false;
+  std::atomic<bool> display_lost_{false};
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   bool full_screen_ = false;

@@ -21,6 +21,12 @@ uint32_t Channel(unsigned long pixel, unsigned long mask) {
   return static_cast<uint32_t>((v * 255 + top / 2) / top);
 }
 
+// Xlib's own handler prints its report; the caller says what happened in
+// its own words. Returning hands over to the display's exit handler.
+int QuietIOError(Display*) { return 0; }
+
+void MarkConnectionLost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
+
 }  // namespace
 
 bool CaptureX11Desktop(int x, int y, Surface& out) {
@@ -80,6 +86,13 @@ void RaiseX11Window(void* display_handle, unsigned long window) {
   if (display == nullptr || window == 0) return;
   XRaiseWindow(display, window);
   XFlush(display);
+}
+
+void WatchX11Connection(void* display_handle, std::atomic<bool>* lost) {
+  auto* display = static_cast<Display*>(display_handle);
+  if (display == nullptr || lost == nullptr) return;
+  XSetIOErrorHandler(QuietIOError);
+  XSetIOErrorExitHandler(display, MarkConnectionLost, lost);
 }
 
 }  // namespace kalv

@@ -1,6 +1,8 @@
-// Reading the desktop's pixels, and a window's colormap, on the X window
-// system.
+// Reading the desktop's pixels, a window's colormap, and a watch on the
+// connection to the X server, on the X window system.
 #pragma once
+
+#include <atomic>
 
 #include "platform/surface.h"
 
@@ -26,5 +28,12 @@ unsigned long DefaultX11VisualId(void* display);
 
 // Puts the window on top of its siblings without asking for the focus.
 void RaiseX11Window(void* display, unsigned long window);
+
+// Watches the connection of an Xlib Display*: when the X server goes away,
+// Xlib would print two lines and end the process on the spot, skipping the
+// show's tail. Instead `lost` is set and Xlib carries on with every call on
+// the broken connection doing nothing, so the caller can end the show
+// itself (Xlib 1.7 or later).
+void WatchX11Connection(void* display, std::atomic<bool>* lost);
 
 }  // namespace kalv
