@@ -7,7 +7,6 @@
 #include "platform/video_export.h"
 #include "shell/demo_info.h"
 #include "shell/engine.h"
-#include "shell/exit_document.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
@@ -110,22 +109,24 @@ TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
 
 // The exit document is handed to another program, so only a show the
 // viewer watched opens it (never a headless run or an export), and only a
-// regular file inside the engine's folder.
+// regular file inside the engine's folder, links resolved: the resolved
+// path is what is opened.
 void OpenExitDocument(Engine& e) {
   const std::string document = e.demo.SlotText(slot::ExitDocument);
   if (document.empty()) return;
   if (!e.platform.backend || std::string(e.platform.backend->Name()) == "headless") return;
-  if (!ExitDocumentNameAllowed(document)) {
-    TraceEvent(e.trace, "files", "exit document " + document + " refused: it leaves the engine's folder");
-    return;
-  }
   const std::string folder = EngineFolder();
-  if (!IsRegularFile(folder + document)) {
-    TraceEvent(e.trace, "files", "exit document " + folder + document + " is not a file");
+  const std::string path = ResolvedFileInside(folder, document);
+  if (path.empty()) {
+    TraceEvent(e.trace, "files", "exit document " + document + " refused: it is no file inside the engine's folder");
     return;
   }
-  TraceEvent(e.trace, "files", "open exit document " + folder + document);
-  OpenDocument(folder + document, folder);
+  if (!IsRegularFile(path)) {
+    TraceEvent(e.trace, "files", "exit document " + path + " is not a file");
+    return;
+  }
+  TraceEvent(e.trace, "files", "open exit document " + path);
+  OpenDocument(path, folder);
 }
 
 // The frame loop's tail: release what the show holds and open the exit
