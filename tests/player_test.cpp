@@ -252,6 +252,78 @@ TEST_F(PlayerTest, OutputsTheDiskRefusesFailWithOneLine) {
   }
 }
 
+// A music file the description names (kalv-pack's runtime_file) is read
+// only from inside the player's folder, links resolved; an absolute name or
+// a link out of it is refused, whatever file it names.
+TEST_F(PlayerTest, ARuntimeMusicFileIsReadOnlyInsideThePlayersFolder) {
+  const fs::path tune = fs::path(KALV_BINARY_DIR) / "demos" / "tune" / "intro_tune.sid";
+  ASSERT_TRUE(fs::exists(tune));
+  const std::string inner = "kalv_runtime_file_test_" + std::to_string(::getpid());
+  const fs::path player_folder = fs::path(KALV_BINARY_DIR) / inner;
+  fs::remove_all(player_folder);
+  fs::create_directories(player_folder);
+  fs::copy_file(tune, player_folder / "intro.sid");
+  fs::copy_file(tune, dir / "outside.sid");
+  fs::create_symlink(dir / "outside.sid", player_folder / "linked.sid");
+  const struct {
+    std::string name;
+    bool read;
+  } cases[] = {
+      {inner + "/intro.sid", true},
+      {(dir / "outside.sid").string(), false},
+      {inner + "/linked.sid", false},
+      {inner + "/../" + inner + "/intro.sid", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "m.toml") << "[settings]\nMusicOn = 1\n[slots.MusicData]\nruntime_file = \"" << c.name << "\"\n";
+    const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack " + (dir / "m.toml").string() + " -o " +
+                             (dir / "d.kalv").string();
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    const RunResult r = Run("--headless --frames=2 --trace=music " + (dir / "d.kalv").string());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const bool read = r.err.find(": " + std::to_string(fs::file_size(tune)) + " bytes") != std::string::npos;
+    EXPECT_EQ(read, c.read) << r.err;
+    EXPECT_EQ(r.err.find("refused") != std::string::npos, !c.read) << r.err;
+  }
+  fs::remove_all(player_folder);
+}
+
+// A music pack needs the temporary folder for its tunes; a folder refused as
+// unsafe (planted as a link, or owned by someone else) leaves the show
+// silent, and one line says why.
+TEST_F(PlayerTest, AnUnsafeTemporaryFolderIsToldInOneLine) {
+  const fs::path tune = fs::path(KALV_BINARY_DIR) / "demos" / "tune" / "intro_tune.sid";
+  fs::copy_file(tune, dir / "a.sid");
+  std::ofstream(dir / "m.toml") << "[settings]\nMusicOn = 1\n[slots.MusicData]\ntunes = [\"a.sid\"]\n";
+  const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack " + (dir / "m.toml").string() + " -o " +
+                           (dir / "pack.kalv").string();
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+  const std::string first = "Hollowfen-" + std::to_string(::getuid());
+  enum class Plant { Nothing, Link, OtherOwner };
+  for (const Plant plant : {Plant::Nothing, Plant::Link, Plant::OtherOwner}) {
+    const fs::path tmp = dir / "tmp";
+    fs::remove_all(tmp);
+    fs::create_directories(tmp / "elsewhere" / "KALV");
+    if (plant == Plant::Link) fs::create_directory_symlink(tmp / "elsewhere", tmp / first);
+    if (plant == Plant::OtherOwner) {
+      fs::create_directories(tmp / first);
+      // Only root can give a folder away; others check the link alone.
+      if (::chown((tmp / first).c_str(), 65534, 65534) != 0) continue;
+    }
+    const RunResult r = Run("--headless --frames=2 " + (dir / "pack.kalv").string(), "XDG_RUNTIME_DIR= TMPDIR=" + tmp.string());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (plant == Plant::Nothing) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(fs::exists(tmp / first / "KALV" / "0.tmp"));
+    } else {
+      EXPECT_EQ(r.err, "kalv: cannot use the temporary folder " + (tmp / first / "KALV").string() +
+                           "/ (it must be a folder of your own, not a link): the music pack stays silent\n");
+      EXPECT_FALSE(fs::exists(tmp / "elsewhere" / "KALV" / "0.tmp"));
+    }
+  }
+}
+
 TEST_F(PlayerTest, ExitKeyEndsTheShowAfterTheFade) {
   fs::create_directories(dir / "f");
   const RunResult r = Run("--headless --keys=70:1 --frames=1000 --png=" + (dir / "f").string());
