@@ -28,6 +28,13 @@ std::string CheckOutputs(const RunOptions& o) {
 }
 
 std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
+  // Checked whichever backend runs, so a picture that cannot be used fails
+  // the same way with a display (which reads its own desktop) as without.
+  HeadlessOptions h;
+  if (!o.desktop_image.empty() && !LoadDesktopPicture(o.desktop_image, h.desktop_picture, error)) {
+    error = "--desktop-image: " + error;
+    return nullptr;
+  }
   if (!o.headless && o.export_file.empty()) {
     SdlOptions sdl_options;
     sdl_options.scale = o.scale == "integer" ? WindowScale::Integer
@@ -36,12 +43,7 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
     if (std::unique_ptr<Backend> sdl = MakeSdlBackend(sdl_options)) return sdl;
     std::fprintf(err, "kalv: no display available, running headless\n");
   }
-  HeadlessOptions h;
   if (o.desktop) h.desktop = DisplayModeInfo{o.desktop->width, o.desktop->height, o.desktop->refresh};
-  if (!o.desktop_image.empty() && !LoadDesktopPicture(o.desktop_image, h.desktop_picture, error)) {
-    error = "--desktop-image: " + error;
-    return nullptr;
-  }
   h.png_dir = o.png_dir;
   h.png_every = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(o.png_every, 1 << 30)));
   h.wav_path = o.wav_file;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/demo_description.h"
 
@@ -320,6 +321,36 @@ TEST_F(PlayerTest, AnUnsafeTemporaryFolderIsToldInOneLine) {
       EXPECT_EQ(r.err, "kalv: cannot use the temporary folder " + (tmp / first / "KALV").string() +
                            "/ (it must be a folder of your own, not a link): the music pack stays silent\n");
       EXPECT_FALSE(fs::exists(tmp / "elsewhere" / "KALV" / "0.tmp"));
+    }
+  }
+}
+
+// --desktop-image is checked whether the show runs headless or on a display
+// (SDL's offscreen driver stands in for one): a picture that is missing or
+// cannot be decoded, or a bad colour, ends the run with one line and code 2.
+TEST_F(PlayerTest, ADesktopImageThatCannotBeUsedIsRefusedWithOrWithoutADisplay) {
+  const std::vector<uint8_t> png = EncodePng(Surface(2, 2));
+  std::ofstream(dir / "good.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  std::ofstream(dir / "bad.png") << "not a picture";
+  const struct {
+    std::string value;
+    int exit_code;
+    std::string line;
+  } cases[] = {
+      {(dir / "good.png").string(), 0, ""},
+      {"#102030", 0, ""},
+      {(dir / "missing.png").string(), 2, "kalv: --desktop-image: cannot read " + (dir / "missing.png").string() + "\n"},
+      {(dir / "bad.png").string(), 2,
+       "kalv: --desktop-image: " + (dir / "bad.png").string() + " is not a PNG, JPEG or BMP picture: not a PNG, JPEG or BMP image\n"},
+      {"#12", 2, "kalv: --desktop-image: a colour is written #RRGGBB, not #12\n"},
+  };
+  for (const char* display : {"--headless", ""}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(display) + " " + c.value);
+      const RunResult r = Run(std::string(display) + " --frames=2 --desktop-image=" + c.value,
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+      EXPECT_EQ(r.exit_code, c.exit_code);
+      EXPECT_EQ(r.err, c.line);
     }
   }
 }
