@@ -109,9 +109,16 @@ class Backend {
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;
 
-  // Finishes the files the backend writes (a video export); false with one
-  // line when one could not be written or finished, or when the display was
-  // lost during the show. Called once the sound has closed.
+  // What must still be done when the display is lost mid-show (the window
+  // system's connection broke): called once, from inside the window system's
+  // library on the thread that found it, with nothing of the display usable
+  // any more; the backend then says so in one line and ends the process with
+  // code 1. Backends without such a display never call it.
+  virtual void SetDisplayLostHandler(std::function<void()> handler) { (void)handler; }
+
+  // Finishes the files the backend writes (frames, sound, a video export);
+  // false with one line when one could not be written or finished. Called
+  // once the sound has closed.
   virtual bool FinishOutputs(std::string& error) {
     (void)error;
     return true;

@@ -25,10 +25,9 @@
 //   shown, so the picture is the desktop itself); on other window systems
 //   the capture is black and one line on stderr says so.
 // - Keys: SDL scan codes translated to set-1 codes (platform/scancodes.h).
-// - A lost display (the X server ended mid-show): from then on nothing is
-//   asked of SDL's video, the show is asked to end like through its close
-//   box, and FinishOutputs reports it, so the show's tail and clean-up run
-//   and the player ends with one line of its own.
+// - A lost display (the X server ended mid-show): Xlib calls back into the
+//   backend, which runs the display-lost handler, prints one line and ends
+//   the process with code 1 (platform/x11_desktop.h).
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -39,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -177,24 +177,25 @@ class SdlBackend final : public Backend {
     // SDL makes SIGINT and SIGTERM a quit event; a closed terminal (SIGHUP)
     // ends the show the same way instead of killing it before its tail.
     EndShowOnSignals({SIGHUP});
+    SetDisplayLostHandler(nullptr);
   }
   ~SdlBackend() override {
     for (auto& device : audio_) device->Close();
     audio_.clear();
     CloseDisplay();
     if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    // Closing the video would talk to the server that is gone.
-    if (!display_lost_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     // Leaves SDL alone while some other part of the process still uses it.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   const char* Name() const override { return "sdl"; }
 
-  bool FinishOutputs(std::string& error) override {
-    if (!display_lost_) return true;
-    error = "the display was lost during the show";
-    return false;
+  void SetDisplayLostHandler(std::function<void()> handler) override {
+    display_lost_ = [handler = std::move(handler)] {
+      if (handler) handler();
+      std::fputs("kalv: the display was lost during the show\n", stderr);
+    };
   }
 
   bool OpenFullScreen(int w, int h, int, const std::string& title) override {
@@ -241,16 +242,11 @@ class SdlBackend final : public Backend {
   }
 
   void CloseDisplay() override {
-    // With the display gone its windows are only forgotten: the process
-    // ends soon, and destroying them would talk to the server.
-    if (!display_lost_) {
-      CloseOverlay();
-      if (texture_) SDL_DestroyTexture(texture_);
-      if (renderer_) SDL_DestroyRenderer(renderer_);
-      if (window_) SDL_DestroyWindow(window_);
-      if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
-    }
-    overlay_ = nullptr;
+    CloseOverlay();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -346,10 +342,6 @@ class SdlBackend final : public Backend {
   }
 
   void Present(const Surface& back_buffer) override {
-    if (display_lost_) {
-      pacer_.Wait(fps_);  // the show keeps its pace to its end
-      return;
-    }
     if (full_screen_) {
       Show(back_buffer);
       pacer_.Wait(fps_);
@@ -370,11 +362,6 @@ class SdlBackend final : public Backend {
   // Waits up to timeout_ms (forever when negative) for an event the window
   // records; SDL events it does not record keep the wait going.
   int WaitWindowEvent(int timeout_ms) override {
-    if (display_lost_) {
-      // No event can come any more; the wait takes its time all the same.
-      if (timeout_ms > 0) SDL_Delay(static_cast<Uint32>(timeout_ms));
-      return 0;
-    }
     DispatchEvents();
     const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(std::max(timeout_ms, 0));
     while (events_.empty()) {
@@ -447,9 +434,8 @@ class SdlBackend final : public Backend {
   }
 
   void KeyboardSnapshot(KeyboardState& keys) override {
-    keys.fill(false);
-    if (display_lost_) return;
     SDL_PumpEvents();
+    keys.fill(false);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     for (int i = 0; i < count; ++i) {
@@ -527,14 +513,14 @@ class SdlBackend final : public Backend {
   }
 
   void DispatchEvents() {
-    if (display_lost_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Record(e);
   }
 
-  bool CloseRequested() override { return close_requested_ || EndSignalArrived() || display_lost_; }
+  bool CloseRequested() override { return close_requested_ || EndSignalArrived(); }
 
-  // Xlib reports a broken connection to the X server into display_lost_.
+  // The connection behind the window (SDL's own) ends the process through
+  // display_lost_ when it breaks.
   void WatchDisplay() {
     void* display = nullptr;
     unsigned long xwindow = 0;
@@ -585,7 +571,7 @@ class SdlBackend final : public Backend {
   Surface overlay_pixels_;  // the overlay's picture at its size
   SDL_Renderer* renderer_ = nullptr;
   bool close_requested_ = false;
-  std::atomic<bool> display_lost_{false};
+  std::function<void()> display_lost_;  // run by Xlib when the connection broke
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   bool full_screen_ = false;

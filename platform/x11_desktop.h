@@ -2,7 +2,7 @@
 // connection to the X server, on the X window system.
 #pragma once
 
-#include <atomic>
+#include <functional>
 
 #include "platform/surface.h"
 
@@ -29,11 +29,12 @@ unsigned long DefaultX11VisualId(void* display);
 // Puts the window on top of its siblings without asking for the focus.
 void RaiseX11Window(void* display, unsigned long window);
 
-// Watches the connection of an Xlib Display*: when the X server goes away,
-// Xlib would print two lines and end the process on the spot, skipping the
-// show's tail. Instead `lost` is set and Xlib carries on with every call on
-// the broken connection doing nothing, so the caller can end the show
-// itself (Xlib 1.7 or later).
-void WatchX11Connection(void* display, std::atomic<bool>* lost);
+// Watches the connection of an Xlib Display*. When the X server goes away,
+// Xlib would print two lines of its own and end the process on the spot;
+// instead `on_lost` runs (on the thread whose Xlib call found the broken
+// connection, with nothing printed) and then the process ends with code 1.
+// `on_lost` must stay alive as long as the display and must not use the
+// display: every call on it would fail. Needs Xlib 1.7 or later.
+void WatchX11Connection(void* display, const std::function<void()>* on_lost);
 
 }  // namespace kalv

@@ -145,6 +145,14 @@ void RunTail(Engine& e) {
   OpenExitDocument(e);
 }
 
+// What follows the tail: the temporary folder goes when the description
+// asks, and the plugin is shut down. Also run when the display is lost
+// mid-show, where nothing else of the show can be finished.
+void CleanUpAfterShow(Engine& e) {
+  if (e.demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e.trace);
+  ShutDownPlugin(e);
+}
+
 // One line naming what could not be opened.
 std::string DisplayFailure(const EngineSettings& s) {
   const std::string size = std::to_string(s.Width) + " x " + std::to_string(s.Height);
@@ -209,6 +217,8 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     return 2;
   }
   // Start-up: platform, initialisation, the show.
+  Engine* engine = e.get();
+  backend->SetDisplayLostHandler([engine] { CleanUpAfterShow(*engine); });
   InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
   const bool initialised = InitialiseEngine(*e);
   if (!initialised && e->setup_closed) {
@@ -237,8 +247,7 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   SetLimits(*e);
   RunFrameLoop(*e);
   RunTail(*e);
-  if (e->demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e->trace);
-  ShutDownPlugin(*e);
+  CleanUpAfterShow(*e);
   SleepMs(e->platform, 250);
   const bool finished = FinishOutputs(e->platform, error);
   ShutdownPlatform(e->platform);

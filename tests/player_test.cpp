@@ -347,8 +347,12 @@ TEST_F(PlayerTest, ADesktopImageThatCannotBeUsedIsRefusedWithOrWithoutADisplay) 
   for (const char* display : {"--headless", ""}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(display) + " " + c.value);
+      // The leak check is off for the display's runs: the GL driver behind
+      // SDL's offscreen windows keeps memory to the end, which a build with
+      // the sanitizers would report as the player's.
       const RunResult r = Run(std::string(display) + " --frames=2 --desktop-image=" + c.value,
-                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" +
+                                  std::string(display[0] == '\0' ? " ASAN_OPTIONS=detect_leaks=0" : ""));
       EXPECT_EQ(r.exit_code, c.exit_code);
       EXPECT_EQ(r.err, c.line);
     }

@@ -41,8 +41,7 @@ for _ in $(seq 200); do
 done
 [ -n "$shown" ] || fail "no window: $(head -3 "$work/err")"
 sleep 0.5  # a few frames shown
-kill -9 "$xvfb_pid"
-wait "$xvfb_pid" 2>/dev/null
+{ kill -9 "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
 for _ in $(seq 100); do kill -0 "$kalv_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$kalv_pid" 2>/dev/null && fail "the player still runs without its display"
 wait "$kalv_pid"
