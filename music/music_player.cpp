@@ -105,9 +105,19 @@ void StoreName(LayerContext& c, uint32_t offset, uint32_t room, const std::strin
   std::copy(text.begin(), text.end(), b.begin() + offset);
 }
 
+// The file a music name stands for: a tune file this engine wrote, or a
+// file inside the named-files folder (links resolved). "" when refused.
+std::string NamedMusicFile(const MusicPlayback& m, const std::string& name) {
+  if (name.empty()) return {};
+  if (std::find(m.tune_files.begin(), m.tune_files.end(), name) != m.tune_files.end()) return name;
+  if (m.named_files_folder.empty()) return {};
+  return ResolvedFileInside(m.named_files_folder, name);
+}
+
 // The music data made usable: the stored length's bytes of the slot, or
-// with a length of -1 the named file (a regular file of sane size), then
-// unpacked when it starts with "JC". False when there is nothing.
+// with a length of -1 the named file (a regular file of sane size inside the
+// named-files folder, or a tune file of a pack), then unpacked when it
+// starts with "JC". False when there is nothing.
 bool LoadMusicData(LayerContext& c, MusicPlayback& m) {
   m.data.clear();
   const int32_t length = c.demo.SlotNumber(slot::MusicLength);
@@ -116,8 +126,13 @@ bool LoadMusicData(LayerContext& c, MusicPlayback& m) {
   std::span<const uint8_t> source;
   if (length == -1) {
     const std::string name = c.demo.ReadText(slot::MusicData.offset, slot::MusicData.capacity);
-    std::optional<std::vector<uint8_t>> read = name.empty() ? std::nullopt : ReadWholeFile(name, kMaxMusicFileBytes);
-    TraceEvent(c.trace, "music", "read " + name + (read ? ": " + std::to_string(read->size()) + " bytes" : ": cannot be read"));
+    const std::string path = NamedMusicFile(m, name);
+    if (path.empty() && !name.empty()) {
+      TraceEvent(c.trace, "music", "read " + name + ": refused, no file inside " + m.named_files_folder);
+      return false;
+    }
+    std::optional<std::vector<uint8_t>> read = path.empty() ? std::nullopt : ReadWholeFile(path, kMaxMusicFileBytes);
+    TraceEvent(c.trace, "music", "read " + path + (read ? ": " + std::to_string(read->size()) + " bytes" : ": cannot be read"));
     if (!read) return false;
     file = std::move(*read);
     source = file;
@@ -149,21 +164,26 @@ bool LoadMusicData(LayerContext& c, MusicPlayback& m) {
 void UnpackMusicPack(LayerContext& c, MusicPlayback& m) {
   m.tune_selection = true;
   const auto tunes = PackTunes(m.data);
+  bool refusal_told = false;
   for (size_t i = 0; i < tunes.size(); ++i) {
-    m.tune_file_written[i] = false;
+    m.tune_files[i].clear();
     if (tunes[i].empty()) continue;
     const std::string path = m.temp_path ? m.temp_path(std::to_string(i) + ".tmp") : std::string();
+    if (path.empty() && m.temp_path && !refusal_told && m.on_temp_folder_refused) {
+      m.on_temp_folder_refused();
+      refusal_told = true;
+    }
     if (path.empty() || path.size() > kMaxTunePath || !WriteWholeFile(path, tunes[i])) {
       TraceEvent(c.trace, "music", "tune " + std::to_string(i) + ": no temporary file");
       continue;
     }
     StoreName(c, TunePathOffset(i), slot::kFunctionKeyTunePathSize, path);
-    m.tune_file_written[i] = true;
+    m.tune_files[i] = path;
     TraceEvent(c.trace, "music", "tune " + std::to_string(i) + ": wrote " + path + " (" + std::to_string(tunes[i].size()) + " bytes)");
   }
   c.demo.WriteInt(slot::MusicLength.offset, -1);
   const int32_t first = c.demo.SlotNumber(slot::MusicFirstTune);
-  const bool written = first >= 0 && first < kPackTunes && m.tune_file_written[size_t(first)];
+  const bool written = first >= 0 && first < kPackTunes && !m.tune_files[size_t(first)].empty();
   StoreName(c, slot::MusicData.offset, uint32_t(kMaxTunePath + 1), written ? TunePath(c, first) : std::string());
   m.data.clear();
 }
@@ -263,7 +283,7 @@ void SelectTune(LayerContext& c, MusicPlayback& m, int32_t n) {
     // Only a path this engine wrote: the other entries' value fields hold
     // texts (a subsong number, an export's argument), and taking one for
     // a file would stop the music.
-    if (n < 0 || n >= kPackTunes || !m.tune_file_written[size_t(n)]) return;
+    if (n < 0 || n >= kPackTunes || m.tune_files[size_t(n)].empty()) return;
     const std::string path = TunePath(c, n);
     if (path.empty() || path.size() > kMaxTunePath) return;
     TraceEvent(c.trace, "music", "select tune " + std::to_string(n));

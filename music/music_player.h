@@ -58,9 +58,10 @@ struct MusicPlayback {
   std::unique_ptr<SidPlayer> player;  // the loaded module; null: not loaded
   std::vector<uint8_t> data;          // the usable music data the record points into
   bool tune_selection = false;        // function keys select tunes or subsongs
-  // Entries whose value field holds a tune file this engine wrote (the
-  // other entries' fields keep their value texts, which are no paths).
-  std::array<bool, 12> tune_file_written{};
+  // The tune file this engine wrote for each entry ("" for none): only these
+  // entries' value fields hold paths (the others keep their value texts),
+  // and only these files are read from outside `named_files_folder`.
+  std::array<std::string, 12> tune_files{};
   // The sound output the tune is played through (set by the shell). With
   // `own_thread` the module's audio thread feeds it (a sound card); without,
   // the frame loop renders the chunks due on the show's clock (headless).
@@ -72,6 +73,13 @@ struct MusicPlayback {
   // The engine's temporary folder followed by a name, "" when it cannot be
   // made (set by the shell; without it a pack's tunes are not written).
   std::function<std::string(const std::string&)> temp_path;
+  // The folder a music file named by the description is read from (set by
+  // the shell: the engine's folder). The name must stay inside it, links
+  // resolved; with no folder set no named file is read.
+  std::string named_files_folder;
+  // Told once when a pack's tunes cannot be written because the temporary
+  // folder cannot be used safely (set by the shell).
+  std::function<void()> on_temp_folder_refused;
   MusicTraceSink sink;
 };
 

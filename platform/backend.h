@@ -109,8 +109,16 @@ class Backend {
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;
 
-  // Finishes the files the backend writes (a video export); false with one
-  // line when one could not be finished. Called once the sound has closed.
+  // What must still be done when the display is lost mid-show (the window
+  // system's connection broke): called once, from inside the window system's
+  // library on the thread that found it, with nothing of the display usable
+  // any more; the backend then says so in one line and ends the process with
+  // code 1. Backends without such a display never call it.
+  virtual void SetDisplayLostHandler(std::function<void()> handler) { (void)handler; }
+
+  // Finishes the files the backend writes (frames, sound, a video export);
+  // false with one line when one could not be written or finished. Called
+  // once the sound has closed.
   virtual bool FinishOutputs(std::string& error) {
     (void)error;
     return true;
@@ -143,7 +151,7 @@ struct HeadlessOptions {
   // stderr is a terminal); the show's length in seconds when known, else 0.
   bool progress = false;
   double progress_total_seconds = 0;
-  // Ctrl+C (SIGINT) and SIGTERM ask the show to end like the close box.
+  // Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the show to end like the close box.
   bool end_on_interrupt = false;
   std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
   // Told the path of every frame file written (for tracing).

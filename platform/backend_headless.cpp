@@ -21,21 +21,28 @@
 // - Overlay: while an overlay window is open, each written frame shows the
 //   part of the desktop that holds the window and the overlay, with the
 //   frame in its window and the overlay over it (see overlay_composite.h).
-// - Interrupts: with end_on_interrupt, SIGINT and SIGTERM make
+// - Interrupts: with end_on_interrupt, SIGINT, SIGTERM and SIGHUP make
 //   CloseRequested true, so the show ends as through a close box and every
 //   file is finished.
+// - Failed outputs: the first frame, sound or video file that cannot be
+//   written is remembered (no later frame file is tried) and reported by
+//   FinishOutputs as one line naming the file, so a full disk or a folder
+//   removed mid-run never passes for success.
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/end_signals.h"
 #include "platform/image_codec.h"
 #include "platform/overlay_composite.h"
 #include "platform/system.h"
@@ -61,23 +68,17 @@ constexpr DisplayModeInfo kCommonModes[] = {
 
 uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uint64_t>(fps) + 1); }
 
-// Set by the signal handler; a signal can only reach process-wide state.
-std::atomic<bool> g_interrupted{false};
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
-
-void EndOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+// One line for a file that could not be written, as FinishOutputs reports it.
+std::string CannotWrite(const std::string& path, int error) {
+  return path + ": cannot write the file: " + std::strerror(error != 0 ? error : EIO);
 }
 
 class HeadlessAudio final : public AudioDevice {
  public:
   HeadlessAudio(const std::atomic<uint64_t>& clock, const std::string& wav_path, VideoExport* video)
       : clock_(clock), open_time_(clock.load()), video_(video) {
-    if (!wav_path.empty()) wav_.Open(wav_path);
+    if (!wav_path.empty() && !wav_.Open(wav_path)) failure_ = CannotWrite(wav_path, wav_.Error());
+    wav_path_ = wav_path;
     if (video_ != nullptr) video_->StartSound(open_time_);
   }
   ~HeadlessAudio() override { Close(); }
@@ -108,11 +109,17 @@ class HeadlessAudio final : public AudioDevice {
     buffer_.clear();
     buffer_.shrink_to_fit();
     read_ = 0;
-    wav_.Close();
+    if (wav_.IsOpen() && !wav_.Close()) failure_ = CannotWrite(wav_path_, wav_.Error());
   }
   bool IsClosed() {
     std::lock_guard lock(mutex_);
     return closed_;
+  }
+  // Why the WAV file could not be written; empty when it was (or is still
+  // being) written.
+  std::string Failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
   }
   // Plays what the clock has made due; the backend calls it whenever the
   // clock moves so the queue and the file keep up.
@@ -149,6 +156,8 @@ class HeadlessAudio final : public AudioDevice {
   uint64_t played_ = 0;
   bool closed_ = false;
   WavWriter wav_;
+  std::string wav_path_;
+  std::string failure_;
   VideoExport* video_;  // owned by the backend, which outlives its devices
 };
 
@@ -161,8 +170,7 @@ class HeadlessBackend final : public Backend {
     if (!ParseKeyScript(options_.key_script, keys_, error)) keys_.clear();
     if (!options_.export_path.empty()) video_ = std::make_unique<VideoExport>(options_.export_path);
     if (options_.end_on_interrupt) {
-      g_interrupted.store(false);
-      EndOnInterrupt();
+      EndShowOnSignals({SIGINT, SIGTERM, SIGHUP});
     }
     started_ = std::chrono::steady_clock::now();
   }
@@ -171,20 +179,25 @@ class HeadlessBackend final : public Backend {
     if (progress_shown_) std::fputc('\n', stderr);
   }
 
-  bool CloseRequested() override { return options_.end_on_interrupt && g_interrupted.load(); }
+  bool CloseRequested() override { return options_.end_on_interrupt && EndSignalArrived(); }
 
   bool FinishOutputs(std::string& error) override {
-    for (auto& device : audio_) device->Close();
-    if (!video_) return true;
-    if (progress_shown_) {
-      ShowProgress(true);
-      std::fputc('\n', stderr);
-      progress_shown_ = false;
+    for (auto& device : audio_) {
+      device->Close();
+      if (std::string why = device->Failure(); failure_.empty()) failure_ = why;
     }
-    const bool ok = video_->Finish(error);
-    if (!ok) error = options_.export_path + ": " + error;
-    video_.reset();
-    return ok;
+    if (video_) {
+      if (progress_shown_) {
+        ShowProgress(true);
+        std::fputc('\n', stderr);
+        progress_shown_ = false;
+      }
+      std::string why;
+      if (!video_->Finish(why) && failure_.empty()) failure_ = options_.export_path + ": " + why;
+      video_.reset();
+    }
+    error = failure_;
+    return failure_.empty();
   }
 
   const char* Name() const override { return "headless"; }
@@ -222,7 +235,8 @@ class HeadlessBackend final : public Backend {
   void ShowWindow() override {}
 
   void Present(const Surface& back_buffer) override {
-    const bool writes_png = !options_.png_dir.empty() && frame_ % static_cast<uint64_t>(options_.png_every) == 0;
+    const bool writes_png = !options_.png_dir.empty() && failure_.empty() &&
+                            frame_ % static_cast<uint64_t>(options_.png_every) == 0;
     Surface composed;
     if (overlay_ && (writes_png || video_)) {
       composed = CompositeOverlay(options_.desktop_picture, window_, back_buffer, overlay_->at, overlay_->picture,
@@ -317,7 +331,12 @@ class HeadlessBackend final : public Backend {
     std::filesystem::path path(options_.png_dir);
     path /= name;
     const std::vector<uint8_t> png = EncodePng(back_buffer);
-    if (WriteWholeFile(path.string(), png) && options_.on_file_written) options_.on_file_written(path.string());
+    int error = 0;
+    if (!WriteWholeFile(path.string(), png, {}, &error)) {
+      failure_ = CannotWrite(path.string(), error);
+      return;
+    }
+    if (options_.on_file_written) options_.on_file_written(path.string());
   }
 
   struct PlacedOverlay {
@@ -339,6 +358,7 @@ class HeadlessBackend final : public Backend {
   std::vector<std::unique_ptr<HeadlessAudio>> audio_;
   std::chrono::steady_clock::time_point started_, last_progress_;
   bool progress_shown_ = false;
+  std::string failure_;  // the first output that could not be written
 };
 
 }  // namespace

@@ -25,19 +25,25 @@
 //   shown, so the picture is the desktop itself); on other window systems
 //   the capture is black and one line on stderr says so.
 // - Keys: SDL scan codes translated to set-1 codes (platform/scancodes.h).
+// - A lost display (the X server ended mid-show): Xlib calls back into the
+//   backend, which runs the display-lost handler, prints one line and ends
+//   the process with code 1 (platform/x11_desktop.h).
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/end_signals.h"
 #include "platform/scancodes.h"
 #include "platform/setup_window.h"
 #include "platform/x11_desktop.h"
@@ -168,6 +174,10 @@ class SdlBackend final : public Backend {
   explicit SdlBackend(const SdlOptions& options) : options_(options) {
     // Text input would only bring up input methods; keys are read as state.
     SDL_StopTextInput();
+    // SDL makes SIGINT and SIGTERM a quit event; a closed terminal (SIGHUP)
+    // ends the show the same way instead of killing it before its tail.
+    EndShowOnSignals({SIGHUP});
+    SetDisplayLostHandler(nullptr);
   }
   ~SdlBackend() override {
     for (auto& device : audio_) device->Close();
@@ -181,6 +191,13 @@ class SdlBackend final : public Backend {
 
   const char* Name() const override { return "sdl"; }
 
+  void SetDisplayLostHandler(std::function<void()> handler) override {
+    display_lost_ = [handler = std::move(handler)] {
+      if (handler) handler();
+      std::fputs("kalv: the display was lost during the show\n", stderr);
+    };
+  }
+
   bool OpenFullScreen(int w, int h, int, const std::string& title) override {
     CloseDisplay();
     SDL_DisplayMode want{};
@@ -193,6 +210,7 @@ class SdlBackend final : public Backend {
                                have_mode ? mode.h : h, flags);
     if (!window_) return false;
     if (have_mode) SDL_SetWindowDisplayMode(window_, &mode);
+    WatchDisplay();
     full_screen_ = true;
     if (!CreateRenderer(true)) {
       CloseDisplay();
@@ -213,6 +231,7 @@ class SdlBackend final : public Backend {
     window_ = SDL_CreateWindow(title.c_str(), px, py, w, h,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
+    WatchDisplay();
     full_screen_ = false;
     if (!CreateRenderer(false)) {
       CloseDisplay();
@@ -237,10 +256,10 @@ class SdlBackend final : public Backend {
   }
 
   bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) override {
-    // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it
-    // like on its close box.
+    // SDL turns SIGINT and SIGTERM into a quit event; the dialog ends on it,
+    // and on SIGHUP, like on its close box.
     SetupWindowSpec with_quit = spec;
-    with_quit.quit_requested = [this] { return QuitWaiting(); };
+    with_quit.quit_requested = [this] { return QuitWaiting() || EndSignalArrived(); };
     return RunSetupWindow(with_quit, handler, last);
   }
 
@@ -496,14 +515,15 @@ class SdlBackend final : public Backend {
 
   // Between frames presenting dispatches the events; during start-up, when
   // nothing presents, the quit event that SIGINT or SIGTERM leaves is looked
-  // for here, at most every kQuitPollMs.
+  // for here, at most every kQuitPollMs. SIGHUP, which SDL does not turn into
+  // an event, is seen through EndSignalArrived.
   bool CloseRequested() override {
     const Uint64 now = SDL_GetTicks64();
     if (!close_requested_ && now - last_quit_poll_ms_ >= kQuitPollMs) {
       last_quit_poll_ms_ = now;
       QuitWaiting();
     }
-    return close_requested_;
+    return close_requested_ || EndSignalArrived();
   }
 
   // Gathers waiting events without taking them off the queue; true once a
@@ -512,6 +532,14 @@ class SdlBackend final : public Backend {
     SDL_PumpEvents();
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested_ = true;
     return close_requested_;
+  }
+
+  // The connection behind the window (SDL's own) ends the process through
+  // display_lost_ when it breaks.
+  void WatchDisplay() {
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    if (X11WindowOf(window_, display, xwindow)) WatchX11Connection(display, &display_lost_);
   }
 
   void Record(const SDL_Event& e) {
@@ -560,6 +588,7 @@ class SdlBackend final : public Backend {
   bool close_requested_ = false;
   static constexpr Uint64 kQuitPollMs = 20;
   Uint64 last_quit_poll_ms_ = 0;
+  std::function<void()> display_lost_;  // run by Xlib when the connection broke
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   bool full_screen_ = false;

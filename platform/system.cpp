@@ -283,6 +283,35 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool NameStaysInside(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string ResolvedFileInside(const std::string& folder, const std::string& name) {
+  if (folder.empty() || !NameStaysInside(name)) return {};
+  const std::string joined = folder + (folder.back() == '/' ? "" : "/") + name;
+  char* real_folder = realpath(folder.c_str(), nullptr);
+  char* real_file = realpath(joined.c_str(), nullptr);
+  std::string inside;
+  if (real_folder != nullptr && real_file != nullptr) {
+    std::string prefix = real_folder;
+    if (prefix.back() != '/') prefix += '/';
+    const std::string file = real_file;
+    if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) inside = file;
+  }
+  std::free(real_folder);
+  std::free(real_file);
+  return inside;
+}
+
 bool OpenDocument(const std::string& path, const std::string& working_folder) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;

@@ -49,6 +49,15 @@ bool FolderWritable(const std::string& path);
 bool FileCreatable(const std::string& path);
 // True when `path` names a regular file (links followed).
 bool IsRegularFile(const std::string& path);
+// True when a relative name stays inside the folder it is taken in: not
+// absolute and with no ".." path component ("/" and "\" both separate
+// components). "read..me.txt" is a fine name.
+bool NameStaysInside(const std::string& name);
+// The file `name` names inside `folder`, with every link resolved, when the
+// name stays inside (above) and the resolved file still lies inside the
+// folder's own resolved path; "" when it leaves the folder that way (a link
+// to ../outside, a linked sub-folder) or names nothing.
+std::string ResolvedFileInside(const std::string& folder, const std::string& name);
 // Formats local date and time: "%yy" the last two digits of the year, "%mm"
 // month, "%dd" day, "%hh" hour (0-23), "%ii" minute, "%ss" second, two digits
 // each; tokens are recognised in any letter case; other text is copied.

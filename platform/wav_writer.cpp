@@ -1,6 +1,7 @@
 #include "platform/wav_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +23,9 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p, v);
   Put16(p + 2, v >> 16);
 }
+
+// The errno of a failed step, EIO when the library left none.
+int FailureErrno() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
@@ -48,34 +52,46 @@ bool WavWriter::Open(const std::string& path) {
   path_ = path;
   temp_path_ = path + ".tmp";
   frames_ = 0;
-  failed_ = false;
+  error_ = 0;
+  errno = 0;
   file_ = std::fopen(temp_path_.c_str(), "wb");
-  if (!file_) return false;
+  if (!file_) {
+    error_ = FailureErrno();
+    return false;
+  }
   const auto header = WavHeader(0);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failed_ = true;
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) error_ = FailureErrno();
   return true;
 }
 
 void WavWriter::Write(const int16_t* samples, size_t frames) {
-  if (!file_ || !samples || failed_) return;
+  if (!file_ || !samples || error_ != 0) return;
   frames = static_cast<size_t>(std::min<uint64_t>(frames, kMaxFrames - frames_));
   // Little-endian bytes whatever the host order.
   std::vector<uint8_t> bytes(frames * kBytesPerFrame);
   for (size_t i = 0; i < frames * kChannels; ++i) Put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = FailureErrno();
   frames_ += frames;
 }
 
 bool WavWriter::Close() {
   if (!file_) return false;
   const auto header = WavHeader(static_cast<uint32_t>(frames_ * kBytesPerFrame));
-  bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-            std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  ok = std::fclose(file_) == 0 && ok;
+  // The first failure's errno is kept; the steps after it are skipped, but
+  // the file is always closed.
+  errno = 0;
+  if (error_ == 0 && (std::fseek(file_, 0, SEEK_SET) != 0 ||
+                      std::fwrite(header.data(), 1, header.size(), file_) != header.size())) {
+    error_ = FailureErrno();
+  }
+  errno = 0;
+  if (std::fclose(file_) != 0 && error_ == 0) error_ = FailureErrno();
   file_ = nullptr;
-  ok = ok && std::rename(temp_path_.c_str(), path_.c_str()) == 0;
-  if (!ok) std::remove(temp_path_.c_str());
-  return ok;
+  errno = 0;
+  if (error_ == 0 && std::rename(temp_path_.c_str(), path_.c_str()) != 0) error_ = FailureErrno();
+  if (error_ != 0) std::remove(temp_path_.c_str());
+  return error_ == 0;
 }
 
 }  // namespace kalv

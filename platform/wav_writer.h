@@ -37,13 +37,16 @@ class WavWriter {
 
   bool IsOpen() const { return file_ != nullptr; }
   uint64_t FramesWritten() const { return frames_; }
+  // The errno of the first step that failed since Open (0 when none), so a
+  // caller can say why the file could not be written.
+  int Error() const { return error_; }
 
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string temp_path_;
   uint64_t frames_ = 0;
-  bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace kalv

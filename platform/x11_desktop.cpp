@@ -3,8 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 
 #include "platform/raster2d.h"
 
@@ -19,6 +22,21 @@ uint32_t Channel(unsigned long pixel, unsigned long mask) {
   const unsigned long v = (pixel & mask) >> shift;
   const unsigned long top = (1ul << bits) - 1;
   return static_cast<uint32_t>((v * 255 + top / 2) / top);
+}
+
+// Xlib's own handler prints its report; the watcher says what happened in
+// its own words. Returning hands over to the display's exit handler.
+int QuietIOError(Display*) { return 0; }
+
+// Never returns: a library that went on after a lost connection (the GL
+// driver behind SDL's renderer among them) would work on replies it never
+// got. Nothing of the process's exit clean-up runs either, as that would
+// tear down the same libraries.
+void EndOnLostConnection(Display*, void* on_lost) {
+  const auto& f = *static_cast<const std::function<void()>*>(on_lost);
+  if (f) f();
+  std::fflush(nullptr);
+  _exit(1);
 }
 
 }  // namespace
@@ -80,6 +98,13 @@ void RaiseX11Window(void* display_handle, unsigned long window) {
   if (display == nullptr || window == 0) return;
   XRaiseWindow(display, window);
   XFlush(display);
+}
+
+void WatchX11Connection(void* display_handle, const std::function<void()>* on_lost) {
+  auto* display = static_cast<Display*>(display_handle);
+  if (display == nullptr || on_lost == nullptr) return;
+  XSetIOErrorHandler(QuietIOError);
+  XSetIOErrorExitHandler(display, EndOnLostConnection, const_cast<std::function<void()>*>(on_lost));
 }
 
 }  // namespace kalv

@@ -1,6 +1,8 @@
-// Reading the desktop's pixels, and a window's colormap, on the X window
-// system.
+// Reading the desktop's pixels, a window's colormap, and a watch on the
+// connection to the X server, on the X window system.
 #pragma once
+
+#include <functional>
 
 #include "platform/surface.h"
 
@@ -26,5 +28,13 @@ unsigned long DefaultX11VisualId(void* display);
 
 // Puts the window on top of its siblings without asking for the focus.
 void RaiseX11Window(void* display, unsigned long window);
+
+// Watches the connection of an Xlib Display*. When the X server goes away,
+// Xlib would print two lines of its own and end the process on the spot;
+// instead `on_lost` runs (on the thread whose Xlib call found the broken
+// connection, with nothing printed) and then the process ends with code 1.
+// `on_lost` must stay alive as long as the display and must not use the
+// display: every call on it would fail. Needs Xlib 1.7 or later.
+void WatchX11Connection(void* display, const std::function<void()>* on_lost);
 
 }  // namespace kalv

@@ -7,7 +7,6 @@
 #include "platform/video_export.h"
 #include "shell/demo_info.h"
 #include "shell/engine.h"
-#include "shell/exit_document.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
@@ -29,6 +28,13 @@ std::string CheckOutputs(const RunOptions& o) {
 }
 
 std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
+  // Checked whichever backend runs, so a picture that cannot be used fails
+  // the same way with a display (which reads its own desktop) as without.
+  HeadlessOptions h;
+  if (!o.desktop_image.empty() && !LoadDesktopPicture(o.desktop_image, h.desktop_picture, error)) {
+    error = "--desktop-image: " + error;
+    return nullptr;
+  }
   if (!o.headless && o.export_file.empty()) {
     SdlOptions sdl_options;
     sdl_options.scale = o.scale == "integer" ? WindowScale::Integer
@@ -37,12 +43,7 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
     if (std::unique_ptr<Backend> sdl = MakeSdlBackend(sdl_options)) return sdl;
     std::fprintf(err, "kalv: no display available, running headless\n");
   }
-  HeadlessOptions h;
   if (o.desktop) h.desktop = DisplayModeInfo{o.desktop->width, o.desktop->height, o.desktop->refresh};
-  if (!o.desktop_image.empty() && !LoadDesktopPicture(o.desktop_image, h.desktop_picture, error)) {
-    error = "--desktop-image: " + error;
-    return nullptr;
-  }
   h.png_dir = o.png_dir;
   h.png_every = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(o.png_every, 1 << 30)));
   h.wav_path = o.wav_file;
@@ -110,22 +111,24 @@ TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
 
 // The exit document is handed to another program, so only a show the
 // viewer watched opens it (never a headless run or an export), and only a
-// regular file inside the engine's folder.
+// regular file inside the engine's folder, links resolved: the resolved
+// path is what is opened.
 void OpenExitDocument(Engine& e) {
   const std::string document = e.demo.SlotText(slot::ExitDocument);
   if (document.empty()) return;
   if (!e.platform.backend || std::string(e.platform.backend->Name()) == "headless") return;
-  if (!ExitDocumentNameAllowed(document)) {
-    TraceEvent(e.trace, "files", "exit document " + document + " refused: it leaves the engine's folder");
-    return;
-  }
   const std::string folder = EngineFolder();
-  if (!IsRegularFile(folder + document)) {
-    TraceEvent(e.trace, "files", "exit document " + folder + document + " is not a file");
+  const std::string path = ResolvedFileInside(folder, document);
+  if (path.empty()) {
+    TraceEvent(e.trace, "files", "exit document " + document + " refused: it is no file inside the engine's folder");
     return;
   }
-  TraceEvent(e.trace, "files", "open exit document " + folder + document);
-  OpenDocument(folder + document, folder);
+  if (!IsRegularFile(path)) {
+    TraceEvent(e.trace, "files", "exit document " + path + " is not a file");
+    return;
+  }
+  TraceEvent(e.trace, "files", "open exit document " + path);
+  OpenDocument(path, folder);
 }
 
 // The frame loop's tail: release what the show holds and open the exit
@@ -140,6 +143,14 @@ void RunTail(Engine& e) {
   p.images.clear();
   CloseDisplay(p);
   OpenExitDocument(e);
+}
+
+// What follows the tail: the temporary folder goes when the description
+// asks, and the plugin is shut down. Also run when the display is lost
+// mid-show, where nothing else of the show can be finished.
+void CleanUpAfterShow(Engine& e) {
+  if (e.demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e.trace);
+  ShutDownPlugin(e);
 }
 
 // One line naming what could not be opened.
@@ -206,6 +217,8 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     return 2;
   }
   // Start-up: platform, initialisation, the show.
+  Engine* engine = e.get();
+  backend->SetDisplayLostHandler([engine] { CleanUpAfterShow(*engine); });
   InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
   const bool initialised = InitialiseEngine(*e);
   if (!initialised && e->setup_closed) {
@@ -236,8 +249,7 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     RunFrameLoop(*e);
   }
   RunTail(*e);
-  if (e->demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e->trace);
-  ShutDownPlugin(*e);
+  CleanUpAfterShow(*e);
   SleepMs(e->platform, 250);
   const bool finished = FinishOutputs(e->platform, error);
   ShutdownPlatform(e->platform);

@@ -1,8 +1,10 @@
 #include "shell/sound_output.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/system.h"
 #include "shell/engine.h"
 #include "shell/temp_folder.h"
 
@@ -20,6 +22,14 @@ void OpenSoundOutput(Engine& e) {
   e.music.output = e.sound;
   e.music.own_thread = e.platform.backend && std::strcmp(e.platform.backend->Name(), "headless") != 0;
   e.music.temp_path = TempPath;
+  e.music.named_files_folder = EngineFolder();
+  // The pack would play silently otherwise: the viewer is told why.
+  e.music.on_temp_folder_refused = [] {
+    std::fprintf(stderr,
+                 "kalv: cannot use the temporary folder %s (it must be a folder of your own, not a link): "
+                 "the music pack stays silent\n",
+                 TempFolderName().c_str());
+  };
   // The function keys (and the display's "#SUB" and "#DAT" entries) select
   // tunes through the music's SelectTune.
   e.tunes.owner = &e;

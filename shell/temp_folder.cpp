@@ -29,6 +29,8 @@ std::string TempPath(const std::string& name) {
   return place.folder + name;
 }
 
+std::string TempFolderName() { return ChoosePlace().folder; }
+
 void DeleteTempFolder(const Trace& trace) {
   const TempPlace place = ChoosePlace();
   // Nothing is created here, and only a folder that passes the same checks

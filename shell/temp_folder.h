@@ -16,6 +16,10 @@ struct Trace;
 // off.
 std::string TempPath(const std::string& name);
 
+// The temporary folder TempPath uses, ending in '/', whether or not it exists
+// or is safe (for telling the viewer which folder was refused).
+std::string TempFolderName();
+
 // Deletes the temporary folder and everything in it, read-only files too,
 // never following symbolic links; the "Hollowfen" folder above it stays. A
 // folder that does not exist is not created first. Errors are ignored (the

@@ -194,6 +194,52 @@ TEST(HeadlessBackendTest, AudioPlaysAtTheClockPaceIntoAWavFile) {
   }
 }
 
+// An output whose folder goes away mid-run (frames still to come, or the
+// sound's file still to be renamed into place) makes FinishOutputs fail
+// with one line naming the file; a run that keeps its folder finishes.
+TEST(HeadlessBackendTest, AnOutputLostMidRunIsReported) {
+  struct Case {
+    const char* what;
+    bool png, wav, remove;
+    const char* named;  // the file the line names, below the output folder
+  };
+  const Case cases[] = {
+      {"frames kept", true, false, false, ""},
+      {"sound kept", false, true, false, ""},
+      {"frames lost", true, false, true, "out/frame_000002.png: cannot write the file: No such file or directory"},
+      {"sound lost", false, true, true, "out/a.wav: cannot write the file: No such file or directory"},
+      {"both lost", true, true, true, "out/frame_000002.png: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    HeadlessOptions o;
+    if (c.png) o.png_dir = out.string();
+    if (c.wav) o.wav_path = (out / "a.wav").string();
+    auto b = MakeHeadlessBackend(o);
+    ASSERT_TRUE(b->OpenWindow(0, 0, 2, 2, true, "t"));
+    AudioDevice* audio = b->OpenAudio();
+    ASSERT_NE(audio, nullptr);
+    const std::vector<int16_t> tone = Tone(kAudioRate / 10);
+    audio->Queue(tone.data(), kAudioRate / 10);
+    for (int k = 0; k < 2; ++k) b->Present(FramePicture(k));
+    if (c.remove) fs::remove_all(out);
+    for (int k = 2; k < 4; ++k) b->Present(FramePicture(k));
+    audio->Close();
+    std::string error;
+    const bool finished = b->FinishOutputs(error);
+    EXPECT_EQ(finished, std::string(c.named).empty());
+    if (!finished) {
+      EXPECT_EQ(error.rfind((dir.path() / c.named).string(), 0), 0u) << error;
+    } else {
+      EXPECT_EQ(ReadBytes((out / "a.wav").string()).size() > kWavHeaderBytes, c.wav);
+      EXPECT_EQ(fs::exists(out / "frame_000003.png"), c.png);
+    }
+  }
+}
+
 TEST(HeadlessBackendTest, AudioUnderrunStallsWithoutSilence) {
   TempFolder dir;
   HeadlessOptions o;

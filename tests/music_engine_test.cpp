@@ -131,6 +131,8 @@ class MusicEngine : public ::testing::Test {
     MarkModule(*e);
     e->music.output = e->platform.backend->OpenAudio();
     e->music.temp_path = TempPath;
+    e->music.named_files_folder = (root / "player").string() + "/";
+    fs::create_directories(root / "player");
   }
   void TearDown() override {
     e.reset();
@@ -338,27 +340,42 @@ TEST_F(MusicEngine, FiveSubsongsAreSelectedByTheirIndex) {
   }
 }
 
-TEST_F(MusicEngine, ANamedMusicFileIsReadOnlyWhenItIsARegularFileOfSaneSize) {
+// A music file named by the description is read only from the player's
+// folder (links resolved, as for the exit document), and only when it is a
+// regular file of sane size.
+TEST_F(MusicEngine, ANamedMusicFileIsReadOnlyWhenItIsARegularFileOfSaneSizeInsideThePlayersFolder) {
   const Bytes tune = NamedTune("From a file");
-  const fs::path good = root / "tune.sid";
-  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
-  const fs::path fifo = root / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path large = root / "large.sid";
-  {
-    Bytes big = tune;
-    big.resize(size_t(kMaxMusicFileBytes) + 1, 0);
-    std::ofstream(large, std::ios::binary).write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
-  }
+  const auto write = [&](const fs::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  };
+  const fs::path player = root / "player";
+  write(player / "tune.sid", tune);
+  fs::create_directories(player / "tunes");
+  write(player / "tunes" / "intro.sid", tune);
+  ASSERT_EQ(mkfifo((player / "fifo").c_str(), 0600), 0);
+  Bytes big = tune;
+  big.resize(size_t(kMaxMusicFileBytes) + 1, 0);
+  write(player / "large.sid", big);
+  // The same tune outside the folder, by name and through links.
+  write(root / "outside.sid", tune);
+  fs::create_symlink("../outside.sid", player / "linked.sid");
+  fs::create_symlink(root, player / "up");
+  fs::create_symlink("tune.sid", player / "again.sid");
   struct Case {
-    fs::path file;
+    std::string name;
     bool plays;
   };
-  const Case cases[] = {{good, true}, {root, false}, {fifo, false}, {large, false}, {root / "missing.sid", false}};
+  const Case cases[] = {
+      {"tune.sid", true},         {"tunes/intro.sid", true},      {"again.sid", true},
+      {"tunes", false},           {"fifo", false},                {"large.sid", false},
+      {"missing.sid", false},     {(root / "outside.sid").string(), false},
+      {"../outside.sid", false},  {"linked.sid", false},          {"up/outside.sid", false},
+      {(player / "tune.sid").string(), false},  // absolute, even inside
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file.string());
+    SCOPED_TRACE(c.name);
     UnloadPlayer(*e, e->music);
-    SetMusicFile(c.file.string());
+    SetMusicFile(c.name);
     e->music.timing.started = false;
     SetUpMusic(*e, e->music, false);  // a FIFO must not block here
     EXPECT_EQ(PlayingName(*e), c.plays ? "From a file" : "");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/demo_description.h"
 
@@ -217,6 +218,144 @@ TEST_F(PlayerTest, HeadlessFramesAndSoundAreWrittenAndRepeatable) {
   EXPECT_EQ(fs::file_size(dir / "a" / "s.wav"), 44u + 4u * (163930u * 441u / 10000u));
   for (const auto& f : fs::directory_iterator(dir / "a")) {
     EXPECT_EQ(ReadText(f.path()), ReadText(dir / "b" / f.path().filename())) << f.path();
+  }
+}
+
+// A disk that refuses the writes (here: no file may grow past 0 bytes, with
+// SIGXFSZ ignored, so each write fails with EFBIG) makes every output fail
+// with one line naming its file and exit code 1, and leaves no file behind.
+TEST_F(PlayerTest, OutputsTheDiskRefusesFailWithOneLine) {
+  const fs::path out = dir / "out";
+  const struct {
+    std::string option, named;
+  } cases[] = {
+      {"--wav=" + (out / "a.wav").string(), (out / "a.wav").string() + ": cannot write the file: File too large"},
+      {"--png=" + out.string(), (out / "frame_000000.png").string() + ": cannot write the file: File too large"},
+      {"--export=" + (out / "a.mp4").string(), (out / "a.mp4").string() + ": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // stderr goes into a pipe, which the limit does not cover.
+    const std::string cmd = "trap '' XFSZ; ulimit -f 0; " + std::string(KALV_BINARY_DIR) + "/kalv --headless --frames=30 " +
+                            c.option + " 2>&1 >/dev/null";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ": " << said;
+    EXPECT_EQ(said.rfind("kalv: " + c.named, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(fs::is_empty(out)) << "left behind: " << fs::directory_iterator(out)->path();
+  }
+}
+
+// A music file the description names (kalv-pack's runtime_file) is read
+// only from inside the player's folder, links resolved; an absolute name or
+// a link out of it is refused, whatever file it names.
+TEST_F(PlayerTest, ARuntimeMusicFileIsReadOnlyInsideThePlayersFolder) {
+  const fs::path tune = fs::path(KALV_BINARY_DIR) / "demos" / "tune" / "intro_tune.sid";
+  ASSERT_TRUE(fs::exists(tune));
+  const std::string inner = "kalv_runtime_file_test_" + std::to_string(::getpid());
+  const fs::path player_folder = fs::path(KALV_BINARY_DIR) / inner;
+  fs::remove_all(player_folder);
+  fs::create_directories(player_folder);
+  fs::copy_file(tune, player_folder / "intro.sid");
+  fs::copy_file(tune, dir / "outside.sid");
+  fs::create_symlink(dir / "outside.sid", player_folder / "linked.sid");
+  const struct {
+    std::string name;
+    bool read;
+  } cases[] = {
+      {inner + "/intro.sid", true},
+      {(dir / "outside.sid").string(), false},
+      {inner + "/linked.sid", false},
+      {inner + "/../" + inner + "/intro.sid", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "m.toml") << "[settings]\nMusicOn = 1\n[slots.MusicData]\nruntime_file = \"" << c.name << "\"\n";
+    const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack " + (dir / "m.toml").string() + " -o " +
+                             (dir / "d.kalv").string();
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    const RunResult r = Run("--headless --frames=2 --trace=music " + (dir / "d.kalv").string());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const bool read = r.err.find(": " + std::to_string(fs::file_size(tune)) + " bytes") != std::string::npos;
+    EXPECT_EQ(read, c.read) << r.err;
+    EXPECT_EQ(r.err.find("refused") != std::string::npos, !c.read) << r.err;
+  }
+  fs::remove_all(player_folder);
+}
+
+// A music pack needs the temporary folder for its tunes; a folder refused as
+// unsafe (planted as a link, or owned by someone else) leaves the show
+// silent, and one line says why.
+TEST_F(PlayerTest, AnUnsafeTemporaryFolderIsToldInOneLine) {
+  const fs::path tune = fs::path(KALV_BINARY_DIR) / "demos" / "tune" / "intro_tune.sid";
+  fs::copy_file(tune, dir / "a.sid");
+  std::ofstream(dir / "m.toml") << "[settings]\nMusicOn = 1\n[slots.MusicData]\ntunes = [\"a.sid\"]\n";
+  const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack " + (dir / "m.toml").string() + " -o " +
+                           (dir / "pack.kalv").string();
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+  const std::string first = "Hollowfen-" + std::to_string(::getuid());
+  enum class Plant { Nothing, Link, OtherOwner };
+  for (const Plant plant : {Plant::Nothing, Plant::Link, Plant::OtherOwner}) {
+    const fs::path tmp = dir / "tmp";
+    fs::remove_all(tmp);
+    fs::create_directories(tmp / "elsewhere" / "KALV");
+    if (plant == Plant::Link) fs::create_directory_symlink(tmp / "elsewhere", tmp / first);
+    if (plant == Plant::OtherOwner) {
+      fs::create_directories(tmp / first);
+      // Only root can give a folder away; others check the link alone.
+      if (::chown((tmp / first).c_str(), 65534, 65534) != 0) continue;
+    }
+    const RunResult r = Run("--headless --frames=2 " + (dir / "pack.kalv").string(), "XDG_RUNTIME_DIR= TMPDIR=" + tmp.string());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (plant == Plant::Nothing) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(fs::exists(tmp / first / "KALV" / "0.tmp"));
+    } else {
+      EXPECT_EQ(r.err, "kalv: cannot use the temporary folder " + (tmp / first / "KALV").string() +
+                           "/ (it must be a folder of your own, not a link): the music pack stays silent\n");
+      EXPECT_FALSE(fs::exists(tmp / "elsewhere" / "KALV" / "0.tmp"));
+    }
+  }
+}
+
+// --desktop-image is checked whether the show runs headless or on a display
+// (SDL's offscreen driver stands in for one): a picture that is missing or
+// cannot be decoded, or a bad colour, ends the run with one line and code 2.
+TEST_F(PlayerTest, ADesktopImageThatCannotBeUsedIsRefusedWithOrWithoutADisplay) {
+  const std::vector<uint8_t> png = EncodePng(Surface(2, 2));
+  std::ofstream(dir / "good.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  std::ofstream(dir / "bad.png") << "not a picture";
+  const struct {
+    std::string value;
+    int exit_code;
+    std::string line;
+  } cases[] = {
+      {(dir / "good.png").string(), 0, ""},
+      {"#102030", 0, ""},
+      {(dir / "missing.png").string(), 2, "kalv: --desktop-image: cannot read " + (dir / "missing.png").string() + "\n"},
+      {(dir / "bad.png").string(), 2,
+       "kalv: --desktop-image: " + (dir / "bad.png").string() + " is not a PNG, JPEG or BMP picture: not a PNG, JPEG or BMP image\n"},
+      {"#12", 2, "kalv: --desktop-image: a colour is written #RRGGBB, not #12\n"},
+  };
+  for (const char* display : {"--headless", ""}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(display) + " " + c.value);
+      // The leak check is off for the display's runs: the GL driver behind
+      // SDL's offscreen windows keeps memory to the end, which a build with
+      // the sanitizers would report as the player's.
+      const RunResult r = Run(std::string(display) + " --frames=2 --desktop-image=" + c.value,
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy" +
+                                  std::string(display[0] == '\0' ? " ASAN_OPTIONS=detect_leaks=0" : ""));
+      EXPECT_EQ(r.exit_code, c.exit_code);
+      EXPECT_EQ(r.err, c.line);
+    }
   }
 }
 

@@ -1,10 +1,13 @@
 // What a description may make the player do beyond drawing: run a plugin
 // module (only with --allow-plugin, never for --dump-settings) and open an
-// exit document (only names inside the engine's folder).
+// exit document (only files inside the engine's folder, links resolved).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +16,13 @@
 #include "platform/system.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
-#include "shell/exit_document.h"
 #include "shell/initialise.h"
 #include "tests/test_engine.h"
 
 namespace kalv {
 namespace {
 
-TEST(ExitDocumentName, OnlyNamesInsideTheEngineFolder) {
+TEST(FileInsideAFolder, OnlyNamesThatStayInside) {
   struct Case {
     const char* name;
     bool allowed;
@@ -31,7 +33,50 @@ TEST(ExitDocumentName, OnlyNamesInsideTheEngineFolder) {
       {"..", false},              {"../x.txt", false},        {"docs/../../x", false},
       {"docs\\..\\x", false},     {"a/..", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExitDocumentNameAllowed(c.name), c.allowed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(NameStaysInside(c.name), c.allowed) << c.name;
+}
+
+// Links are followed before the check: a file or a sub-folder linked to
+// somewhere outside is refused whatever its name; links that stay inside,
+// and a folder that is itself reached through a link, are fine.
+TEST(FileInsideAFolder, LinksAreResolvedBeforeTheCheck) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("kalv_inside_test_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  root = fs::canonical(root);  // the resolved paths are compared
+  const fs::path player = root / "player", outside = root / "outside";
+  fs::create_directories(player / "docs");
+  fs::create_directories(outside);
+  std::ofstream(player / "readme.txt") << "inside";
+  std::ofstream(player / "docs" / "a.txt") << "inside";
+  std::ofstream(outside / "secret.txt") << "outside";
+  fs::create_symlink("../outside/secret.txt", player / "secret.txt");
+  fs::create_symlink(outside, player / "linked");
+  fs::create_symlink("readme.txt", player / "again.txt");
+  fs::create_symlink("docs", player / "papers");
+  fs::create_symlink(player, root / "player-link");
+  struct Case {
+    fs::path folder;
+    const char* name;
+    fs::path resolved;  // empty: refused
+  } cases[] = {
+      {player, "readme.txt", player / "readme.txt"},
+      {player, "docs/a.txt", player / "docs" / "a.txt"},
+      {player, "again.txt", player / "readme.txt"},
+      {player, "papers/a.txt", player / "docs" / "a.txt"},
+      {root / "player-link", "readme.txt", player / "readme.txt"},
+      {player, "secret.txt", {}},
+      {player, "linked/secret.txt", {}},
+      {player, "missing.txt", {}},
+      {player, "../outside/secret.txt", {}},
+      {player, ".", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ResolvedFileInside(c.folder.string() + "/", c.name), c.resolved.string());
+  }
+  fs::remove_all(root);
 }
 
 // The zlib library this program runs with, packed into the plugin slot, with

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,39 +145,51 @@ TEST_F(VideoExportTest, RefusesAtStartWhatItCannotDo) {
   EXPECT_FALSE(fs::exists(ok_name));
 }
 
+// Ctrl+C, SIGTERM and a closed terminal (SIGHUP) each end the show as its
+// close box does: the video and the sound file are finished, no temporary
+// file is left, and the exit code is 0.
 TEST_F(VideoExportTest, AnInterruptedExportLeavesAFinishedVideo) {
   const std::string out = (dir_ / "long.mp4").string();
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string player = std::string(KALV_BINARY_DIR) + "/kalv";
-    const std::string arg = "--export=" + out;
-    execl(player.c_str(), player.c_str(), arg.c_str(), "--seconds=600", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Once it has begun writing the video (under its temporary name), press
-  // Ctrl+C.
-  const auto writing = [&] {
-    for (const auto& f : fs::directory_iterator(dir_)) {
-      if (f.path().filename().string().rfind(".long.mp4.part", 0) == 0 && fs::file_size(f.path()) > 0) return true;
+  const std::string wav = (dir_ / "long.wav").string();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(out);
+    fs::remove(wav);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string player = std::string(KALV_BINARY_DIR) + "/kalv";
+      const std::string arg = "--export=" + out;
+      const std::string wav_arg = "--wav=" + wav;
+      execl(player.c_str(), player.c_str(), arg.c_str(), wav_arg.c_str(), "--seconds=600", static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
-  };
-  for (int waited = 0; waited < 600 && !writing(); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once it has begun writing the video (under its temporary name), send
+    // the signal.
+    const auto writing = [&] {
+      for (const auto& f : fs::directory_iterator(dir_)) {
+        if (f.path().filename().string().rfind(".long.mp4.part", 0) == 0 && fs::file_size(f.path()) > 0) return true;
+      }
+      return false;
+    };
+    for (int waited = 0; waited < 600 && !writing(); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(writing()) << "the export never started";
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the player was killed by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const VideoFacts f = ReadVideo(out);
+    ASSERT_TRUE(f.ok) << "no playable video after the interrupt";
+    // The show ended with its fade-out (short when it was still fading in).
+    EXPECT_GT(f.video_frames, 0);
+    EXPECT_NEAR(f.sound_seconds, f.video_seconds, 0.05);
+    EXPECT_GT(fs::file_size(wav), 44u) << "the sound file is finished";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+        << "the video and the sound; no temporary file left";
   }
-  ASSERT_TRUE(writing()) << "the export never started";
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "the player was killed by the signal";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const VideoFacts f = ReadVideo(out);
-  ASSERT_TRUE(f.ok) << "no playable video after the interrupt";
-  // The show ended with its fade-out (short when it was still fading in).
-  EXPECT_GT(f.video_frames, 0);
-  EXPECT_NEAR(f.sound_seconds, f.video_seconds, 0.05);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
 }  // namespace
