@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-dev
   libfreetype-dev fonts-dejavu-core
   xvfb x11-utils x11-apps x11-xserver-utils xdotool
-  xa65 libfftw3-dev
+  xa65 libfftw3-dev libzstd-dev
 )
 missing=()
 for p in "${packages[@]}"; do

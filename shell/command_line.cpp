@@ -332,8 +332,9 @@ std::string HelpText() {
          "  --dump-settings     print the engine settings and end\n"
          "  --allow-plugin      load and run the plugin module of the description\n"
          "                      (native code; without it the plugin is not loaded)\n"
-         "  --info              describe the demo description (title, display, layers,\n"
-         "                      slots in use, timeline) and end\n"
+         "  --info              describe the demo description (where it was found and\n"
+         "                      whether compressed, title, display, layers, slots in\n"
+         "                      use, timeline) and end\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
 }

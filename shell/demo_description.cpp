@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "shell/compressed_block.h"
 
 namespace kalv {
 
@@ -110,19 +111,42 @@ bool HasAppendedBlock(std::span<const uint8_t> data) {
   return std::memcmp(data.data() + (data.size() - kDemoBlockSize), DemoMagic().data(), kDemoMagicSize) == 0;
 }
 
+namespace {
+
+// The block at the end of `data`, plain or compressed, into `r`; false when there is
+// none or the compressed one is damaged.
+bool TakeAppendedBlock(std::span<const uint8_t> data, DemoLoadResult& r) {
+  if (HasAppendedBlock(data)) {
+    r.demo = DemoDescription::FromBytes(data.subspan(data.size() - kDemoBlockSize));
+    r.offset = data.size() - kDemoBlockSize;
+    r.appended = true;
+    return true;
+  }
+  std::optional<std::vector<uint8_t>> unpacked = CompressedTailBlock(data);
+  if (!unpacked) return false;
+  const size_t tail = CompressedTailSize(data);
+  r.demo.bytes = std::move(*unpacked);
+  r.offset = data.size() - tail;
+  r.appended = true;
+  r.compressed = true;
+  r.stored_size = tail - kCompressedTailTrailer;
+  return true;
+}
+
+}  // namespace
+
 DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file) {
   DemoLoadResult r;
   r.source = DemoSource::File;
   r.file = file;
   // A block appended at the very end wins over a magic earlier in the file (another
   // program's code, or a block that was itself packed into a resource).
-  if (HasAppendedBlock(data)) {
-    r.demo = DemoDescription::FromBytes(data.subspan(data.size() - kDemoBlockSize));
-    return r;
-  }
+  if (TakeAppendedBlock(data, r)) return r;
   const std::optional<size_t> at = FindDemoMagic(data);
   if (!at) {
-    r.error = file + ": no demo description found (no KALVDAT magic)";
+    r.error = CompressedTailSize(data) > 0
+                  ? file + ": the compressed demo description at its end is damaged"
+                  : file + ": no demo description found (no KALVDAT magic)";
     return r;
   }
   const size_t available = data.size() - *at;
@@ -132,6 +156,7 @@ DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::strin
     return r;
   }
   r.demo = DemoDescription::FromBytes(data.subspan(*at, kDemoBlockSize));
+  r.offset = *at;
   return r;
 }
 
@@ -152,13 +177,10 @@ DemoLoadResult LoadDemoDescription(const std::optional<std::string>& demo_file,
   }
   if (!own_executable_path.empty()) {
     const std::optional<std::vector<uint8_t>> self = read_file(own_executable_path);
-    if (self && HasAppendedBlock(*self)) {
-      DemoLoadResult r;
-      r.source = DemoSource::Appended;
-      r.file = own_executable_path;
-      r.demo = DemoDescription::FromBytes(std::span(*self).subspan(self->size() - kDemoBlockSize));
-      return r;
-    }
+    DemoLoadResult r;
+    r.source = DemoSource::Appended;
+    r.file = own_executable_path;
+    if (self && TakeAppendedBlock(*self, r)) return r;
   }
   DemoLoadResult r;
   r.source = DemoSource::Builtin;

@@ -80,6 +80,12 @@ struct DemoLoadResult {
   DemoDescription demo;
   DemoSource source = DemoSource::Builtin;
   std::string file;   // the file read (for File and Appended)
+  // How the block was stored in that file: at `offset`, or at its end
+  // (`appended`), plain or compressed (then `stored_size` bytes of frame).
+  size_t offset = 0;
+  bool appended = false;
+  bool compressed = false;
+  size_t stored_size = kDemoBlockSize;
   std::string error;  // one line naming the file and the problem; empty on success
   bool ok() const { return error.empty(); }
 };
@@ -88,13 +94,15 @@ struct DemoLoadResult {
 // file reader; tests pass an in-memory one.
 using ReadFileFunction = std::function<std::optional<std::vector<uint8_t>>(const std::string&)>;
 
-// The block taken from one file's bytes: an appended block when the data ends with one,
-// else the block at the first magic. Error text when there is no magic or the block is
-// cut off.
+// The block taken from one file's bytes: an appended block when the data ends with one
+// (plain, or compressed as kalv-pack stores it in a player), else the block at the first
+// magic. Error text when there is no magic or the block is cut off, or when the only
+// block is a compressed one that is damaged.
 DemoLoadResult DemoFromFileBytes(std::span<const uint8_t> data, const std::string& file);
 
 // Finds the block, in this order: (a) the demo file named on the command line (an error if
-// it cannot be used); (b) a block appended to our own executable; (c) the built-in block.
+// it cannot be used); (b) a block appended to our own executable, plain or compressed (a
+// damaged one is passed over silently); (c) the built-in block.
 DemoLoadResult LoadDemoDescription(const std::optional<std::string>& demo_file,
                                    const std::string& own_executable_path,
                                    std::span<const uint8_t> builtin,

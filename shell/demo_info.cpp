@@ -86,6 +86,15 @@ std::string SlotLine(const DemoDescription& demo, const SlotInfo& slot) {
 
 }  // namespace
 
+std::string DescribeDemoSource(const DemoLoadResult& loaded) {
+  if (loaded.source == DemoSource::Builtin) return "Description: built into the player\n";
+  const std::string form = loaded.compressed
+                               ? "zstd-compressed (" + std::to_string(loaded.stored_size) + " bytes)"
+                               : "plain (" + std::to_string(loaded.stored_size) + " bytes)";
+  if (loaded.appended && loaded.offset > 0) return "Description: appended to " + loaded.file + ", " + form + "\n";
+  return "Description: in " + loaded.file + " at offset " + std::to_string(loaded.offset) + ", " + form + "\n";
+}
+
 std::string DescribeDemo(const DemoDescription& demo) {
   EngineSettings s;
   CopyLayerSettings(demo, s);

@@ -8,7 +8,12 @@
 namespace kalv {
 
 struct DemoDescription;
+struct DemoLoadResult;
 
 std::string DescribeDemo(const DemoDescription& demo);
+
+// One line: where the block was found and how it was stored ("Description:
+// appended to FILE, zstd-compressed (N bytes)", "... plain", "built in").
+std::string DescribeDemoSource(const DemoLoadResult& loaded);
 
 }  // namespace kalv

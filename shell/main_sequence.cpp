@@ -185,7 +185,7 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     return 2;
   }
   if (parsed.options.info) {
-    std::fputs(DescribeDemo(loaded.demo).c_str(), out);
+    std::fputs((DescribeDemoSource(loaded) + DescribeDemo(loaded.demo)).c_str(), out);
     return 0;
   }
   return RunShow(params, parsed.options, std::move(loaded.demo), out, err);

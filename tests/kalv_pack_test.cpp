@@ -31,6 +31,7 @@
 #include "music/sid/psid_file.h"
 #include "platform/image_codec.h"
 #include "platform/jcalg1.h"
+#include "shell/compressed_block.h"
 #include "shell/demo_layout.h"
 
 namespace kalv {
@@ -521,22 +522,32 @@ TEST_F(KalvPackTest, PlayerCopyEndsWithTheBlockAndKeepsExecutableBits) {
   const fs::path out = dir_ / "show";
   RunResult r = Run({(dir_ / "m.toml").string(), "--player", player_path.string(), "-o", out.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The player, then the block compressed.
   std::vector<uint8_t> show = ReadBytes(out);
-  ASSERT_EQ(show.size(), player.size() + kDemoBlockSize);
+  ASSERT_EQ(show.size(), player.size() + CompressedTailSize(show));
+  EXPECT_LT(show.size(), player.size() + 4096);
   EXPECT_TRUE(std::equal(player.begin(), player.end(), show.begin()));
-  EXPECT_TRUE(std::equal(block.begin(), block.end(), show.begin() + player.size()));
+  EXPECT_EQ(CompressedTailBlock(show), block);
   struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
 
-  // Packing onto a player that already carries a block replaces that block.
+  // Packing onto a player that already carries a block, compressed or plain,
+  // replaces that block.
   WriteText(dir_ / "m2.toml", "[settings]\nTitle = \"Q\"\n");
-  const fs::path again = dir_ / "show2";
-  r = Run({(dir_ / "m2.toml").string(), "--player", out.string(), "-o", again.string()});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  show = ReadBytes(again);
-  ASSERT_EQ(show.size(), player.size() + kDemoBlockSize);
-  EXPECT_EQ(show[player.size() + setting::Title.offset], 'Q');
+  std::vector<uint8_t> plain_show = player;
+  plain_show.insert(plain_show.end(), block.begin(), block.end());
+  WriteBytes(dir_ / "plain_show", plain_show);
+  for (const fs::path& carrier : {out, dir_ / "plain_show"}) {
+    const fs::path again = dir_ / "show2";
+    r = Run({(dir_ / "m2.toml").string(), "--player", carrier.string(), "-o", again.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    show = ReadBytes(again);
+    ASSERT_EQ(show.size(), player.size() + CompressedTailSize(show)) << carrier;
+    const std::optional<std::vector<uint8_t>> unpacked = CompressedTailBlock(show);
+    ASSERT_TRUE(unpacked.has_value()) << carrier;
+    EXPECT_EQ((*unpacked)[setting::Title.offset], 'Q') << carrier;
+  }
 }
 
 // Manifests that use every form of item; each must survive pack -> dump -> pack.

@@ -546,12 +546,12 @@ DumpResult DumpBlock(std::span<const uint8_t> block, const std::string& source_n
 size_t DumpDemoFile(const std::string& input_path, const std::string& dir) {
   const FileRead input = ReadFileBytes(input_path, kMaxDumpInput);
   if (!input.ok) FailTool("cannot read " + input_path + ": " + input.error);
-  const std::optional<size_t> at = FindDemoBlock(input.data);
-  if (!at) {
+  const std::optional<std::vector<uint8_t>> block = DemoBlockOf(input.data);
+  if (!block) {
     FailTool(input_path + " holds no demo description (\"KALVDAT\" followed by a whole block of " +
              std::to_string(kDemoBlockSize) + " bytes)");
   }
-  const DumpResult dump = DumpBlock(std::span(input.data).subspan(*at, kDemoBlockSize), input_path);
+  const DumpResult dump = DumpBlock(*block, input_path);
   MakeFolders(dir);
   const std::filesystem::path folder(dir);
   // None of the files written may be the file being dumped, nor something

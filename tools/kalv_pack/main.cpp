@@ -22,7 +22,8 @@ constexpr uint64_t kMaxPlayerFile = 1ull << 30;
 constexpr const char* kUsage =
     "usage: kalv-pack MANIFEST.toml -o OUT            write the demo description block\n"
     "       kalv-pack MANIFEST.toml --player PLAYER -o OUT\n"
-    "                                                 write a copy of PLAYER with the block appended\n"
+    "                                                 write a copy of PLAYER with the block appended,\n"
+    "                                                 compressed (zstd)\n"
     "       kalv-pack --dump FILE DIR                 write DIR/manifest.toml and the slot files\n"
     "                                                 of the block in FILE\n"
     "       kalv-pack --field-tables                  print the parameter blocks' field tables\n"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/compressed_block.h"
 #include "shell/demo_layout.h"
 
 namespace kalv::pack {
@@ -25,11 +26,24 @@ std::optional<size_t> FindDemoBlock(std::span<const uint8_t> file) {
   return std::nullopt;
 }
 
+std::optional<std::vector<uint8_t>> DemoBlockOf(std::span<const uint8_t> file) {
+  if (std::optional<std::vector<uint8_t>> unpacked = CompressedTailBlock(file)) return unpacked;
+  const std::optional<size_t> at = FindDemoBlock(file);
+  if (!at) return std::nullopt;
+  const std::span<const uint8_t> block = file.subspan(*at, kDemoBlockSize);
+  return std::vector<uint8_t>(block.begin(), block.end());
+}
+
 std::vector<uint8_t> AppendToPlayer(std::span<const uint8_t> player, std::span<const uint8_t> block) {
   size_t keep = player.size();
-  if (keep >= kDemoBlockSize && MagicAt(player, keep - kDemoBlockSize)) keep -= kDemoBlockSize;
+  if (keep >= kDemoBlockSize && MagicAt(player, keep - kDemoBlockSize)) {
+    keep -= kDemoBlockSize;
+  } else {
+    keep -= CompressedTailSize(player);
+  }
   std::vector<uint8_t> out(player.begin(), player.begin() + static_cast<std::ptrdiff_t>(keep));
-  out.insert(out.end(), block.begin(), block.end());
+  const std::vector<uint8_t> tail = CompressedBlockTail(block);
+  out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }
 
