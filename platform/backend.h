@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,9 @@ class Backend {
   virtual void KeyboardSnapshot(KeyboardState& keys) = 0;
   virtual uint32_t Milliseconds() = 0;  // wraps at 2^32
   virtual void SleepMs(uint32_t ms) = 0;
+  // The date and time that names files the show writes (screenshots); the
+  // real one unless the backend keeps a clock of its own.
+  virtual std::time_t WallClock();
 
   // The overlay window (one at most); false when it cannot be opened.
   virtual bool OpenOverlay(const OverlayWindow& overlay) {

@@ -5,7 +5,8 @@
 // - Clock: microseconds since the backend was made, starting at 0. Present
 //   adds one frame period (1 / (frame rate + 1) s, truncated to whole
 //   microseconds), SleepMs and WaitWindowEvent add the time asked for. A
-//   loop that waits on Milliseconds() therefore always ends.
+//   loop that waits on Milliseconds() therefore always ends. The date and
+//   time (WallClock) is 1 January 2000, 00:00:00 local time plus that clock.
 // - Frames: the frame number is the count of Present calls so far. Frame k
 //   (from 0) is written as png_dir/frame_%06d.png when k is a multiple of
 //   png_every.
@@ -37,6 +38,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -65,6 +67,17 @@ constexpr DisplayModeInfo kCommonModes[] = {
     {1024, 768, 0},  {1152, 864, 0},  {1280, 720, 0},  {1280, 1024, 0},  {1366, 768, 0},
     {1600, 900, 0},  {1600, 1200, 0}, {1920, 1080, 0}, {2560, 1440, 0},  {3840, 2160, 0},
 };
+
+// The headless date and time starts at midnight on 1 January 2000, local
+// time, whatever the real date: a file named after it is the same in every
+// run.
+std::time_t HeadlessStartTime() {
+  std::tm start{};
+  start.tm_year = 100;
+  start.tm_mday = 1;
+  start.tm_isdst = -1;
+  return std::mktime(&start);
+}
 
 uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uint64_t>(fps) + 1); }
 
@@ -287,6 +300,7 @@ class HeadlessBackend final : public Backend {
   }
   uint32_t Milliseconds() override { return static_cast<uint32_t>(clock_.load() / 1000); }
   void SleepMs(uint32_t ms) override { AdvanceClock(static_cast<uint64_t>(ms) * 1000); }
+  std::time_t WallClock() override { return HeadlessStartTime() + static_cast<std::time_t>(clock_.load() / kMicrosPerSecond); }
 
   AudioDevice* OpenAudio() override {
     for (auto& device : audio_) {

@@ -12,6 +12,7 @@
 #include "platform/input_limits.h"
 #include "platform/quad_blit.h"
 #include "platform/raster2d.h"
+#include "platform/system.h"
 
 namespace kalv {
 namespace {
@@ -516,6 +517,10 @@ bool AnyKeyHeld(const Platform& p) {
 }
 
 uint32_t Milliseconds(Platform& p) { return p.backend ? p.backend->Milliseconds() : 0u; }
+
+std::time_t Backend::WallClock() { return CurrentTime(); }
+
+std::time_t WallClock(Platform& p) { return p.backend ? p.backend->WallClock() : CurrentTime(); }
 
 void SleepMs(Platform& p, uint32_t ms) {
   if (p.backend) p.backend->SleepMs(ms);

@@ -130,7 +130,10 @@ bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // the target.
 void CopyTargetInto(Platform& p, uint32_t n, int x, int y);
 // Saves sprite n (or the back buffer for kBackBuffer) as a 24-bit BMP file.
-bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path);
+// Writes a sprite (or the back buffer) as a 24-bit BMP file; on failure
+// `error`, when given, receives the errno of the write (0 when there was
+// nothing to save).
+bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path, int* error = nullptr);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
 // Removes the key colour: keyed blits and quads then draw every pixel.
 void SetSpriteKeyOff(Platform& p, uint32_t n);
@@ -199,6 +202,8 @@ bool KeyHeld(const Platform& p, int scan_code);
 bool AnyKeyHeld(const Platform& p);
 uint32_t Milliseconds(Platform& p);
 void SleepMs(Platform& p, uint32_t ms);
+// The backend's date and time (the real one without a backend).
+std::time_t WallClock(Platform& p);
 void SeedRandom(Platform& p, uint32_t seed);
 int32_t RandomInt(Platform& p, int32_t n);  // 0..n inclusive (n <= 0 gives 0)
 

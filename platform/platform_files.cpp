@@ -5,7 +5,8 @@
 
 namespace kalv {
 
-bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path) {
+bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path, int* error) {
+  if (error) *error = 0;
   const Surface* s = &p.back_buffer;
   if (n != kBackBuffer) {
     Sprite* sprite = n >= 0 ? FindSprite(p, static_cast<uint32_t>(n)) : nullptr;
@@ -14,7 +15,7 @@ bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path) {
   }
   if (s->Empty()) return false;
   const std::vector<uint8_t> bmp = EncodeBmp24(*s);
-  return WriteWholeFile(path, bmp);
+  return WriteWholeFile(path, bmp, {}, error);
 }
 
 }  // namespace kalv

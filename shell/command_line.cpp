@@ -250,6 +250,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
       {"wav", "--wav=FILE", &RunOptions::wav_file},
       {"export", "--export=FILE", &RunOptions::export_file},
       {"keys", "--keys=SCRIPT", &RunOptions::keys_script},
+      {"shots", "--shots=DIR", &RunOptions::shots_dir},
       {"play-sid", "--play-sid=TUNE", &RunOptions::play_sid},
       {"desktop-image", "--desktop-image=FILE|#RRGGBB", &RunOptions::desktop_image},
   };
@@ -316,6 +317,10 @@ std::string HelpText() {
          "                      ends by itself (a script, or the exit key in --keys)\n"
          "  --keys=SCRIPT       hold keys on frames, by scan code: FRAME:CODE or\n"
          "                      FIRST-LAST:CODE, comma separated (e.g. 300:1)\n"
+         "  --shots=DIR         where Backspace saves screenshots, KALV_Shot<date>.BMP;\n"
+         "                      without it the pictures folder (XDG_PICTURES_DIR,\n"
+         "                      else its user-dirs.dirs entry), else the current\n"
+         "                      folder; one line names each file saved\n"
          "  --seed=N            seed for anything random\n"
          "  --play-sid=TUNE     play one PSID tune without a demo: on the sound card,\n"
          "                      or with --wav=FILE into a WAV file (--seconds=S long,\n"

@@ -58,6 +58,7 @@ struct RunOptions {
   std::string wav_file;                 // --wav=FILE: write the sound to a WAV file
   std::string export_file;              // --export=FILE: render into a video file (headless)
   std::string keys_script;              // --keys=SCRIPT: scripted key presses
+  std::string shots_dir;                // --shots=DIR: where Backspace saves screenshots
   std::string play_sid;                 // --play-sid=TUNE: play one PSID tune, no demo
   std::optional<int64_t> song;          // --song=N: the tune's song for --play-sid (1-based)
   std::optional<uint64_t> seed;         // --seed=N

@@ -51,6 +51,7 @@ struct Engine : LayerContext {
   bool splash_shown = false;
   bool setup_closed = false;  // the setup dialog's close box ended the show
   std::FILE* out = nullptr;  // where headless answers print (stdout when null)
+  std::FILE* err = nullptr;  // where the player's own one-line messages go (stderr when null)
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
   LayerStates layer_states;  // every layer's own record

@@ -28,6 +28,11 @@ std::string CheckOutputs(const RunOptions& o) {
 }
 
 std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
+  // Screenshots can be taken in a window and headless alike.
+  if (!o.shots_dir.empty() && !FolderWritable(o.shots_dir)) {
+    error = "--shots: cannot write into folder " + o.shots_dir;
+    return nullptr;
+  }
   // Checked whichever backend runs, so a picture that cannot be used fails
   // the same way with a display (which reads its own desktop) as without.
   HeadlessOptions h;
@@ -196,6 +201,7 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   auto e = std::make_unique<Engine>();
   e->options = options;
   e->out = out;
+  e->err = err;
   e->trace.kinds = options.trace;
   e->demo = std::move(demo);
   std::string error;

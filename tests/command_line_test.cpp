@@ -223,7 +223,7 @@ TEST(CommandLineDemoFile, OnlyParametersWithoutALeadingDashNameIt) {
 TEST(CommandLineOptions, ValuesAreKept) {
   const RunOptionsResult r = ParseRunOptions(
       {"--headless", "--frames=120", "--seconds=2.5", "--png=out dir", "--png-every=10",
-       "--wav=a.wav", "--keys=30:F1", "--seed=18446744073709551615", "--desktop=1920x1080@75",
+       "--wav=a.wav", "--keys=30:F1", "--shots=my shots", "--seed=18446744073709551615", "--desktop=1920x1080@75",
        "--trace=script,,timeline", "--trace=music", "--dump-settings"});
   ASSERT_TRUE(r.ok()) << r.error;
   const RunOptions& o = r.options;
@@ -234,6 +234,7 @@ TEST(CommandLineOptions, ValuesAreKept) {
   EXPECT_EQ(o.png_every, 10);
   EXPECT_EQ(o.wav_file, "a.wav");
   EXPECT_EQ(o.keys_script, "30:F1");
+  EXPECT_EQ(o.shots_dir, "my shots");
   EXPECT_EQ(o.seed, UINT64_MAX);
   EXPECT_EQ(o.desktop, (DesktopMode{1920, 1080, 75}));
   EXPECT_EQ(o.trace, (std::set<std::string>{"music", "script", "timeline"}));
@@ -253,7 +254,7 @@ TEST(CommandLineOptions, HelpNamesEverySwitchAndOption) {
   const std::string help = HelpText();
   for (const char* word : {"-S", "-M", "-W n", "-H n", "-K n", "-X n", "-Y n", "-@", "--headless",
                            "--frames=N", "--seconds=S", "--png=DIR", "--png-every=K", "--wav=FILE",
-                           "--keys=SCRIPT", "--seed=N", "--desktop=WxH@HZ", "--trace=LIST",
+                           "--keys=SCRIPT", "--shots=DIR", "--seed=N", "--desktop=WxH@HZ", "--trace=LIST",
                            "--dump-settings", "--version", "--help"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }

@@ -154,28 +154,34 @@ TEST(ScreenshotTest, NameCarriesTheLocalDateAndTime) {
 }
 
 TEST(ScreenshotTest, SavesTheScreenAfterOneSecondOfPauses) {
+  const fs::path folder = fs::temp_directory_path() / ("kalv_shot_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
   auto e = std::make_unique<Engine>();
+  e->options.shots_dir = folder.string();
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  e->out = out;
   ASSERT_TRUE(OpenTestScreen(*e, 4, 3));
   ClearTarget(e->platform, 0x00FF00);
   const uint32_t before = Milliseconds(e->platform);
-  const std::time_t t0 = CurrentTime();
   TakeScreenshot(*e);
   EXPECT_EQ(Milliseconds(e->platform) - before, 1000u);
   EXPECT_TRUE(e->platform.sprites.empty());  // the grab is freed again
-  // The file is named after the time the shot was saved.
-  bool found = false;
-  for (std::time_t t = t0; t <= CurrentTime() && !found; ++t) {
-    const std::string path = EngineFolder() + ScreenshotName(t);
-    if (auto bytes = ReadWholeFile(path)) {
-      Surface s;
-      ASSERT_TRUE(DecodeImageBytes(*bytes, s));
-      EXPECT_EQ(s.width, 4);
-      EXPECT_EQ(s.At(3, 2), PixelRGB(0, 255, 0));
-      std::remove(path.c_str());
-      found = true;
-    }
-  }
-  EXPECT_TRUE(found);
+  // The file is named after the time the shot was saved: headless, the
+  // backend's own date, which starts at midnight on 1 January 2000.
+  const fs::path path = folder / "KALV_Shot000101000000.BMP";
+  const auto bytes = ReadWholeFile(path.string());
+  ASSERT_TRUE(bytes.has_value());
+  Surface s;
+  ASSERT_TRUE(DecodeImageBytes(*bytes, s));
+  EXPECT_EQ(s.width, 4);
+  EXPECT_EQ(s.At(3, 2), PixelRGB(0, 255, 0));
+  std::rewind(out);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_EQ(std::string(line), "kalv: screenshot saved as " + path.string() + "\n");
+  std::fclose(out);
+  fs::remove_all(folder);
 }
 
 }  // namespace
