@@ -12,24 +12,10 @@
 #include "shell/compressed_block.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
+#include "tests/file_bytes.h"
 
 namespace kalv {
 namespace {
-
-std::vector<uint8_t> MarkedBlock(int32_t marker) {
-  DemoDescription d = DemoDescription::FromBytes(DemoMagic());
-  d.WriteInt(setting::Width, marker);
-  d.WriteInt(slot::DeleteTempFolder.offset, marker);  // the block's last word too
-  return d.bytes;
-}
-
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-std::vector<uint8_t> Junk(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
 
 void PutLe(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

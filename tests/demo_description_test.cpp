@@ -10,6 +10,7 @@
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
+#include "tests/file_bytes.h"
 
 namespace kalv {
 namespace {
@@ -209,22 +210,6 @@ TEST(DemoDescriptionAccess, FromBytesAlwaysGivesAWholeBlock) {
   EXPECT_EQ(DemoDescription::FromBytes(long_data).bytes.size(), kDemoBlockSize);
   EXPECT_EQ(DemoDescription::FromBytes({}).bytes.size(), kDemoBlockSize);
 }
-
-// A block with the magic and a marker value, so tests can tell which block was taken.
-std::vector<uint8_t> MarkedBlock(int32_t marker) {
-  DemoDescription d = DemoDescription::FromBytes(
-      DemoMagic());
-  d.WriteInt(setting::Width, marker);
-  return d.bytes;
-}
-
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-std::vector<uint8_t> Junk(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
 
 const std::vector<uint8_t> kMagicOnly = {'K', 'A', 'L', 'V', 'D', 'A', 'T', '\0'};
 
