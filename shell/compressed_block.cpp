@@ -22,6 +22,7 @@ uint32_t ReadU32(const uint8_t* p) {
 
 std::vector<uint8_t> CompressedBlockTail(std::span<const uint8_t> block) {
   std::vector<uint8_t> tail = ZstdCompress(block.subspan(std::min<size_t>(kDemoMagicSize, block.size())));
+  if (tail.empty()) return {};
   const uint32_t n = static_cast<uint32_t>(tail.size());
   for (int i = 0; i < 4; ++i) tail.push_back(static_cast<uint8_t>(n >> (8 * i)));
   tail.insert(tail.end(), std::begin(kTailMark), std::end(kTailMark));

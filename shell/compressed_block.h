@@ -15,7 +15,8 @@ namespace kalv {
 // Length and mark after the frame.
 constexpr size_t kCompressedTailTrailer = 12;
 
-// The tail for one whole block.
+// The tail for one whole block; empty when it could not be compressed (no
+// memory).
 std::vector<uint8_t> CompressedBlockTail(std::span<const uint8_t> block);
 
 // How many bytes at the end of `file` are a compressed tail (frame, length,

@@ -6,6 +6,7 @@
 
 #include "shell/compressed_block.h"
 #include "shell/demo_layout.h"
+#include "tools/kalv_pack/pack_error.h"
 
 namespace kalv::pack {
 namespace {
@@ -43,6 +44,7 @@ std::vector<uint8_t> AppendToPlayer(std::span<const uint8_t> player, std::span<c
   }
   std::vector<uint8_t> out(player.begin(), player.begin() + static_cast<std::ptrdiff_t>(keep));
   const std::vector<uint8_t> tail = CompressedBlockTail(block);
+  if (tail.empty()) FailTool("the block could not be compressed (out of memory)");
   out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }
