@@ -218,7 +218,8 @@ TEST(SidPsid, InitAddressZeroMeansTheLoadAddress) {
   StartTune(*m, t, 0);
   EXPECT_EQ(m->init_address, 0x1000);
   EXPECT_EQ(Ram(*m, kInitCount), 1);
-  EXPECT_EQ(m->synth.reg[24], 0x0F) << "init wrote the SID";
+  EXPECT_EQ(m->synth.reg[1], 0x30) << "init wrote the SID";
+  EXPECT_EQ(m->synth.reg[24], 0x0F);
   EXPECT_EQ(Ram(*m, 0xD418), 0) << "and not RAM";
 }
 

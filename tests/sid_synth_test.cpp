@@ -154,17 +154,19 @@ TEST(SidSynth, EnvelopePhasesFollowTheTables) {
     EXPECT_EQ(e.level, 0x800000);
     EXPECT_EQ(e.phase, kSustain);
   }
-  // Release from the sustain level with release nibble 0 stops at the floor.
+  // Release from the sustain level with release nibble 0 falls to silence
+  // in 197 steps and stays there.
   EnvelopeState e;
   LatchEnvelope(e, 0x00, 0x80);
   e.level = 0x800000;
   e.phase = kRelease;
-  for (int i = 0; i < 190; ++i) StepEnvelope(e);
-  EXPECT_EQ(e.level, 0x800000 - 190 * 42660);
+  for (int i = 0; i < 196; ++i) StepEnvelope(e);
+  EXPECT_EQ(e.level, 0x800000 - 196 * 42660);
   StepEnvelope(e);
-  EXPECT_EQ(e.level, kReleaseFloor);
+  EXPECT_EQ(e.level, 0);
   for (int i = 0; i < 10; ++i) StepEnvelope(e);
-  EXPECT_EQ(e.level, kReleaseFloor);
+  EXPECT_EQ(e.level, 0);
+  EXPECT_EQ(e.phase, kRelease);
 }
 
 TEST(SidSynth, SustainChangeDecaysAgainAndGateMovesThePhase) {
@@ -298,12 +300,13 @@ TEST(SidSynth, ResetAndUnusedRegisters) {
     EXPECT_EQ(v.envelope.level, 0);
     EXPECT_EQ(v.envelope.phase, kAttack);
   }
-  EXPECT_EQ(s.reg[24], 0);
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(s.reg[r], 0) << r;
+  EXPECT_EQ(s.reg[24], 0x0F) << "a PSID player starts the tune at volume 15";
   const SidSynth before = s;
   for (uint8_t r = 25; r < 32; ++r) WriteSidRegister(s, r, 0xFF);
   EXPECT_EQ(s.reg, before.reg);
-  WriteSidRegister(s, 0x20 + 24, 0x0F);  // only the low five bits select
-  EXPECT_EQ(s.reg[24], 0x0F);
+  WriteSidRegister(s, 0x20 + 24, 0x1E);  // only the low five bits select
+  EXPECT_EQ(s.reg[24], 0x1E);
 }
 
 }  // namespace

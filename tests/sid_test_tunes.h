@@ -36,4 +36,20 @@ inline std::unique_ptr<SidPlayer> StartTestTune(const std::string& name, int32_t
   return p;
 }
 
+// The left channel of `chunks` chunks (20 ms each) of test tune `name`'s
+// first song, rendered headless; empty when the tune does not start. The
+// player is kept in `player` for a look at the machine afterwards.
+inline std::vector<int16_t> RenderTestTune(const std::string& name, int chunks,
+                                           std::unique_ptr<SidPlayer>* player = nullptr) {
+  std::vector<int16_t> out;
+  std::unique_ptr<SidPlayer> p = StartTestTune(name);
+  if (!p) return out;
+  for (int i = 0; i < chunks; ++i) {
+    const int16_t* s = SidRenderNextChunk(*p);
+    for (int k = 0; k < kChunkFrames; ++k) out.push_back(s[2 * k]);
+  }
+  if (player) *player = std::move(p);
+  return out;
+}
+
 }  // namespace kalv::sid_test

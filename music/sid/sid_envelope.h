@@ -10,8 +10,6 @@ namespace kalv {
 enum EnvelopePhase : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
 
 inline constexpr int32_t kEnvelopeMax = 0xFFFFFF;
-// A released voice does not fall below this level.
-inline constexpr int32_t kReleaseFloor = 0x40000;
 
 // Level steps per sample, by the register nibble.
 inline constexpr std::array<uint32_t, 16> kAttackSteps = {168868, 47495, 24125, 15998, 10200, 6908, 5692, 4856,
@@ -64,9 +62,9 @@ inline void StepEnvelope(EnvelopeState& e) {
     case kSustain:  // the sustain register changed: decay towards it again
       if (e.level != sustain_level) e.phase = kDecay;
       break;
-    default:
+    default:  // a released voice dies away to silence, as on the chip
       e.level -= int32_t(e.release_step);
-      if (e.level < kReleaseFloor) e.level = kReleaseFloor;
+      if (e.level < 0) e.level = 0;
       break;
   }
 }

@@ -7,8 +7,13 @@
 
 namespace kalv {
 
+// The chip's filter never closes: at the lowest cutoff registers it still
+// passes up to about 190 Hz. The step keeps cutoff >> 8 at 7 or more
+// (F = 7 / 256 in the state-variable filter: fc = 44100 / pi x asin(F / 2)).
+inline constexpr int32_t kCutoffFloor = 7 << 8;
+
 struct SidFilter {
-  int32_t cutoff = 0;     // (16 x reg 22 + (reg 21 & 7)) x 32, at most 0x8000
+  int32_t cutoff = 0;     // (16 x reg 22 + (reg 21 & 7)) x 32, kept in kCutoffFloor..0x8000
   int32_t resonance = 0;  // (0x13333 - 0xA3D x (reg 23 >> 4)) >> 8
   bool low_pass = false, band_pass = false, high_pass = false;
   bool voice3 = true;  // voice 3 mixed in (bit 7 of reg 24 clear)
@@ -19,7 +24,7 @@ struct SidFilter {
 inline void LatchFilter(SidFilter& f, uint8_t cutoff_low, uint8_t cutoff_high, uint8_t resonance_routing,
                         uint8_t mode_volume) {
   const int32_t cutoff = (16 * cutoff_high + (cutoff_low & 7)) * 32;
-  f.cutoff = cutoff > 0x8000 ? 0x8000 : cutoff;
+  f.cutoff = cutoff > 0x8000 ? 0x8000 : cutoff < kCutoffFloor ? kCutoffFloor : cutoff;
   f.low_pass = mode_volume & 0x10;
   f.band_pass = mode_volume & 0x20;
   f.high_pass = mode_volume & 0x40;

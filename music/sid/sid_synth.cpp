@@ -5,6 +5,9 @@ namespace kalv {
 void ResetSynth(SidSynth& s) {
   s = SidSynth{};
   for (SidVoice& v : s.voice) v.noise_register = kNoiseReset;
+  // A PSID player hands the tune a chip at volume 15; tunes that never set
+  // the volume rely on it.
+  s.reg[kRegModeVolume] = kStartVolume;
 }
 
 void WriteSidRegister(SidSynth& s, uint8_t r, uint8_t value) {

@@ -22,7 +22,10 @@ struct SidSynth {
   SidFilter filter;
 };
 
-// Registers 0, envelopes in attack at level 0, noise registers 0xFFFFFF.
+inline constexpr uint8_t kStartVolume = 0x0F;
+
+// Registers 0 but the volume at kStartVolume, envelopes in attack at level
+// 0, noise registers 0xFFFFFF.
 void ResetSynth(SidSynth& s);
 
 // A write to register r (address & 0x1F). A control write moves the

@@ -1,0 +1,59 @@
+// Our own tunes (tests/data/sid) played as a C64 plays them: what a
+// listener hears at once when the synthesiser gets it wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/sid_test_tunes.h"
+
+namespace kalv {
+namespace {
+
+using sid_test::RenderTestTune;
+
+// Root mean square around the mean of samples [from, to).
+double AcLevel(const std::vector<int16_t>& s, size_t from, size_t to) {
+  double mean = 0;
+  for (size_t i = from; i < to; ++i) mean += s[i];
+  mean /= double(to - from);
+  double energy = 0;
+  for (size_t i = from; i < to; ++i) energy += (s[i] - mean) * (s[i] - mean);
+  return std::sqrt(energy / double(to - from));
+}
+
+TEST(SidChipBehaviour, HeldNotesSound) {
+  struct Case {
+    const char* tune;
+    const char* why;
+  } cases[] = {
+      {"no_volume", "a tune that never sets the volume plays at volume 15"},
+      {"cutoff_zero", "a low note through the filter at cutoff 0 still passes"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int16_t> s = RenderTestTune(c.tune, 100);
+    ASSERT_EQ(s.size(), 100u * kChunkFrames) << c.tune << " is built with the tests";
+    // The second second: the note is held and the start has settled.
+    EXPECT_GT(AcLevel(s, 50 * kChunkFrames, s.size()), 500.0) << c.tune << ": " << c.why;
+  }
+}
+
+TEST(SidChipBehaviour, ReleasedNoteDiesAwayToSilence) {
+  std::unique_ptr<SidPlayer> p;
+  const std::vector<int16_t> s = RenderTestTune("release", 50, &p);
+  ASSERT_EQ(s.size(), 50u * kChunkFrames);
+  EXPECT_GT(AcLevel(s, 0, 4 * kChunkFrames), 500.0) << "the note sounds before its release";
+  // Release 0 from the top takes 394 samples; a second later the voice's
+  // level is exactly 0 and the output is still.
+  EXPECT_EQ(p->machine.synth.voice[0].envelope.phase, kRelease);
+  EXPECT_EQ(p->machine.synth.voice[0].envelope.level, 0);
+  const auto [low, high] = std::minmax_element(s.end() - kChunkFrames, s.end());
+  EXPECT_LE(*high - *low, 2) << "a released sawtooth still sounds";
+}
+
+}  // namespace
+}  // namespace kalv
