@@ -55,5 +55,29 @@ TEST(SidChipBehaviour, ReleasedNoteDiesAwayToSilence) {
   EXPECT_LE(*high - *low, 2) << "a released sawtooth still sounds";
 }
 
+TEST(SidChipBehaviour, OutputHasNoDcOffsetAndLeavesHeadroom) {
+  struct Case {
+    const char* tune;
+    double max_offset;  // of the mean in the second second
+    int max_peak;
+    double min_level;  // it still sounds
+  } cases[] = {
+      {"dc_offset", 100.0, 16000, 1500.0},  // narrow pulses sit far below 0
+      {"loud", 100.0, 30000, 5000.0},       // resonance lifts unison squares
+  };
+  for (const Case& c : cases) {
+    const std::vector<int16_t> s = RenderTestTune(c.tune, 100);
+    ASSERT_EQ(s.size(), 100u * kChunkFrames) << c.tune;
+    double mean = 0;
+    for (size_t i = 50 * kChunkFrames; i < s.size(); ++i) mean += s[i];
+    mean /= 50.0 * kChunkFrames;
+    EXPECT_LT(std::abs(mean), c.max_offset) << c.tune;
+    int peak = 0;
+    for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_LT(peak, c.max_peak) << c.tune;
+    EXPECT_GT(AcLevel(s, 50 * kChunkFrames, s.size()), c.min_level) << c.tune;
+  }
+}
+
 }  // namespace
 }  // namespace kalv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -229,10 +230,12 @@ TEST(SidSynth, FilterFirstStepAndSteadyState) {
 }
 
 // A synthesiser whose voices 0 and 1 are held silent (sustain at level 0)
-// and voice 2 at full level with the constant 0xFF byte.
+// and voice 2 at full level with the constant 0xFF byte; its samples are the
+// raw mix, without the output stage.
 SidSynth OnlyVoice3() {
   SidSynth s;
   ResetSynth(s);
+  s.raw_output = true;
   for (int i = 0; i < 2; ++i) {
     s.voice[i].envelope.phase = kSustain;
     s.voice[i].envelope.level = 0;
@@ -273,6 +276,51 @@ TEST(SidSynth, FilterRoutingTakesAVoiceOffTheDirectSum) {
   WriteSidRegister(s, 24, 0x1F);  // low pass on
   Synthesise(s, out.data(), int(out.size()));
   EXPECT_NE(out.back(), 0);
+}
+
+TEST(SidSynth, OutputStageBlocksDcAtThreeEighthsOfTheLevel) {
+  struct Case {
+    int32_t mix;
+    int32_t first;       // the first sample: 3/8 of the step
+    int32_t after_10ms;  // 441 samples: the charge has followed 35 % of it
+    int32_t after_1s;    // the step is gone
+  } cases[] = {
+      {1000, 374, 243, 0},
+      {-1000, -375, -244, 0},
+      {20000, 7492, 4874, 0},
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SidOutputStage o;
+    std::vector<int32_t> out;
+    for (int i = 0; i < 44100; ++i) out.push_back(StepOutputStage(o, c.mix));
+    EXPECT_EQ(out[0], c.first) << c.mix;
+    EXPECT_EQ(out[440], c.after_10ms) << c.mix;
+    EXPECT_EQ(out.back(), c.after_1s) << c.mix;
+  }
+  // A 441 Hz square of +-1000 (50 samples each half) passes at 3/8 of its
+  // level once the start has settled, each half drooping by 5 % (50/1024)
+  // around it: from 2 / (1 + 0.952) x 375 = 384 at each edge.
+  SidOutputStage o;
+  int32_t low = 0, high = 0;
+  for (int i = 0; i < 44100; ++i) {
+    const int32_t v = StepOutputStage(o, (i / 50) % 2 ? -1000 : 1000);
+    if (i >= 22050) low = std::min(low, v), high = std::max(high, v);
+  }
+  EXPECT_NEAR(high, 384, 1);
+  EXPECT_NEAR(low, -384, 1);
+}
+
+TEST(SidSynth, SynthesiseSendsTheMixThroughTheOutputStage) {
+  SidSynth s = OnlyVoice3();
+  s.raw_output = false;
+  WriteSidRegister(s, 24, 0x0F);
+  std::vector<int16_t> out(44100);
+  Synthesise(s, out.data(), int(out.size()));
+  const int32_t mix = ((0xFF - 0x80) * 0xF00000 >> 22) * 15;
+  SidOutputStage o;
+  EXPECT_EQ(out[0], StepOutputStage(o, mix));
+  EXPECT_EQ(out.back(), 0) << "a constant voice is DC: the capacitor blocks it";
 }
 
 TEST(SidSynth, FinalSampleSaturates) {

@@ -46,7 +46,7 @@ void Synthesise(SidSynth& s, int16_t* out, int n) {
   SidVoice& v1 = s.voice[1];
   SidVoice& v2 = s.voice[2];
   SidFilter& f = s.filter;
-  const bool f0 = v0.filtered, f1 = v1.filtered, f2 = v2.filtered, mix2 = f.voice3;
+  const bool f0 = v0.filtered, f1 = v1.filtered, f2 = v2.filtered, mix2 = f.voice3, raw = s.raw_output;
   for (int i = 0; i < n; ++i) {
     int32_t direct = 0, filter_in = 0;
     // Each voice's sync and ring reference: 0 <- 2, 1 <- 0, 2 <- 1.
@@ -57,7 +57,8 @@ void Synthesise(SidSynth& s, int16_t* out, int n) {
     const int32_t o2 = StepVoice(v2, v1);
     if (mix2) (f2 ? filter_in : direct) += o2;
     const int32_t filtered = StepFilter(f, filter_in);
-    out[i] = Saturate((direct + filtered) * f.volume);
+    const int32_t mix = (direct + filtered) * f.volume;
+    out[i] = Saturate(raw ? mix : StepOutputStage(s.output, mix));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "music/sid/sid_filter.h"
+#include "music/sid/sid_output.h"
 #include "music/sid/sid_voice.h"
 
 namespace kalv {
@@ -20,6 +21,10 @@ struct SidSynth {
   std::array<uint8_t, kSidRegisters> reg{};
   std::array<SidVoice, 3> voice{};
   SidFilter filter;
+  SidOutputStage output;
+  // Leaves the output stage out: the samples are the raw mix (for looking
+  // at the mixer's arithmetic on its own).
+  bool raw_output = false;
 };
 
 inline constexpr uint8_t kStartVolume = 0x0F;
@@ -37,8 +42,8 @@ void WriteSidRegister(SidSynth& s, uint8_t r, uint8_t value);
 // as every render call does first.
 void LatchSynth(SidSynth& s);
 
-// Latches, then synthesises n mono samples. The mix saturates at -32768 and
-// 32767 (a wrap would be a full-scale click).
+// Latches, then synthesises n mono samples: the mix through the output
+// stage, saturated at -32768 and 32767 (a wrap would be a full-scale click).
 void Synthesise(SidSynth& s, int16_t* out, int n);
 
 }  // namespace kalv
