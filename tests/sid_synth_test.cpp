@@ -282,12 +282,12 @@ TEST(SidSynth, OutputStageBlocksDcAtThreeEighthsOfTheLevel) {
   struct Case {
     int32_t mix;
     int32_t first;       // the first sample: 3/8 of the step
-    int32_t after_10ms;  // 441 samples: the charge has followed 35 % of it
+    int32_t after_10ms;  // 441 samples: the charge has followed 19 % of it
     int32_t after_1s;    // the step is gone
   } cases[] = {
-      {1000, 374, 243, 0},
-      {-1000, -375, -244, 0},
-      {20000, 7492, 4874, 0},
+      {1000, 374, 302, 0},
+      {-1000, -375, -303, 0},
+      {20000, 7496, 6046, 0},
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -299,16 +299,16 @@ TEST(SidSynth, OutputStageBlocksDcAtThreeEighthsOfTheLevel) {
     EXPECT_EQ(out.back(), c.after_1s) << c.mix;
   }
   // A 441 Hz square of +-1000 (50 samples each half) passes at 3/8 of its
-  // level once the start has settled, each half drooping by 5 % (50/1024)
-  // around it: from 2 / (1 + 0.952) x 375 = 384 at each edge.
+  // level once the start has settled, each half drooping by 2.4 % (50/2048)
+  // around it: from 2 / (1 + 0.976) x 375 = 380 at each edge.
   SidOutputStage o;
   int32_t low = 0, high = 0;
   for (int i = 0; i < 44100; ++i) {
     const int32_t v = StepOutputStage(o, (i / 50) % 2 ? -1000 : 1000);
     if (i >= 22050) low = std::min(low, v), high = std::max(high, v);
   }
-  EXPECT_NEAR(high, 384, 1);
-  EXPECT_NEAR(low, -384, 1);
+  EXPECT_NEAR(high, 380, 1);
+  EXPECT_NEAR(low, -380, 1);
 }
 
 TEST(SidSynth, SynthesiseSendsTheMixThroughTheOutputStage) {

@@ -8,8 +8,9 @@
 namespace kalv {
 
 // The capacitor as a first-order high-pass: the charge follows the mix by
-// 1/1024 of the difference per sample, fc = 44100 / (2 pi 1024), about 7 Hz.
-inline constexpr int kOutputDcShift = 10;
+// 1/2048 of the difference per sample, fc = 44100 / (2 pi 2048), about
+// 3.4 Hz - a DC step is gone to 1 % in 0.2 s.
+inline constexpr int kOutputDcShift = 11;
 // The level: 3/8 of the mix, which gives one full-level voice at volume 15
 // the loudness a C64 gives it.
 inline constexpr int64_t kOutputGain = 3;
