@@ -79,5 +79,37 @@ TEST(SidChipBehaviour, OutputHasNoDcOffsetAndLeavesHeadroom) {
   }
 }
 
+TEST(SidChipBehaviour, CombinedWaveformsLoseMostOfTheirAnd) {
+  // One second per waveform (tests/data/sid/combined.s), each level
+  // measured from 0.1 s to 1 s and compared with the sawtooth's. The AND of
+  // the waveforms gives 0.74 (sawtooth+triangle), 1.11 (pulse+triangle) and
+  // 0.41 (all three); a 6581 about 0.4, 0.7 and 0, and noise+sawtooth
+  // falls silent on it (0.82 with the AND).
+  const std::vector<int16_t> s = RenderTestTune("combined", 400);
+  ASSERT_EQ(s.size(), 400u * kChunkFrames);
+  auto level = [&](int section, double from = 0.1) {
+    return AcLevel(s, size_t((section + from) * 50) * kChunkFrames, size_t(section + 1) * 50 * kChunkFrames);
+  };
+  const double sawtooth = level(0);
+  ASSERT_GT(sawtooth, 1000.0);
+  EXPECT_NEAR(level(1) / sawtooth, 1.0, 0.05) << "the triangle is as loud";
+  struct Case {
+    int section;
+    const char* waveforms;
+    double least, most;  // of the sawtooth's level
+  } cases[] = {
+      {3, "sawtooth+triangle", 0.1, 0.5},
+      {4, "pulse+triangle", 0.6, 1.0},
+      {6, "all three", 0.0, 0.15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GT(level(c.section) / sawtooth, c.least) << c.waveforms;
+    EXPECT_LT(level(c.section) / sawtooth, c.most) << c.waveforms;
+  }
+  // Noise with the sawtooth clears its own shift register: silent within
+  // half a second.
+  EXPECT_LT(level(7, 0.5), 5.0) << "noise+sawtooth";
+}
+
 }  // namespace
 }  // namespace kalv

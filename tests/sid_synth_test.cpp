@@ -32,8 +32,21 @@ TEST(SidSynth, WaveformBytes) {
       {0x0FF00000, kSawtooth, 0, 0xFF},             //
       {0x8000000, kPulse, 0x8000000, 0xFF},         // at the threshold: high
       {0x8000001, kPulse, 0x8000000, 0x00},         // above it: low
-      {0x8100000, kSawtooth | kPulse, 0x8800000, 0x81},
-      {0x8100000, kSawtooth | kTriangle, 0, 0x81 & 0xFD},
+      // Combinations: far below the AND of the single bytes, which sits in
+      // the second column of each comment. Combined, the pulse line is high
+      // from the pulse width up, as the chip's comparator has it.
+      {0x8100000, kSawtooth | kPulse, 0x8000000, 0x00},      // 0x81
+      {0xFFF0000, kSawtooth | kPulse, 0x8000000, 0xFF},      // 0xFF: every line high
+      {0xFFF0000, kSawtooth | kPulse, 0xFFF1000, 0x00},      // below the width: pulse low
+      {0xF000000, kSawtooth | kPulse, 0x8000000, 0x00},      // 0xF0: eight low lines pull it down
+      {0x8100000, kSawtooth | kTriangle, 0, 0x00},           // 0x81 & 0xFD
+      {0x7FF0000, kSawtooth | kTriangle, 0, 0x7F},           // the spike at the end of each half
+      {0xFFF0000, kSawtooth | kTriangle, 0, 0x7F},           // 0xFF & 0x00
+      {0x7F80000, kSawtooth | kTriangle, 0, 0x3E},           // lines 4 and 10 pulled down by 3 and 11
+      {0x7FF0000, kTriangle | kPulse, 0x4000000, 0xFF},      // the triangle's peak
+      {0x4000000, kTriangle | kPulse, 0x4000000, 0x00},      // 0x80
+      {0x7FF0000, kTriangle | kPulse, 0x8000000, 0x00},      // pulse low
+      {0x7FF0000, kTriangle | kSawtooth | kPulse, 0x4000000, 0x7F},
       {0x8100000, 0, 0, 0xFF},                      // no waveform bit: constant
       {0x8100000, kGate, 0, 0xFF},
   };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "music/sid/sid_combined.h"
 #include "music/sid/sid_envelope.h"
 
 namespace kalv {
@@ -35,6 +36,13 @@ inline uint8_t NoiseByte(uint32_t r) {
                  ((r >> 8) & 0x08) | ((r >> 5) & 0x04) | ((r >> 3) & 0x02) | ((r >> 2) & 0x01));
 }
 
+// The shift-register bits that give the set bits of a noise byte.
+inline uint32_t NoiseRegisterBits(uint8_t b) {
+  return uint32_t(b & 0x80) << 15 | uint32_t(b & 0x40) << 14 | uint32_t(b & 0x20) << 11 |
+         uint32_t(b & 0x10) << 9 | uint32_t(b & 0x08) << 8 | uint32_t(b & 0x04) << 5 | uint32_t(b & 0x02) << 3 |
+         uint32_t(b & 0x01) << 2;
+}
+
 // Advances the oscillator by one sample and returns the waveform byte.
 inline uint8_t StepOscillator(SidVoice& v, const SidVoice& ref) {
   v.phase = (v.phase + v.frequency_step) & kPhaseMask;
@@ -48,11 +56,10 @@ inline uint8_t StepOscillator(SidVoice& v, const SidVoice& ref) {
     v.phase = (ref.phase * v.frequency_step) / ref.frequency_step;
   }
   const uint32_t c = v.phase;
-  uint8_t triangle = uint8_t(c >> 19);
-  if (c & 0x8000000) triangle ^= 0xFF;
-  if ((v.waveform & kRing) && ref.phase < 0x8000000) triangle ^= 0xFF;
-  const uint8_t sawtooth = uint8_t(c >> 20);
-  const uint8_t pulse = c <= v.pulse_threshold ? 0xFF : 0x00;
+  // The triangle folds down in the second half, and folds again while ring
+  // modulation's reference is in its first half.
+  const bool invert = bool(c & 0x8000000) != ((v.waveform & kRing) && ref.phase < 0x8000000);
+  const bool pulse_high = c <= v.pulse_threshold;
   if ((c >> 23) != v.noise_step) {
     v.noise_step = c >> 23;
     uint32_t r = v.noise_register << 1;
@@ -60,11 +67,29 @@ inline uint8_t StepOscillator(SidVoice& v, const SidVoice& ref) {
     v.noise_register = r;
     v.noise_output = NoiseByte(r);
   }
+  const uint8_t shapes = v.waveform & (kTriangle | kSawtooth | kPulse);
   uint8_t out = 0xFF;
-  if (v.waveform & kTriangle) out &= triangle;
-  if (v.waveform & kSawtooth) out &= sawtooth;
-  if (v.waveform & kPulse) out &= pulse;
-  if (v.waveform & kNoise) out &= v.noise_output;
+  if (shapes & (shapes - 1)) {  // two or three of them: the lines pull each other down
+    // The chip's comparator: the pulse line is high from the pulse width
+    // up. A lone pulse sounds the same either way round; combined, it
+    // decides which part of the other waveforms comes through.
+    out = kPulledDown[CombinedLines(c >> 16, invert, c >= v.pulse_threshold, v.waveform)];
+  } else if (shapes == kTriangle) {
+    out = uint8_t(c >> 19) ^ (invert ? 0xFF : 0x00);
+  } else if (shapes == kSawtooth) {
+    out = uint8_t(c >> 20);
+  } else if (shapes == kPulse) {
+    out = pulse_high ? 0xFF : 0x00;
+  }
+  if (v.waveform & kNoise) {
+    out &= v.noise_output;
+    // Combined with another waveform, the lines held low clear the shift
+    // register bits they come from: the noise dies away until a test bit.
+    if (shapes) {
+      v.noise_register &= ~NoiseRegisterBits(uint8_t(~out));
+      v.noise_output = out;
+    }
+  }
   return out;
 }
 

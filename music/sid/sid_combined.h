@@ -1,0 +1,69 @@
+// Combined waveforms as the 6581 gives them. With two or more of triangle,
+// sawtooth and pulse selected, each of the 12 waveform lines is tied to
+// every selected generator's bit: a 0 anywhere drives it low, so the start
+// is the AND of the bits. But the lines also pull on one another - through
+// the selector next to them, and through the pulse generator's one output,
+// which all lines share - so a 1 only survives among enough other 1s.
+// Measured on the chip, the combinations are far quieter than the AND:
+// sawtooth+triangle is silent but for a short spike at the end of each half
+// period, pulse+triangle sounds only near the triangle's peak, and
+// pulse+sawtooth and all three almost vanish.
+//
+// The model: bit i of the AND survives while the pull on it stays below 1,
+// the pull being kCommonPull x (the share of 0 lines) plus
+// kNeighbourPull^d for every 0 line at distance d. The two constants are
+// fitted to the 6581's measured pulse+triangle and sawtooth+triangle shapes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kalv {
+
+inline constexpr double kNeighbourPull = 0.2;
+inline constexpr double kCommonPull = 2.0;
+
+// The output byte (lines 11..4) of a combined waveform whose 12 lines carry
+// the AND `bits`.
+constexpr uint8_t PulledDownByte(uint32_t bits) {
+  int zeros = 0;
+  for (int j = 0; j < 12; ++j) zeros += !((bits >> j) & 1);
+  uint32_t out = 0;
+  for (int i = 4; i < 12; ++i) {
+    if (!((bits >> i) & 1)) continue;
+    double pull = kCommonPull * zeros / 12.0;
+    for (int j = 0; j < 12; ++j) {
+      if ((bits >> j) & 1) continue;
+      double weight = 1.0;
+      for (int d = i > j ? i - j : j - i; d > 0; --d) weight *= kNeighbourPull;
+      pull += weight;
+    }
+    if (pull < 1.0) out |= 1u << i;
+  }
+  return uint8_t(out >> 4);
+}
+
+inline constexpr std::array<uint8_t, 4096> kPulledDown = [] {
+  std::array<uint8_t, 4096> t{};
+  for (uint32_t b = 0; b < 4096; ++b) t[b] = PulledDownByte(b);
+  return t;
+}();
+
+// The 12 lines of a combination: `accumulator` the phase's top 12 bits,
+// `invert` the triangle's fold (bit 11, or ring modulation's), `pulse_high`
+// the pulse line (high while the accumulator is at or above the width), `waveform` the control byte (two or more of
+// triangle 0x10, sawtooth 0x20, pulse 0x40). Sawtooth+triangle alone repeats
+// the first half's lines in the second half, as the chip's output does.
+constexpr uint32_t CombinedLines(uint32_t accumulator, bool invert, bool pulse_high, uint8_t waveform) {
+  if ((waveform & 0x70) == 0x30) {
+    const uint32_t half = accumulator & 0x7FF;
+    return half & (half << 1);
+  }
+  uint32_t bits = 0xFFF;
+  if (waveform & 0x10) bits &= ((accumulator << 1) ^ (invert ? 0xFFF : 0)) & 0xFFF;
+  if (waveform & 0x20) bits &= accumulator;
+  if ((waveform & 0x40) && !pulse_high) bits = 0;
+  return bits;
+}
+
+}  // namespace kalv
