@@ -42,7 +42,8 @@ TEST(SidSynth, WaveformBytes) {
       {0x8100000, kSawtooth | kTriangle, 0, 0x00},           // 0x81 & 0xFD
       {0x7FF0000, kSawtooth | kTriangle, 0, 0x7F},           // the spike at the end of each half
       {0xFFF0000, kSawtooth | kTriangle, 0, 0x7F},           // 0xFF & 0x00
-      {0x7F80000, kSawtooth | kTriangle, 0, 0x3E},           // lines 4 and 10 pulled down by 3 and 11
+      {0x7F80000, kSawtooth | kTriangle, 0, 0x7E},           // line 4 pulled down by lines 3-0
+      {0x7E00000, kSawtooth | kTriangle, 0, 0x30},           // the step before the spike: lines 8, 9
       {0x7FF0000, kTriangle | kPulse, 0x4000000, 0xFF},      // the triangle's peak
       {0x4000000, kTriangle | kPulse, 0x4000000, 0x00},      // 0x80
       {0x7FF0000, kTriangle | kPulse, 0x8000000, 0x00},      // pulse low

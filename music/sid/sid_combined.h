@@ -10,9 +10,14 @@
 // pulse+sawtooth and all three almost vanish.
 //
 // The model: bit i of the AND survives while the pull on it stays below 1,
-// the pull being kCommonPull x (the share of 0 lines) plus
-// kNeighbourPull^d for every 0 line at distance d. The two constants are
-// fitted to the 6581's measured pulse+triangle and sawtooth+triangle shapes.
+// the pull being `common` x (the share of 0 lines) plus `neighbour`^d for
+// every 0 line at distance d. Pulse with one other waveform ties every line
+// to the pulse generator's one output: a strong common pull (kPulsePull).
+// Where the sawtooth and the triangle are both selected, with or without the
+// pulse, the selectors couple neighbouring lines more (kSawTrianglePull).
+// The constants are fitted to the 6581's measured pulse+triangle shape and
+// to its sawtooth+triangle spikes (0x30-ish, then 0x7F, at the end of each
+// half period).
 #pragma once
 
 #include <array>
@@ -20,22 +25,25 @@
 
 namespace kalv {
 
-inline constexpr double kNeighbourPull = 0.2;
-inline constexpr double kCommonPull = 2.0;
+struct LinePull {
+  double neighbour, common;
+};
+inline constexpr LinePull kPulsePull = {0.2, 2.0};
+inline constexpr LinePull kSawTrianglePull = {0.5, 1.0};
 
 // The output byte (lines 11..4) of a combined waveform whose 12 lines carry
 // the AND `bits`.
-constexpr uint8_t PulledDownByte(uint32_t bits) {
+constexpr uint8_t PulledDownByte(uint32_t bits, LinePull k) {
   int zeros = 0;
   for (int j = 0; j < 12; ++j) zeros += !((bits >> j) & 1);
   uint32_t out = 0;
   for (int i = 4; i < 12; ++i) {
     if (!((bits >> i) & 1)) continue;
-    double pull = kCommonPull * zeros / 12.0;
+    double pull = k.common * zeros / 12.0;
     for (int j = 0; j < 12; ++j) {
       if ((bits >> j) & 1) continue;
       double weight = 1.0;
-      for (int d = i > j ? i - j : j - i; d > 0; --d) weight *= kNeighbourPull;
+      for (int d = i > j ? i - j : j - i; d > 0; --d) weight *= k.neighbour;
       pull += weight;
     }
     if (pull < 1.0) out |= 1u << i;
@@ -43,9 +51,13 @@ constexpr uint8_t PulledDownByte(uint32_t bits) {
   return uint8_t(out >> 4);
 }
 
-inline constexpr std::array<uint8_t, 4096> kPulledDown = [] {
-  std::array<uint8_t, 4096> t{};
-  for (uint32_t b = 0; b < 4096; ++b) t[b] = PulledDownByte(b);
+// By the AND: [0] with kSawTrianglePull, [1] with kPulsePull.
+inline constexpr std::array<std::array<uint8_t, 4096>, 2> kPulledDown = [] {
+  std::array<std::array<uint8_t, 4096>, 2> t{};
+  for (uint32_t b = 0; b < 4096; ++b) {
+    t[0][b] = PulledDownByte(b, kSawTrianglePull);
+    t[1][b] = PulledDownByte(b, kPulsePull);
+  }
   return t;
 }();
 

@@ -73,7 +73,8 @@ inline uint8_t StepOscillator(SidVoice& v, const SidVoice& ref) {
     // The chip's comparator: the pulse line is high from the pulse width
     // up. A lone pulse sounds the same either way round; combined, it
     // decides which part of the other waveforms comes through.
-    out = kPulledDown[CombinedLines(c >> 16, invert, c >= v.pulse_threshold, v.waveform)];
+    const bool pulse_pull = (shapes & (kTriangle | kSawtooth)) != (kTriangle | kSawtooth);
+    out = kPulledDown[pulse_pull][CombinedLines(c >> 16, invert, c >= v.pulse_threshold, v.waveform)];
   } else if (shapes == kTriangle) {
     out = uint8_t(c >> 19) ^ (invert ? 0xFF : 0x00);
   } else if (shapes == kSawtooth) {
