@@ -33,33 +33,11 @@ inline constexpr LinePull kSawTrianglePull = {0.5, 1.0};
 
 // The output byte (lines 11..4) of a combined waveform whose 12 lines carry
 // the AND `bits`.
-constexpr uint8_t PulledDownByte(uint32_t bits, LinePull k) {
-  int zeros = 0;
-  for (int j = 0; j < 12; ++j) zeros += !((bits >> j) & 1);
-  uint32_t out = 0;
-  for (int i = 4; i < 12; ++i) {
-    if (!((bits >> i) & 1)) continue;
-    double pull = k.common * zeros / 12.0;
-    for (int j = 0; j < 12; ++j) {
-      if ((bits >> j) & 1) continue;
-      double weight = 1.0;
-      for (int d = i > j ? i - j : j - i; d > 0; --d) weight *= k.neighbour;
-      pull += weight;
-    }
-    if (pull < 1.0) out |= 1u << i;
-  }
-  return uint8_t(out >> 4);
-}
+uint8_t PulledDownByte(uint32_t bits, LinePull k);
 
-// By the AND: [0] with kSawTrianglePull, [1] with kPulsePull.
-inline constexpr std::array<std::array<uint8_t, 4096>, 2> kPulledDown = [] {
-  std::array<std::array<uint8_t, 4096>, 2> t{};
-  for (uint32_t b = 0; b < 4096; ++b) {
-    t[0][b] = PulledDownByte(b, kSawTrianglePull);
-    t[1][b] = PulledDownByte(b, kPulsePull);
-  }
-  return t;
-}();
+// PulledDownByte of every AND: [0] with kSawTrianglePull, [1] with
+// kPulsePull. Filled once, before main, and never changed.
+extern const std::array<std::array<uint8_t, 4096>, 2> kPulledDown;
 
 // The 12 lines of a combination: `accumulator` the phase's top 12 bits,
 // `invert` the triangle's fold (bit 11, or ring modulation's), `pulse_high`
