@@ -7,6 +7,7 @@
 #include "effects/common/frames.h"
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
+#include "effects/common/quad_budget.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
@@ -30,11 +31,12 @@ constexpr int kMaxBandCopies = 4096;
 // more than that.
 constexpr int64_t kCopiesAtOnePlace = 256;
 
-// What one grid may draw in a frame, in screens of pixels. Visible copies of
-// a huge picture at a step of a pixel or two could still ask for millions of
-// screen-sized draws; past this only the topmost copies (drawn last) are
-// drawn. Any grid whose visible copies cover less is drawn exactly.
-constexpr int64_t kGridScreensPerFrame = 16;
+// What one grid may draw in a frame, in screens of pixels: the layer's own
+// budget. Visible copies of a huge picture at a step of a pixel or two could
+// still ask for millions of screen-sized draws; past this only the topmost
+// copies (drawn last) are drawn. Any grid whose visible copies cover less is
+// drawn exactly.
+constexpr int64_t kGridScreensPerFrame = kQuadScreensPerLayer;
 // Positions farther out than this are not drawn: nothing there can be seen,
 // and the rounded value still fits the quad raster's coordinates.
 constexpr float kMaxPosition = 1073741824.0f;  // 2^30

@@ -364,6 +364,16 @@ void DrawQuadClipped(Platform& p, uint32_t q, float x, float y, int alpha, bool 
   state.has_key = quad->texture->has_key;
   state.key = quad->texture->key;
   state.clip = whole_target ? Rect{0, 0, dst->width, dst->height} : EffectiveViewport(p.device, dst->width, dst->height);
+  if (alpha <= 0 || quad->texture->surface.Empty()) return;  // draws nothing, costs nothing
+  const int64_t cost = QuadCoverage(x, y, quad->corners, ClipToSurface(*dst, state.clip));
+  if (p.quad_pixels_left >= 0) {
+    if (cost > p.quad_pixels_left) {
+      ++p.quads_left_out;
+      return;
+    }
+    p.quad_pixels_left -= cost;
+  }
+  p.quad_pixels_drawn += cost;
   if (TryDrawQuadAsBlit(*dst, quad->texture->surface, x, y, quad->corners, alpha, state)) return;
   DrawTexturedQuad(*dst, quad->texture->surface, x, y, quad->corners, alpha, state);
 }
@@ -375,6 +385,9 @@ void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha) { DrawQuadCl
 void DrawQuadOverWholeTarget(Platform& p, uint32_t q, float x, float y, int alpha) {
   DrawQuadClipped(p, q, x, y, alpha, true);
 }
+
+void OpenQuadPixelBudget(Platform& p, int64_t pixels) { p.quad_pixels_left = std::max<int64_t>(0, pixels); }
+void CloseQuadPixelBudget(Platform& p) { p.quad_pixels_left = -1; }
 
 void Begin3DScene(Platform& p) {
   p.device.exists = true;

@@ -65,6 +65,13 @@ struct Platform {
   // Pixels that sprites, quads and images may hold together (tests lower it).
   int64_t pixel_budget = kMaxShowPixels;
   int depth = 32;  // colour depth of the full screen; 16 shows every frame in RGB565
+  // Pixels the quads drawn from now on may still cover, or -1 for no limit
+  // (see OpenQuadPixelBudget).
+  int64_t quad_pixels_left = -1;
+  // Pixels covered by every quad drawn so far, and the quads left out
+  // because the budget was used up.
+  int64_t quad_pixels_drawn = 0;
+  int64_t quads_left_out = 0;
 };
 
 // --- Lifecycle -----------------------------------------------------------
@@ -156,6 +163,12 @@ void SetQuadFiltering(Platform& p, bool bilinear);
 void DrawQuad(Platform& p, uint32_t q, float x, float y, int alpha);
 // The same over the whole 3D target, whatever the viewport (the screen fade).
 void DrawQuadOverWholeTarget(Platform& p, uint32_t q, float x, float y, int alpha);
+// A budget of covered pixels for the quads drawn until it is closed: each
+// quad costs the pixels of its bounding box inside the clip rectangle, and a
+// quad that costs more than is left is not drawn. It bounds the work of one
+// layer's frame whatever its description asks for.
+void OpenQuadPixelBudget(Platform& p, int64_t pixels);
+void CloseQuadPixelBudget(Platform& p);
 void Begin3DScene(Platform& p);
 void End3DScene(Platform& p);
 

@@ -1087,6 +1087,26 @@ Vertex MakeVertex(float x, float y, float cx, float cy, double u, double v) {
 
 }  // namespace
 
+int64_t QuadCoverage(float x, float y, const QuadCorners& corners, Rect clip) {
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double px = static_cast<double>(x) + static_cast<double>(corners.x[i]);
+    const double py = static_cast<double>(y) + static_cast<double>(corners.y[i]);
+    if (!std::isfinite(px) || !std::isfinite(py)) return 0;
+    x0 = i == 0 ? px : std::min(x0, px);
+    x1 = i == 0 ? px : std::max(x1, px);
+    y0 = i == 0 ? py : std::min(y0, py);
+    y1 = i == 0 ? py : std::max(y1, py);
+  }
+  // Whole pixels that the box touches, cut to the clip rectangle.
+  const auto cut = [](double lo, double hi, int from, int size) -> int64_t {
+    const double a = std::max(std::floor(lo), static_cast<double>(from));
+    const double b = std::min(std::ceil(hi), static_cast<double>(from) + size);
+    return b > a ? static_cast<int64_t>(b - a) : 0;
+  };
+  return cut(x0, x1, clip.x, clip.w) * cut(y0, y1, clip.y, clip.h);
+}
+
 void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, const QuadCorners& corners, int alpha,
                       const QuadDrawState& state) {
   alpha = std::clamp(alpha, 0, 255);

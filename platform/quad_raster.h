@@ -27,6 +27,11 @@ struct QuadDrawState {
 // (w,0) to top-right, (w,h) to bottom-right, (0,h) to bottom-left; the
 // triangles are (top-left, top-right, bottom-right) and (top-left,
 // bottom-right, bottom-left).
+// The pixels of `clip` inside the bounding box of the corners placed at
+// (x, y): an upper bound on what DrawTexturedQuad may write (0 for corners
+// that are not numbers).
+int64_t QuadCoverage(float x, float y, const QuadCorners& corners, Rect clip);
+
 void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, const QuadCorners& corners,
                       int alpha, const QuadDrawState& state);
 

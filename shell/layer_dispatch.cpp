@@ -1,7 +1,9 @@
 #include "shell/layer_dispatch.h"
 
+#include <algorithm>
 #include <span>
 
+#include "effects/common/quad_budget.h"
 #include "effects/text/character_sets.h"
 #include "shell/engine.h"
 #include "shell/frame_3d.h"
@@ -76,10 +78,22 @@ bool PrepareEffects(Engine& e) {
   return true;
 }
 
+namespace {
+
+// One drawing step of a layer, under the layer's pixel budget.
+void RunBudgeted(Engine& e, LayerStep step) {
+  Platform& p = e.platform;
+  OpenQuadPixelBudget(p, LayerQuadPixelBudget(p));
+  step(e, e.layer_states);
+  CloseQuadPixelBudget(p);
+}
+
+}  // namespace
+
 void PreRenderLayers(Engine& e) {
   for (const LayerRow& row : LayerRegistry()) {
     if (row.pre_render == nullptr || !ValidLayerId(row.id)) continue;
-    if (e.layers[static_cast<size_t>(row.id)].visible && LayerEnabled(e, row)) row.pre_render(e, e.layer_states);
+    if (e.layers[static_cast<size_t>(row.id)].visible && LayerEnabled(e, row)) RunBudgeted(e, row.pre_render);
   }
 }
 
@@ -88,7 +102,11 @@ void RenderLayer(Engine& e, int32_t id) {
   // whatever the layer table says.
   const LayerRow* row = FindLayerRow(id);
   if (row == nullptr || row->render == nullptr || !ValidLayerId(id) || !LayerEnabled(e, *row)) return;
-  row->render(e, e.layer_states);
+  RunBudgeted(e, row->render);
+}
+
+int64_t LayerQuadPixelBudget(const Platform& p) {
+  return kQuadScreensPerLayer * std::max(1, p.back_buffer.width) * std::max(1, p.back_buffer.height);
 }
 
 void SetUpLayersBeforeFirstFrame(Engine& e) {
@@ -101,7 +119,7 @@ void RunLateEffect(Engine& e) {
   const LayerRow* row = FindLayerRow(kLateEffectRowId);
   if (row == nullptr || !LayerEnabled(e, *row) || e.timeline.tick < e.late_effect_start_tick) return;
   if (row->prepare[0].run != nullptr) row->prepare[0].run(e, e.layer_states);
-  if (row->render != nullptr) row->render(e, e.layer_states);
+  if (row->render != nullptr) RunBudgeted(e, row->render);
 }
 
 int32_t DesktopPictureSprite(Engine& e) {

@@ -9,6 +9,12 @@ namespace kalv {
 
 struct Engine;
 struct LayerRow;
+struct Platform;
+
+// The pixel budget of one layer's quads in a frame on this screen
+// (kQuadScreensPerLayer screens); the render step of every layer runs
+// under it.
+int64_t LayerQuadPixelBudget(const Platform& p);
 
 // Every enabled effect's prepare step in the fixed order, then the timeline.
 // False when the viewer asked the show to end (Ctrl+C, a close box) before
