@@ -76,6 +76,10 @@ class Backend {
   // True once the user asked the window system to close the show (a close
   // box, Alt+F4, the session ending); stays true.
   virtual bool CloseRequested() { return false; }
+  // True once the process was interrupted (Ctrl+C, SIGTERM) where the
+  // backend turns that into a request of its own: the show then ends at
+  // once instead of fading out. Stays true.
+  virtual bool InterruptRequested() { return false; }
   virtual std::vector<DisplayModeInfo> DisplayModes() = 0;
   virtual DisplayModeInfo Desktop() = 0;
   virtual int ClientWidth() = 0;
@@ -157,6 +161,10 @@ struct HeadlessOptions {
   double progress_total_seconds = 0;
   // Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the show to end like the close box.
   bool end_on_interrupt = false;
+  // Each Present moves the clock this many milliseconds further than the
+  // frame period, as if drawing the frame had taken that long (slow frames,
+  // reproducibly).
+  uint32_t frame_cost_ms = 0;
   std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
   // Told the path of every frame file written (for tracing).
   std::function<void(const std::string&)> on_file_written;

@@ -4,9 +4,10 @@
 //
 // - Clock: microseconds since the backend was made, starting at 0. Present
 //   adds one frame period (1 / (frame rate + 1) s, truncated to whole
-//   microseconds), SleepMs and WaitWindowEvent add the time asked for. A
-//   loop that waits on Milliseconds() therefore always ends. The date and
-//   time (WallClock) is 1 January 2000, 00:00:00 local time plus that clock.
+//   microseconds) and the frame cost asked for; SleepMs and WaitWindowEvent
+//   add the time asked for. A loop that waits on Milliseconds() therefore
+//   always ends. The date and time (WallClock) is 1 January 2000, 00:00:00
+//   local time plus that clock.
 // - Frames: the frame number is the count of Present calls so far. Frame k
 //   (from 0) is written as png_dir/frame_%06d.png when k is a multiple of
 //   png_every.
@@ -23,8 +24,8 @@
 //   part of the desktop that holds the window and the overlay, with the
 //   frame in its window and the overlay over it (see overlay_composite.h).
 // - Interrupts: with end_on_interrupt, SIGINT, SIGTERM and SIGHUP make
-//   CloseRequested true, so the show ends as through a close box and every
-//   file is finished.
+//   CloseRequested and InterruptRequested true, so the show ends after the
+//   current frame, without its fade-out, and every file is finished.
 // - Failed outputs: the first frame, sound or video file that cannot be
 //   written is remembered (no later frame file is tried) and reported by
 //   FinishOutputs as one line naming the file, so a full disk or a folder
@@ -192,7 +193,8 @@ class HeadlessBackend final : public Backend {
     if (progress_shown_) std::fputc('\n', stderr);
   }
 
-  bool CloseRequested() override { return options_.end_on_interrupt && EndSignalArrived(); }
+  bool CloseRequested() override { return InterruptRequested(); }
+  bool InterruptRequested() override { return options_.end_on_interrupt && EndSignalArrived(); }
 
   bool FinishOutputs(std::string& error) override {
     for (auto& device : audio_) {
@@ -259,7 +261,7 @@ class HeadlessBackend final : public Backend {
     if (writes_png) WriteFrame(shown);
     if (video_) video_->AddFrame(shown, clock_.load(), FramePeriodMicros(fps_));
     ++frame_;
-    AdvanceClock(FramePeriodMicros(fps_));
+    AdvanceClock(FramePeriodMicros(fps_) + uint64_t{options_.frame_cost_ms} * 1000);
     if (options_.progress) ShowProgress(false);
   }
   void SetFrameRate(int fps) override {

@@ -144,6 +144,7 @@ void BeginWindowDrag(Platform& p) {
   if (p.backend) p.backend->BeginWindowDrag();
 }
 bool WindowCloseRequested(Platform& p) { return p.backend && p.backend->CloseRequested(); }
+bool InterruptRequested(Platform& p) { return p.backend && p.backend->InterruptRequested(); }
 std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }

@@ -95,6 +95,7 @@ int WaitWindowEvent(Platform& p, int timeout_ms);
 void ShowDisplayWindow(Platform& p);
 void BeginWindowDrag(Platform& p);
 bool WindowCloseRequested(Platform& p);
+bool InterruptRequested(Platform& p);
 std::vector<DisplayModeInfo> ListDisplayModes(Platform& p);
 DisplayModeInfo DesktopDisplayMode(Platform& p);
 int WindowClientWidth(Platform& p);

@@ -81,9 +81,29 @@ void AdvanceClock(Engine& e) {
   RunScriptTick(e);
 }
 
+// The ending fade-out's level is at least the part of its time limit that
+// has passed: at the show's pace the frames stay ahead of it and the fade is
+// the usual 51 frames; when frames are slow the clock finishes it.
+void HurryEndingFade(Engine& e) {
+  ScreenFade& fade = e.fade;
+  if (fade.state != kFadeEnding) return;
+  const uint32_t now = Milliseconds(e.platform);
+  if (!fade.ending_clock_started) {
+    fade.ending_clock_started = true;
+    fade.ending_since_ms = now;
+    fade.ending_limit_ms = ExitFadeLimitMs(e.settings, e.platform.windowed);
+    return;
+  }
+  const int64_t elapsed = static_cast<uint32_t>(now - fade.ending_since_ms);
+  const int64_t due = std::min<int64_t>(fade.fader.Maximum, elapsed * fade.fader.Maximum / fade.ending_limit_ms);
+  if (fade.fader.Level < due) fade.fader.Level = static_cast<int32_t>(due);
+}
+
 void DrawScreenFade(Engine& e) {
   ScreenFade& fade = e.fade;
-  const int32_t level = StepFader(fade.fader);
+  StepFader(fade.fader);
+  HurryEndingFade(e);
+  const int32_t level = fade.fader.Level;
   if (level > 0 && fade.has_quad) {
     SetQuadBlending(e.platform, false);
     // The fade covers the whole screen, border rows included, also when the
@@ -107,6 +127,15 @@ void PollWindow(Engine& e) {
 
 }  // namespace
 
+int64_t ExitFadeLimitMs(const EngineSettings& s, bool windowed) {
+  const int64_t fps = s.EffectiveFrameRate > 0 ? s.EffectiveFrameRate : 60;
+  // One frame: the presenting period 1 / (rate + 1) s, and in a window the
+  // idle delay after it.
+  const double frame_ms = 1000.0 / static_cast<double>(fps + 1) + (windowed ? std::max(0, s.IdleDelay) : 0);
+  const double fade_ms = 51.0 * frame_ms;
+  return static_cast<int64_t>(std::clamp(fade_ms, double{kExitFadeMinMs}, double{kExitFadeMaxMs}));
+}
+
 void RunFrame(Engine& e) {
   Platform& p = e.platform;
   AdvanceClock(e);
@@ -129,9 +158,15 @@ void RunFrame(Engine& e) {
   PollWindow(e);
   TakeKeyboardSnapshot(p);
   if (AnyKeyHeld(p)) HandleKeys(e);
+  e.keys.exit_key_held = KeyHeld(p, e.settings.ExitKey);
   // Closing the window through the window system ends the show like the
   // exit key.
   if (WindowCloseRequested(p)) RequestShowEnd(e);
+  // An interrupt (Ctrl+C) ends the show after this frame, without a fade.
+  if (InterruptRequested(p)) {
+    if (e.fade.state != kFadeEnd) TraceEvent(e.trace, "keys", "interrupt: ending");
+    e.fade.state = kFadeEnd;
+  }
   if (RunLimitReached(e)) e.fade.state = kFadeEnd;
 }
 

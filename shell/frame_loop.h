@@ -13,6 +13,11 @@ void RunFrameLoop(Engine& e);
 void SetUpFrameLoop(Engine& e);
 void RunFrame(Engine& e);
 
+// How long the fade-out that ends the show may take at most, in
+// milliseconds: 51 frames at the show's pace, within kExitFadeMinMs and
+// kExitFadeMaxMs.
+int64_t ExitFadeLimitMs(const EngineSettings& s, bool windowed);
+
 // True once --frames or --seconds says the show has run long enough.
 bool RunLimitReached(Engine& e);
 

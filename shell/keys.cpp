@@ -42,6 +42,13 @@ void HandleKeys(Engine& e) {
   Platform& p = e.platform;
   if (KeyHeld(p, e.settings.ExitKey)) {
     if (e.settings.DesktopModeOn != 0) ActivateOverlayWindow(p);
+    // Holding the key through the fade-out changes nothing; pressing it
+    // again ends the show after this frame.
+    if (e.fade.state == kFadeEnding && !e.keys.exit_key_held) {
+      e.fade.state = kFadeEnd;
+      TraceEvent(e.trace, "keys", "exit key again: ending");
+      return;
+    }
     RequestShowEnd(e);
     return;
   }

@@ -45,6 +45,7 @@ struct KeyState {
   uint32_t last_function_ms = 0;  // time of the last function-key action
   bool function_key_used = false;
   bool tune_keys_on = false;      // tune selection by function key
+  bool exit_key_held = false;     // in the snapshot of the frame before
 };
 
 }  // namespace kalv

@@ -2,6 +2,7 @@
 // function keys, on a headless engine.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,13 +20,17 @@ namespace {
 
 using Edit = std::function<void(DemoDescription&)>;
 
-std::unique_ptr<Engine> StartEngine(const Edit& edit, const std::string& keys) {
+// `frame_cost_ms` makes every frame that much slower on the virtual clock.
+std::unique_ptr<Engine> StartEngine(const Edit& edit, const std::string& keys, uint32_t frame_cost_ms = 0,
+                                    bool end_on_interrupt = false) {
   auto e = std::make_unique<Engine>();
   e->demo = DemoDescription::FromBytes(BuiltinDemoBlock());
   e->demo.WriteInt(setting::LateEffectOn, 0);
   if (edit) edit(e->demo);
   HeadlessOptions h;
   h.key_script = keys;
+  h.frame_cost_ms = frame_cost_ms;
+  h.end_on_interrupt = end_on_interrupt;
   EXPECT_TRUE(StartHeadlessShow(*e, h));
   return e;
 }
@@ -85,6 +90,59 @@ TEST(FrameLoopTest, ExitKeyFadesOutThenEnds) {
   const int frames = RunUntilEnd(*e);
   EXPECT_EQ(e->fade.state, kFadeEnd);
   EXPECT_EQ(frames, 60 + 51);  // holding the key does not restart the fade
+}
+
+// However slow the frames are, the fade-out after the exit key ends within
+// its time limit; at the show's own pace it is the 51 frames it always was,
+// and a second press of the key ends the show at once.
+TEST(FrameLoopTest, ExitEndsWithinItsTimeLimitHoweverSlowTheFrames) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    uint32_t frame_cost_ms;
+    int32_t frame_rate;  // 0: the intro's own
+    int frames;  // from the press to the end
+  } cases[] = {
+      // Frames of 1/61 s: 51 frames take 836 ms, within the 1 s limit.
+      {"at the show's pace", "60-400:1", 0, 0, 51},
+      // Frames of 516 ms: the fade's first frame starts its clock, the
+      // third is past 1 s.
+      {"frames half a second slow", "60-400:1", 500, 0, 3},
+      {"frames four seconds slow", "60-400:1", 4000, 0, 2},
+      // Frames of 1/6 s would take 8.5 s: cut to 5 s, 31 frames.
+      {"a slow frame rate: at most five seconds", "60-400:1", 0, 5, 31},
+      {"pressed again", "60:1,63:1", 0, 0, 3},
+      {"pressed again while slow", "60:1,62-400:1", 500, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = StartEngine(
+        [&](DemoDescription& d) {
+          if (c.frame_rate != 0) d.WriteInt(setting::FrameRate, c.frame_rate);
+        },
+        c.keys, c.frame_cost_ms);
+    while (e->fade.state == kFadeRunning && e->frame_count < 100) RunFrame(*e);
+    ASSERT_EQ(e->fade.state, kFadeEnding);
+    const uint32_t pressed = Milliseconds(e->platform);
+    const int frames = RunUntilEnd(*e, 100);
+    EXPECT_EQ(e->fade.state, kFadeEnd);
+    EXPECT_EQ(frames, c.frames);
+    // From the press to the end: the limit, and the frame that got there.
+    const int64_t limit = ExitFadeLimitMs(e->settings, e->platform.windowed);
+    EXPECT_LE(Milliseconds(e->platform) - pressed, limit + 2 * (c.frame_cost_ms + 200));
+    EXPECT_LE(limit, kExitFadeMaxMs);
+  }
+}
+
+// Ctrl+C while the show runs headless: it ends after that frame, without
+// the fade-out, and so do the files it writes.
+TEST(FrameLoopTest, InterruptEndsTheShowAfterThisFrame) {
+  auto e = StartEngine(nullptr, "", 0, true);
+  for (int i = 0; i < 60; ++i) RunFrame(*e);
+  ASSERT_EQ(std::raise(SIGINT), 0);
+  RunFrame(*e);
+  EXPECT_EQ(e->fade.state, kFadeEnd);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 TEST(FrameLoopTest, FadeOnZeroEndsAfterTheCurrentFrame) {
