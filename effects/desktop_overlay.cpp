@@ -38,26 +38,32 @@ void OpenDesktopOverlay(LayerContext& c, DesktopOverlayState& s) {
   const OverlayGeometry g =
       ComputeOverlayGeometry(c.settings.Width, c.settings.Height, WindowClientWidth(p), WindowClientHeight(p),
                              c.demo.ReadInt(field::DesktopParams::MarginPercent));
-  const LoadedResource bytes = LoadResource(c.helpers, c.demo.SlotBytes(slot::DesktopImage));
-  const auto n = static_cast<uint32_t>(NewObjectNumber(c.helpers, p));
-  if (bytes.Empty() || !DecodeImage(p, n, bytes.bytes)) return;
-  Image* image = FindImage(p, n);
-  Surface resized(g.picture_w, g.picture_h);
-  if (image == nullptr || image->surface.Empty() || resized.Empty() || g.w <= 0 || g.h <= 0) {
-    FreeImage(p, n);
-    return;
-  }
-  StretchBlit(resized, 0, 0, resized.width, resized.height, image->surface);
-  image->surface = resized;
-  s.image = n;
   OverlayWindow overlay;
   overlay.w = g.w;
   overlay.h = g.h;
   overlay.dx = c.demo.ReadInt(field::DesktopParams::XOffset);
   overlay.dy = c.demo.ReadInt(field::DesktopParams::YOffset);
-  overlay.picture = std::move(resized);
   overlay.key = PixelFromColour(static_cast<uint32_t>(c.demo.ReadInt(field::DesktopParams::SeeThroughColour)) & 0xFFFFFFu);
-  s.open = OpenOverlayWindow(p, overlay);
+  const LoadedResource bytes = LoadResource(c.helpers, c.demo.SlotBytes(slot::DesktopImage));
+  const auto n = static_cast<uint32_t>(NewObjectNumber(c.helpers, p));
+  if (bytes.Empty() || !DecodeImage(p, n, bytes.bytes)) return;
+  Image* image = FindImage(p, n);
+  // The resized picture is as large as the overlay: only made when the
+  // window's copy of it fits the show's surfaces, and then handed to the
+  // window, so the image keeps the picture at its own size.
+  if (image == nullptr || image->surface.Empty() || g.w <= 0 || g.h <= 0 ||
+      !OverlayFits(p, overlay, g.picture_w, g.picture_h)) {
+    FreeImage(p, n);
+    return;
+  }
+  overlay.picture = Surface(g.picture_w, g.picture_h);
+  if (overlay.picture.Empty()) {
+    FreeImage(p, n);
+    return;
+  }
+  StretchBlit(overlay.picture, 0, 0, overlay.picture.width, overlay.picture.height, image->surface);
+  s.image = n;
+  s.open = OpenOverlayWindow(p, std::move(overlay));
 }
 
 }  // namespace kalv

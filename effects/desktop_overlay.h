@@ -25,7 +25,7 @@ OverlayGeometry ComputeOverlayGeometry(int32_t width, int32_t height, int client
 
 struct DesktopOverlayState {
   bool open = false;
-  uint32_t image = 0;  // the resized picture
+  uint32_t image = 0;  // the picture as decoded; the window keeps it resized
 };
 
 // Run once before the first frame; does nothing unless desktop mode is on. A

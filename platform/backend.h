@@ -97,10 +97,19 @@ class Backend {
   virtual std::time_t WallClock();
 
   // The overlay window (one at most); false when it cannot be opened.
-  virtual bool OpenOverlay(const OverlayWindow& overlay) {
+  virtual bool OpenOverlay(OverlayWindow overlay) {
     (void)overlay;
     return false;
   }
+  // Pixels the backend would keep for an overlay of overlay.w x overlay.h
+  // (at overlay.dx, overlay.dy) whose picture is picture_w x picture_h.
+  virtual int64_t OverlayPixels(const OverlayWindow& overlay, int picture_w, int picture_h) {
+    (void)overlay;
+    return int64_t{picture_w} * picture_h;
+  }
+  // Pixels the backend keeps for the show besides the drawing screen: the
+  // window's picture, the overlay's, what it composes for each frame.
+  virtual int64_t PixelsHeld() { return 0; }
   virtual void CloseOverlay() {}
   virtual bool HasOverlay() { return false; }
   // Makes the overlay the active window.

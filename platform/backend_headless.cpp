@@ -236,16 +236,23 @@ class HeadlessBackend final : public Backend {
     overlay_.reset();
   }
 
-  bool OpenOverlay(const OverlayWindow& overlay) override {
+  bool OpenOverlay(OverlayWindow overlay) override {
     if (!windowed_ || overlay.w <= 0 || overlay.h <= 0) return false;
-    const DisplayModeInfo& d = options_.desktop;
-    Rect at = CentredOn(d.width, d.height, overlay.w, overlay.h);
-    at.x += overlay.dx;
-    at.y += overlay.dy;
-    overlay_ = std::make_unique<PlacedOverlay>(PlacedOverlay{at, overlay.picture, overlay.key});
+    const Rect at = OverlayPlace(overlay);
+    overlay_ = std::make_unique<PlacedOverlay>(PlacedOverlay{at, std::move(overlay.picture), overlay.key});
+    composed_pixels_ = ComposedPixels(at);
     return true;
   }
-  void CloseOverlay() override { overlay_.reset(); }
+  int64_t OverlayPixels(const OverlayWindow& overlay, int picture_w, int picture_h) override {
+    return int64_t{picture_w} * picture_h + ComposedPixels(OverlayPlace(overlay));
+  }
+  int64_t PixelsHeld() override {
+    return overlay_ ? static_cast<int64_t>(overlay_->picture.pixels.size()) + composed_pixels_ : 0;
+  }
+  void CloseOverlay() override {
+    overlay_.reset();
+    composed_pixels_ = 0;
+  }
   bool HasOverlay() override { return overlay_ != nullptr; }
   void ShowWindow() override {}
 
@@ -355,6 +362,23 @@ class HeadlessBackend final : public Backend {
     if (options_.on_file_written) options_.on_file_written(path.string());
   }
 
+  Rect OverlayPlace(const OverlayWindow& overlay) const {
+    const DisplayModeInfo& d = options_.desktop;
+    Rect at = CentredOn(d.width, d.height, overlay.w, overlay.h);
+    at.x += overlay.dx;
+    at.y += overlay.dy;
+    return at;
+  }
+  // A frame written with an overlay is composed anew: the rectangle that
+  // holds the window and the overlay.
+  int64_t ComposedPixels(Rect overlay) const {
+    if (options_.png_dir.empty() && !video_) return 0;
+    const int64_t x0 = std::min(window_.x, overlay.x), y0 = std::min(window_.y, overlay.y);
+    const int64_t x1 = std::max(int64_t{window_.x} + window_.w, int64_t{overlay.x} + overlay.w);
+    const int64_t y1 = std::max(int64_t{window_.y} + window_.h, int64_t{overlay.y} + overlay.h);
+    return (x1 - x0) * (y1 - y0);
+  }
+
   struct PlacedOverlay {
     Rect at;
     Surface picture;
@@ -365,6 +389,7 @@ class HeadlessBackend final : public Backend {
   Rect window_;  // where the window lies on the desktop
   bool windowed_ = false;
   std::unique_ptr<PlacedOverlay> overlay_;
+  int64_t composed_pixels_ = 0;
   std::vector<KeyScriptEntry> keys_;
   std::atomic<uint64_t> clock_{0};
   uint64_t frame_ = 0;

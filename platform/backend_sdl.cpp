@@ -200,6 +200,7 @@ class SdlBackend final : public Backend {
 
   bool OpenFullScreen(int w, int h, int, const std::string& title) override {
     CloseDisplay();
+    window_pixels_ = int64_t{w} * h;
     SDL_DisplayMode want{};
     want.w = w;
     want.h = h;
@@ -226,6 +227,7 @@ class SdlBackend final : public Backend {
   bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) override {
     CloseDisplay();
     if (w <= 0 || h <= 0) return false;
+    window_pixels_ = int64_t{w} * h;
     const int px = centred ? SDL_WINDOWPOS_CENTERED : x;
     const int py = centred ? SDL_WINDOWPOS_CENTERED : y;
     window_ = SDL_CreateWindow(title.c_str(), px, py, w, h,
@@ -248,9 +250,11 @@ class SdlBackend final : public Backend {
     if (window_) SDL_DestroyWindow(window_);
     if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
     texture_ = nullptr;
+    texture_w_ = texture_h_ = 0;
     renderer_ = nullptr;
     window_ = nullptr;
     full_screen_ = false;
+    window_pixels_ = 0;
     drag_installed_ = false;
     texture_w_ = texture_h_ = 0;
   }
@@ -273,7 +277,16 @@ class SdlBackend final : public Backend {
   // an X server without a window manager installs a window's private
   // colormap, and the desktop seen through the see-through parts then no
   // longer shows its own colours (it turned black under Xvfb).
-  bool OpenOverlay(const OverlayWindow& o) override {
+  int64_t OverlayPixels(const OverlayWindow& o, int picture_w, int picture_h) override {
+    return int64_t{o.w} * o.h + int64_t{picture_w} * picture_h;
+  }
+  // The window's picture (its texture of the drawing screen, or the window
+  // itself, whichever is larger) and the overlay's pixels.
+  int64_t PixelsHeld() override {
+    return std::max(int64_t{texture_w_} * texture_h_, window_pixels_) +
+           static_cast<int64_t>(overlay_pixels_.pixels.size());
+  }
+  bool OpenOverlay(OverlayWindow o) override {
     CloseOverlay();
     if (!window_ || full_screen_ || o.w <= 0 || o.h <= 0 || o.picture.Empty()) return false;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -584,6 +597,7 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Window* overlay_ = nullptr;
   Surface overlay_pixels_;  // the overlay's picture at its size
+  int64_t window_pixels_ = 0;  // the window's or the full screen's size
   SDL_Renderer* renderer_ = nullptr;
   bool close_requested_ = false;
   static constexpr Uint64 kQuitPollMs = 20;

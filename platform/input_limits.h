@@ -19,6 +19,14 @@ constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 // for eight objects counts eight times.
 constexpr int64_t kMaxShowPixels = int64_t{64} << 20;
 
+// Every surface of the show together: those, the drawing screen and what the
+// backend keeps for the show (the window's picture, the overlay window's
+// picture, a frame composed for writing) at most 128 M pixels (512 MB). At
+// 7680 x 4320 a screen is a quarter of it; a surface that would go beyond it
+// is not made and its feature is switched off, like one beyond the sprites'
+// budget.
+constexpr int64_t kMaxSurfacePixels = int64_t{128} << 20;
+
 // The drawing screen and the window: each side at most 8192 pixels and at
 // most 7680 x 4320 (8K UHD) pixels in all.
 constexpr int kMaxScreenSide = 8192;

@@ -40,7 +40,7 @@ Sprite MakeSprite(std::shared_ptr<Texture> texture, int mode) {
 }
 
 // Pixels held by sprites, quads and images, each surface counted once.
-int64_t PixelsInUse(const Platform& p) {
+int64_t ObjectPixelsInUse(const Platform& p) {
   std::unordered_set<const Texture*> seen;
   int64_t total = 0;
   const auto count = [&](const std::shared_ptr<Texture>& t) {
@@ -52,8 +52,18 @@ int64_t PixelsInUse(const Platform& p) {
   return total;
 }
 
-// What a new surface may still take of the show's budget.
-int64_t PixelsLeft(const Platform& p) { return std::max<int64_t>(0, p.pixel_budget - PixelsInUse(p)); }
+// What a new sprite, quad texture or image may still take: of the budget of
+// those, and of every surface's.
+int64_t PixelsLeft(const Platform& p) {
+  return std::max<int64_t>(0, std::min(p.pixel_budget - ObjectPixelsInUse(p), p.surface_budget - SurfacePixelsInUse(p)));
+}
+
+// The drawing screen of w x h fits the surface budget in place of the
+// current one.
+bool ScreenFits(const Platform& p, int w, int h) {
+  const int64_t others = SurfacePixelsInUse(p) - static_cast<int64_t>(p.back_buffer.pixels.size());
+  return int64_t{w} * h <= p.surface_budget - others;
+}
 
 // A picture being decoded when the viewer asks the show to end (Ctrl+C, a
 // close box) is given up: start-up then ends at once.
@@ -72,6 +82,11 @@ const Sprite* FindSpriteConst(const Platform& p, uint32_t n) {
 }
 
 }  // namespace
+
+int64_t SurfacePixelsInUse(const Platform& p) {
+  return ObjectPixelsInUse(p) + static_cast<int64_t>(p.back_buffer.pixels.size()) +
+         (p.backend ? p.backend->PixelsHeld() : 0);
+}
 
 // --- Lifecycle -----------------------------------------------------------
 
@@ -94,7 +109,7 @@ void ShutdownPlatform(Platform& p) {
 // --- Display -------------------------------------------------------------
 
 bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title) {
-  if (!p.backend || !ScreenSizeAllowed(w, h)) return false;
+  if (!p.backend || !ScreenSizeAllowed(w, h) || !ScreenFits(p, w, h)) return false;
   if (!p.backend->OpenFullScreen(w, h, depth, title)) return false;
   p.back_buffer.Resize(w, h);
   p.display_open = true;
@@ -109,7 +124,7 @@ bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, con
   if (!p.backend->OpenWindow(x, y, w, h, centred, title)) return false;
   // The drawing screen always exists once the window does; a size the
   // surfaces cannot hold falls back to the 640 x 480 screen.
-  if (!ScreenSizeAllowed(screen_w, screen_h)) {
+  if (!ScreenSizeAllowed(screen_w, screen_h) || !ScreenFits(p, screen_w, screen_h)) {
     screen_w = 640;
     screen_h = 480;
   }
@@ -149,8 +164,16 @@ std::vector<DisplayModeInfo> ListDisplayModes(Platform& p) {
   return p.backend ? p.backend->DisplayModes() : std::vector<DisplayModeInfo>{};
 }
 DisplayModeInfo DesktopDisplayMode(Platform& p) { return p.backend ? p.backend->Desktop() : DisplayModeInfo{}; }
-bool OpenOverlayWindow(Platform& p, const OverlayWindow& overlay) {
-  return p.backend && p.windowed && p.backend->OpenOverlay(overlay);
+bool OverlayFits(const Platform& p, const OverlayWindow& overlay, int picture_w, int picture_h) {
+  if (!p.backend || picture_w <= 0 || picture_h <= 0 || overlay.w <= 0 || overlay.h <= 0) return false;
+  return p.backend->OverlayPixels(overlay, picture_w, picture_h) <= p.surface_budget - SurfacePixelsInUse(p);
+}
+
+bool OpenOverlayWindow(Platform& p, OverlayWindow overlay) {
+  if (!p.backend || !p.windowed || !OverlayFits(p, overlay, overlay.picture.width, overlay.picture.height)) {
+    return false;
+  }
+  return p.backend->OpenOverlay(std::move(overlay));
 }
 void CloseOverlayWindow(Platform& p) {
   if (p.backend) p.backend->CloseOverlay();

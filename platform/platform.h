@@ -62,8 +62,11 @@ struct Platform {
   std::mt19937 random{0};
   bool display_open = false;
   bool windowed = false;
-  // Pixels that sprites, quads and images may hold together (tests lower it).
+  // Pixels that sprites, quads and images may hold together, and that every
+  // surface of the show may hold: those, the drawing screen and what the
+  // backend keeps (tests lower them).
   int64_t pixel_budget = kMaxShowPixels;
+  int64_t surface_budget = kMaxSurfacePixels;
   int depth = 32;  // colour depth of the full screen; 16 shows every frame in RGB565
   // Pixels the quads drawn from now on may still cover, or -1 for no limit
   // (see OpenQuadPixelBudget).
@@ -73,6 +76,10 @@ struct Platform {
   int64_t quad_pixels_drawn = 0;
   int64_t quads_left_out = 0;
 };
+
+// Pixels held now by every surface of the show: sprites, quad textures,
+// images, the drawing screen and what the backend keeps.
+int64_t SurfacePixelsInUse(const Platform& p);
 
 // --- Lifecycle -----------------------------------------------------------
 void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed);
@@ -102,7 +109,14 @@ int WindowClientWidth(Platform& p);
 int WindowClientHeight(Platform& p);
 void MoveWindowBy(Platform& p, int dx, int dy);
 // The overlay window over the show's window (see OverlayWindow).
-bool OpenOverlayWindow(Platform& p, const OverlayWindow& overlay);
+// The overlay's picture moves to the backend. False, with nothing opened,
+// when what the backend would keep for it does not fit the show's surface
+// budget (see OverlayFits).
+bool OpenOverlayWindow(Platform& p, OverlayWindow overlay);
+// True when what the backend would keep for an overlay of overlay.w x
+// overlay.h with a picture of picture_w x picture_h fits what is left of the
+// show's surface budget. Ask before making the picture.
+bool OverlayFits(const Platform& p, const OverlayWindow& overlay, int picture_w, int picture_h);
 void CloseOverlayWindow(Platform& p);
 bool OverlayWindowExists(Platform& p);
 void ActivateOverlayWindow(Platform& p);
