@@ -1,15 +1,18 @@
 // Frame cost of the 3D object layers at their largest settings: the dot
 // shape (1000 dots, shaded), a shaded vector object of 200 faces drawn in a
-// 4 x 4 grid of copies, and 500 bobs; each at 640 x 480 and 1920 x 1080,
-// against copying one frame of the same size (ratio=).
+// 4 x 4 grid of copies, 500 bobs, and a bomb of 4096 screen-filling bobs
+// under the layer's pixel budget; each at 640 x 480 and 1920 x 1080, against
+// copying one frame of the same size (ratio=).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "bench/frame_copy.h"
+#include "effects/common/quad_budget.h"
 #include "effects/bob_object_layer.h"
 #include "effects/dot_shape_layer.h"
 #include "effects/vector_object_layer.h"
@@ -116,10 +119,33 @@ void BobFrames(benchmark::State& state, int w, int h) {
   ShutdownPlatform(c->platform);
 }
 
+// The most bobs a definition holds, each about 9000 pixels wide at the
+// centre: without the budget a frame would fill the screen 4096 times.
+void BobBombFrames(benchmark::State& state, int w, int h) {
+  auto c = OpenScreen(w, h);
+  Surface ball(32, 32);
+  std::fill(ball.pixels.begin(), ball.pixels.end(), PixelRGB(200, 80, 40));
+  LoadBobTexture(c->fxlib, c->platform, c->helpers, 0, EncodePng(ball));
+  std::string bobs;
+  for (int i = 0; i < 4096; ++i) bobs += "Data 0, 0, 0, 0, 10000, 0\n";
+  LoadBobObject(c->fxlib, Bytes(bobs));
+  BobObjectLayer s;
+  s.Prepared = 1;
+  for (auto _ : state) {
+    OpenQuadPixelBudget(c->platform, kQuadScreensPerLayer * w * h);
+    DrawBobObjectLayer(*c, s);
+    CloseQuadPixelBudget(c->platform);
+  }
+  ShutdownPlatform(c->platform);
+}
+
 const bool kRegistered = [] {
   using Run = void (*)(benchmark::State&, int, int);
   const std::pair<const char*, Run> layers[] = {
-      {"dots1000", DotShapeFrames}, {"vector200x16", VectorGridFrames}, {"bobs500", BobFrames}};
+      {"dots1000", DotShapeFrames},
+      {"vector200x16", VectorGridFrames},
+      {"bobs500", BobFrames},
+      {"bobbomb4096", BobBombFrames}};
   for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     for (const auto& [name, run] : layers) {
