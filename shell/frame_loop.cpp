@@ -81,22 +81,34 @@ void AdvanceClock(Engine& e) {
   RunScriptTick(e);
 }
 
+// The clock of the ending fade-out starts when the show is asked to end.
+// Returns the milliseconds since then (0 when it starts now).
+int64_t EndingFadeElapsed(Engine& e) {
+  ScreenFade& fade = e.fade;
+  const uint32_t now = Milliseconds(e.platform);
+  if (!fade.ending_clock_started) {
+    fade.ending_clock_started = true;
+    fade.ending_since_ms = now;
+    fade.ending_limit_ms = ExitFadeLimitMs(e.settings, e.platform.windowed);
+  }
+  return static_cast<uint32_t>(now - fade.ending_since_ms);
+}
+
 // The ending fade-out's level is at least the part of its time limit that
 // has passed: at the show's pace the frames stay ahead of it and the fade is
 // the usual 51 frames; when frames are slow the clock finishes it.
 void HurryEndingFade(Engine& e) {
   ScreenFade& fade = e.fade;
   if (fade.state != kFadeEnding) return;
-  const uint32_t now = Milliseconds(e.platform);
-  if (!fade.ending_clock_started) {
-    fade.ending_clock_started = true;
-    fade.ending_since_ms = now;
-    fade.ending_limit_ms = ExitFadeLimitMs(e.settings, e.platform.windowed);
-    return;
-  }
-  const int64_t elapsed = static_cast<uint32_t>(now - fade.ending_since_ms);
+  const int64_t elapsed = EndingFadeElapsed(e);
   const int64_t due = std::min<int64_t>(fade.fader.Maximum, elapsed * fade.fader.Maximum / fade.ending_limit_ms);
   if (fade.fader.Level < due) fade.fader.Level = static_cast<int32_t>(due);
+}
+
+// After a frame: once the time limit has passed, that frame was the last,
+// so a slow frame is not followed by another.
+void EndWhenTimeIsUp(Engine& e) {
+  if (e.fade.state == kFadeEnding && EndingFadeElapsed(e) >= e.fade.ending_limit_ms) e.fade.state = kFadeEnd;
 }
 
 void DrawScreenFade(Engine& e) {
@@ -167,6 +179,7 @@ void RunFrame(Engine& e) {
     if (e.fade.state != kFadeEnd) TraceEvent(e.trace, "keys", "interrupt: ending");
     e.fade.state = kFadeEnd;
   }
+  EndWhenTimeIsUp(e);
   if (RunLimitReached(e)) e.fade.state = kFadeEnd;
 }
 

@@ -11,8 +11,8 @@ namespace kalv {
 
 enum : int32_t { kFadeRunning = 0, kFadeEnding = 1, kFadeEnd = -1 };
 
-// The fade-out that ends the show also runs by the clock: it reaches full
-// cover at the latest this long after its first frame, however slow the
+// The fade-out that ends the show also runs by the clock: the first frame
+// that ends this long after the request is the last, however slow the
 // frames are. The time is that of 51 frames at the show's own pace (frame
 // period and idle delay), kept within these bounds, so that a fade at its
 // pace is never cut and a slow one ends within a second.
@@ -28,8 +28,8 @@ struct ScreenFade {
   // The quad shows the desktop under the window (a layer's picture): the
   // show fades out to the desktop, so its sprite is not filled at the end.
   bool shows_desktop = false;
-  // The clock of the ending fade-out: when its first frame was drawn and how
-  // long it may take (see kExitFadeMinMs).
+  // The clock of the ending fade-out: when the show was asked to end and how
+  // long the fade may take (see kExitFadeMinMs).
   bool ending_clock_started = false;
   uint32_t ending_since_ms = 0;
   int64_t ending_limit_ms = kExitFadeMinMs;

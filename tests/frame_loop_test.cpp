@@ -105,14 +105,14 @@ TEST(FrameLoopTest, ExitEndsWithinItsTimeLimitHoweverSlowTheFrames) {
   } cases[] = {
       // Frames of 1/61 s: 51 frames take 836 ms, within the 1 s limit.
       {"at the show's pace", "60-400:1", 0, 0, 51},
-      // Frames of 516 ms: the fade's first frame starts its clock, the
-      // third is past 1 s.
-      {"frames half a second slow", "60-400:1", 500, 0, 3},
-      {"frames four seconds slow", "60-400:1", 4000, 0, 2},
-      // Frames of 1/6 s would take 8.5 s: cut to 5 s, 31 frames.
-      {"a slow frame rate: at most five seconds", "60-400:1", 0, 5, 31},
+      // Frames of 516 ms: the second ends past 1 s after the press.
+      {"frames half a second slow", "60-400:1", 500, 0, 2},
+      {"frames four seconds slow", "60-400:1", 4000, 0, 1},
+      {"frames 200 ms slow", "60-400:1", 200, 0, 5},
+      // Frames of 1/6 s would take 8.5 s: cut to 5 s, 30 frames.
+      {"a slow frame rate: at most five seconds", "60-400:1", 0, 5, 30},
       {"pressed again", "60:1,63:1", 0, 0, 3},
-      {"pressed again while slow", "60:1,62-400:1", 500, 0, 2},
+      {"pressed again while slow", "60:1,62-400:1", 200, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,9 +127,9 @@ TEST(FrameLoopTest, ExitEndsWithinItsTimeLimitHoweverSlowTheFrames) {
     const int frames = RunUntilEnd(*e, 100);
     EXPECT_EQ(e->fade.state, kFadeEnd);
     EXPECT_EQ(frames, c.frames);
-    // From the press to the end: the limit, and the frame that got there.
+    // From the press to the end: the limit, and the frame that got past it.
     const int64_t limit = ExitFadeLimitMs(e->settings, e->platform.windowed);
-    EXPECT_LE(Milliseconds(e->platform) - pressed, limit + 2 * (c.frame_cost_ms + 200));
+    EXPECT_LE(Milliseconds(e->platform) - pressed, limit + c.frame_cost_ms + 200);
     EXPECT_LE(limit, kExitFadeMaxMs);
   }
 }
