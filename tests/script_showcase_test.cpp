@@ -75,12 +75,12 @@ TEST(ScriptShowcaseTest, CommandsRunOnTheFramesTheirTimingSays) {
   while (std::fgets(buf, sizeof buf, out)) trace += buf;
   std::fclose(out);
 
-  // Frames last 1/61 s and ticks 50 ms. The first step runs on frame 1
-  // (16 ms): WAIT 20 ends at 1,016 ms, on frame 62. One loop pass per frame
-  // (60 frames), the flash, and the WAIT 20 from frame 122 (1,999 ms) ends
-  // on frame 183; 50 + 10 passes for scroller 1, 24 for the picture band,
-  // then the blue flash. WAIT 100 from frame 265 ends on frame 570; the
-  // last WAIT 20 ends at 10,344 ms, on the first tick after it (frame 635),
+  // Frames last 1/60 s and ticks 50 ms. The first step runs on frame 1
+  // (16.7 ms): WAIT 20 ends at 1,016.7 ms, on frame 62. One loop pass per
+  // frame (60 frames), the flash, and the WAIT 20 from frame 122 (2,033 ms)
+  // ends on frame 183; 50 + 10 passes for scroller 1, 24 for the picture
+  // band, then the blue flash. WAIT 100 from frame 265 (4,416 ms) ends on
+  // frame 566; the last WAIT 20 from there ends at 10,433 ms, on frame 627,
   // where the script quits; the fade-out takes 51 frames more.
   for (const char* line : {"[1] script: @0000 ON 25\n", "[1] script: @0010 WAIT 20\n",
                            "[62] script: @0020 ON 23\n", "[62] script: @0024 LOOP 59\n",
@@ -89,11 +89,11 @@ TEST(ScriptShowcaseTest, CommandsRunOnTheFramesTheirTimingSays) {
                            "[122] script: @003C COPY_ITEM 8\n", "[122] script: @0050 ON 11\n",
                            "[183] script: @005C SELECT 11\n", "[232] script: @006C LOOP 9\n",
                            "[264] script: @008C GOSUB 1\n", "[265] script: @0090 WAIT 100\n",
-                           "[570] script: @0094 SELECT 11\n", "[635] script: @00A4 QUIT 0\n"}) {
+                           "[566] script: @0094 SELECT 11\n", "[627] script: @00A4 QUIT 0\n"}) {
     EXPECT_NE(trace.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(e->script.halted, 1);
-  EXPECT_EQ(frames, 635 + 51);
+  EXPECT_EQ(frames, 627 + 51);
   // The loops ran their passes: the logo grew to full size and has a copy;
   // scroller 1 went back to its size.
   EXPECT_EQ(StateOf<PictureObjects>(*e).Objects[0].Scale, 100.0f);

@@ -71,6 +71,15 @@ TEST_P(ShowcaseTest, PlaysTheSameFramesEveryRunAndDrawsSomething) {
   EXPECT_GT(std::set<uint64_t>(first.frame_hashes.begin(), first.frame_hashes.end()).size(), 10u);
 }
 
+// A frame lasts 1 / (FrameRate + 1) s, so FrameRate 59 gives a 60 Hz screen
+// one frame per refresh; 60 would run a window at 61 frames/s and drop or
+// double frames against the screen.
+TEST_P(ShowcaseTest, PacesOneFrameASixtiethOfASecond) {
+  const std::optional<DemoDescription> demo = LoadShow(GetParam());
+  ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
+  EXPECT_EQ(demo->ReadInt(setting::FrameRate) + 1, 60);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shows, ShowcaseTest, ::testing::ValuesIn(Shows()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
