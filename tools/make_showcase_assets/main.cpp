@@ -7,7 +7,7 @@
 //   band.png       320 x 135: diagonal colour stripes with a checker row
 //                  (the picture band)
 //   walker.png     128 x 32: four frames of a small walking creature
-//   texture.png    256 x 256: bricks with a bright frame (the 3D shape)
+//   texture.png    64 x 64: bricks with a bright frame (the 3D shape)
 //
 // Everything is computed, nothing is read: the same program writes the same
 // bytes on every run.
@@ -100,15 +100,33 @@ Surface Walker() {
   return s;
 }
 
+// Bricks of 16 x 8 texels in 64 x 64 texels, the mortar between them and
+// the frame around them fading into the bricks over two texels. The shape
+// samples its texture point by point where a face shows it smaller than its
+// texels (a face seen edge-on): fine, hard lines would sparkle there, while
+// these soft ones still read as lines. A face seen head-on enlarges the
+// texture, smoothly filtered.
 Surface Texture() {
-  Surface s(256, 256);
-  for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
-      const int row = y / 32;
-      const int bx = (x + (row % 2) * 32) % 64;
-      const bool mortar = y % 32 < 3 || bx < 3;
-      s.Row(y)[x] = mortar ? PixelRGB(200, 200, 190) : PixelRGB(Lerp(150, 110, y / 255.0), 60 + row * 4, 40);
-      if (x < 6 || y < 6 || x >= 250 || y >= 250) s.Row(y)[x] = PixelRGB(250, 230, 90);
+  constexpr int kSize = 64;
+  Surface s(kSize, kSize);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const int row = y / 8;
+      const int bx = (x + (row % 2) * 8) % 16;
+      // Distance in texels from the nearest joint, and from the frame.
+      const double joint = std::min({y % 8, 8 - y % 8, bx, 16 - bx}) + 0.5;
+      const double edge = std::min({x, y, kSize - 1 - x, kSize - 1 - y}) + 0.5;
+      const double brick_part = std::clamp((joint - 0.5) / 2.0, 0.0, 1.0);
+      const double frame_part = 1.0 - std::clamp((edge - 1.5) / 2.0, 0.0, 1.0);
+      const double brick[3] = {150.0 - 40.0 * y / (kSize - 1.0), 60.0 + row * 4, 40};
+      const double mortar[3] = {200, 200, 190};
+      const double frame[3] = {250, 230, 90};
+      uint8_t c[3];
+      for (int k = 0; k < 3; ++k) {
+        const double wall = mortar[k] + (brick[k] - mortar[k]) * brick_part;
+        c[k] = static_cast<uint8_t>(std::lround(wall + (frame[k] - wall) * frame_part));
+      }
+      s.Row(y)[x] = PixelRGB(c[0], c[1], c[2]);
     }
   }
   return s;
