@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,29 @@ TEST(PictureShowcaseTest, EdgeOnFaceDoesNotSparkle) {
   for (int frame = 250; frame <= 300; frame += 25) {
     EXPECT_LT(LoneSpecks(e->platform.back_buffer), 200) << "frame " << frame;
     RunFrames(*e, 25);
+  }
+}
+
+// Most pixels of row y that differ from row y - 1 moved sideways by the
+// best of a few pixels: diagonal stripes give a small count on every row,
+// a step where the picture's last row meets its first a large one.
+int RowStep(const Surface& f, int y) {
+  int best = f.width;
+  for (int shift = -4; shift <= 4; ++shift) {
+    int differ = 0;
+    for (int x = 4; x + 4 < f.width; ++x) differ += f.At(x, y) != f.At(x + shift, y - 1);
+    best = std::min(best, differ);
+  }
+  return best;
+}
+
+// The rolling band (rows 24 to 163) runs its stripes on across the rows
+// where the rolled picture joins itself and where its mirror image starts.
+TEST(PictureShowcaseTest, RollingBandHasNoSeams) {
+  auto e = StartShowcase("showcase_pictures");
+  for (int frame : {150, 250, 350}) {
+    RunFrames(*e, frame - (frame == 150 ? 0 : 100));
+    for (int y = 25; y < 164; ++y) EXPECT_LT(RowStep(e->platform.back_buffer, y), 120) << "frame " << frame << " row " << y;
   }
 }
 
