@@ -104,3 +104,53 @@ TEST(ScriptShowcaseTest, CommandsRunOnTheFramesTheirTimingSays) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// The frames of the script showcase from `first` to `last`, every `step`,
+// with the given layers' prepare flags switched off.
+std::vector<Surface> ScriptFrames(std::initializer_list<const SettingField*> off, int first, int last, int step) {
+  std::optional<DemoDescription> demo = ScriptShowcase();
+  EXPECT_TRUE(demo);
+  if (!demo) return {};
+  for (const SettingField* f : off) demo->WriteInt(*f, 0);
+  auto e = std::make_unique<Engine>();
+  e->demo = *demo;
+  EXPECT_TRUE(StartHeadlessShow(*e));
+  std::vector<Surface> frames;
+  for (int f = 1; f <= last && e->fade.state != kFadeEnd; ++f) {
+    RunFrame(*e);
+    if (f >= first && (f - first) % step == 0) frames.push_back(e->platform.back_buffer);
+  }
+  ShutdownPlatform(e->platform);
+  return frames;
+}
+
+// While scroller 1 is grown and leant back (frames 200 to 600) it stays
+// above scroller 2: in no column does a pixel only scroller 1 draws come
+// within 4 rows of one only scroller 2 draws.
+TEST(ScriptShowcaseTest, ScrollersKeepClearOfEachOther) {
+  const std::vector<Surface> both = ScriptFrames({}, 200, 600, 20);
+  const std::vector<Surface> without1 = ScriptFrames({&setting::Layer11On}, 200, 600, 20);
+  const std::vector<Surface> without2 = ScriptFrames({&setting::Layer12On}, 200, 600, 20);
+  ASSERT_EQ(both.size(), 21u);
+  ASSERT_EQ(without1.size(), both.size());
+  ASSERT_EQ(without2.size(), both.size());
+  for (size_t k = 0; k < both.size(); ++k) {
+    const Surface& f = both[k];
+    int touching = 0;
+    for (int x = 0; x < f.width; ++x) {
+      int lowest1 = -1, highest2 = f.height;
+      for (int y = 0; y < f.height; ++y) {
+        if (f.At(x, y) != without1[k].At(x, y)) lowest1 = y;
+        if (f.At(x, y) != without2[k].At(x, y)) highest2 = std::min(highest2, y);
+      }
+      touching += lowest1 >= 0 && highest2 < f.height && lowest1 + 4 >= highest2;
+    }
+    EXPECT_EQ(touching, 0) << "frame " << 200 + 20 * k;
+  }
+}
+
+}  // namespace
+}  // namespace kalv
