@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,23 @@ TEST_P(ShowcaseTest, PacesOneFrameASixtiethOfASecond) {
   const std::optional<DemoDescription> demo = LoadShow(GetParam());
   ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
   EXPECT_EQ(demo->ReadInt(setting::FrameRate) + 1, 60);
+}
+
+// Each show is a small intro to copy from: a title, its tune, and a text
+// layer (a scroller, text pages or letters) beside the layers it shows off.
+TEST_P(ShowcaseTest, IsAComposedIntroWithTitleTuneAndText) {
+  const std::optional<DemoDescription> demo = LoadShow(GetParam());
+  ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
+  EXPECT_NE(demo->ReadText(setting::Title.offset, setting::Title.size), "");
+  EXPECT_NE(demo->ReadInt(setting::MusicOn), 0);
+  const std::span<const uint8_t> tune = demo->SlotBytes(slot::MusicData);
+  EXPECT_TRUE(tune.size() >= 4 && std::string(tune.begin(), tune.begin() + 4) == "PSID") << "no tune";
+  bool text = false;
+  for (const SettingField* f : {&setting::Layer10On, &setting::Layer11On, &setting::Layer12On, &setting::Layer13On,
+                                &setting::Layer18On, &setting::Layer21On, &setting::Layer22On}) {
+    text = text || demo->ReadInt(*f) != 0;
+  }
+  EXPECT_TRUE(text) << "no scroller, text page or letters";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, ShowcaseTest, ::testing::ValuesIn(Shows()),
