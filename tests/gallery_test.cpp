@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,12 +29,15 @@ std::string ReadText(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every match of the first group of `pattern` in `text`.
-std::set<std::string> Matches(const std::string& text, const std::string& pattern) {
+// Every piece of `text` that follows `open` up to the next `close`.
+std::set<std::string> Between(const std::string& text, const std::string& open, const std::string& close) {
   std::set<std::string> out;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-    out.insert((*it)[1].str());
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const size_t start = at + open.size();
+    const size_t end = text.find(close, start);
+    if (end == std::string::npos) break;
+    out.insert(text.substr(start, end - start));
+  }
   return out;
 }
 
@@ -85,11 +87,10 @@ TEST(Gallery, ShowsEveryDemoAndTheReadmePicture) {
   const std::string gallery = ReadText(kDocs / "gallery.md");
   std::set<std::string> shows = {"default"};
   for (const std::string& s : ShowcaseNames()) shows.insert(s);
-  EXPECT_EQ(Matches(gallery, "\n## ([a-z_0-9]+)\n"), shows);
+  EXPECT_EQ(Between(gallery, "\n## ", "\n"), shows);
 
-  const std::set<std::string> pictures = Matches(gallery, "\\]\\(gallery/([^)]+\\.png)\\)");
-  const std::set<std::string> readme = Matches(ReadText(fs::path(KALV_SOURCE_DIR) / "README.md"),
-                                               "\\]\\(docs/gallery/([^)]+\\.png)\\)");
+  const std::set<std::string> pictures = Between(gallery, "](gallery/", ")");
+  const std::set<std::string> readme = Between(ReadText(fs::path(KALV_SOURCE_DIR) / "README.md"), "](docs/gallery/", ")");
   ASSERT_FALSE(readme.empty()) << "the README shows no picture of the gallery";
   for (const std::string& p : readme) EXPECT_TRUE(pictures.count(p)) << "README.md shows " << p;
   EXPECT_EQ(PicturesIn(kDocs / "gallery"), pictures);
