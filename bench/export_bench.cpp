@@ -1,5 +1,5 @@
 // Video export speed of the default intro at 640 x 480: frames per second
-// and the multiple of real time (the show runs at 61 frames per second),
+// and the multiple of real time (the show runs at 60 frames per second),
 // beside writing every frame as a PNG file in the same run (ratio= export
 // time per frame / PNG time per frame).
 #include <benchmark/benchmark.h>
@@ -43,7 +43,7 @@ void RenderInto(benchmark::State& state, bool video) {
   ShutdownPlatform(e->platform);
   const double fps = static_cast<double>(state.iterations());
   state.counters["fps"] = benchmark::Counter(fps, benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] = benchmark::Counter(fps / 61.0, benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(fps / 60.0, benchmark::Counter::kIsRate);
   fs::remove_all(dir);
 }
 

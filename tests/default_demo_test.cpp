@@ -69,7 +69,7 @@ TEST_F(DefaultDemo, SettingsHoldTheIntrosValuesAndZeroElsewhere) {
       {setting::Layer1On, 1},       {setting::FadeOn, 1},       {setting::LateEffectOn, 1},
       {setting::Layer23On, 1},      {setting::DisplayMode, 1},  {setting::Width, 640},
       {setting::Height, 480},       {setting::BorderPercent, 2}, {setting::ExitKey, 1},
-      {setting::FrameRate, 60},     {setting::IdleDelay, 8},    {setting::QuadFiltering, 1},
+      {setting::FrameRate, 59},     {setting::IdleDelay, 8},    {setting::QuadFiltering, 1},
       {setting::EqualizerOn, 1},
   };
   for (const SettingField& field : kSettingFields) {

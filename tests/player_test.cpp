@@ -212,10 +212,10 @@ TEST_F(PlayerTest, HeadlessFramesAndSoundAreWrittenAndRepeatable) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }
   EXPECT_EQ(CountFiles(dir / "a", ".png"), 10);
-  // Ten frames of 1/61 s of sound (silence until a tune plays): 16393 us
+  // Ten frames of 1/60 s of sound (silence until a tune plays): 16666 us
   // of 44.1 kHz stereo 16-bit samples each, after a 44-byte header.
   ASSERT_TRUE(fs::exists(dir / "a" / "s.wav"));
-  EXPECT_EQ(fs::file_size(dir / "a" / "s.wav"), 44u + 4u * (163930u * 441u / 10000u));
+  EXPECT_EQ(fs::file_size(dir / "a" / "s.wav"), 44u + 4u * (166660u * 441u / 10000u));
   for (const auto& f : fs::directory_iterator(dir / "a")) {
     EXPECT_EQ(ReadText(f.path()), ReadText(dir / "b" / f.path().filename())) << f.path();
   }
@@ -428,7 +428,7 @@ namespace {
 TEST_F(PlayerTest, InfoDescribesWhatADescriptionHolds) {
   const RunResult r = Run("--info");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (const char* line : {"Title: \"MARIGOLD.BBS\"\n", "Display: full screen 640 x 480, frame rate 60",
+  for (const char* line : {"Title: \"MARIGOLD.BBS\"\n", "Display: full screen 640 x 480, frame rate 59",
                            "  1    mirrored picture scroller\n", "  23   picture objects\n",
                            "Layer1Image            picture", "PNG 640 x 460", "Timeline (loop length -1, tick 625 ms):",
                            "    3      1  yes             0    0\n"}) {

@@ -75,12 +75,12 @@ TEST(ScriptShowcaseTest, CommandsRunOnTheFramesTheirTimingSays) {
   while (std::fgets(buf, sizeof buf, out)) trace += buf;
   std::fclose(out);
 
-  // Frames last 1/61 s and ticks 50 ms. The first step runs on frame 1
-  // (16 ms): WAIT 20 ends at 1,016 ms, on frame 62. One loop pass per frame
-  // (60 frames), the flash, and the WAIT 20 from frame 122 (1,999 ms) ends
-  // on frame 183; 50 + 10 passes for scroller 1, 24 for the picture band,
-  // then the blue flash. WAIT 100 from frame 265 ends on frame 570; the
-  // last WAIT 20 ends at 10,344 ms, on the first tick after it (frame 635),
+  // Frames last 1/60 s and ticks 50 ms. The first step runs on frame 1
+  // (16.7 ms): WAIT 20 ends at 1,016.7 ms, on frame 62. One loop pass per
+  // frame (60 frames), the flash, and the WAIT 20 from frame 122 (2,033 ms)
+  // ends on frame 183; 50 + 10 passes for scroller 1, 24 for the picture
+  // band, then the blue flash. WAIT 100 from frame 265 (4,416 ms) ends on
+  // frame 566; the last WAIT 20 from there ends at 10,433 ms, on frame 627,
   // where the script quits; the fade-out takes 51 frames more.
   for (const char* line : {"[1] script: @0000 ON 25\n", "[1] script: @0010 WAIT 20\n",
                            "[62] script: @0020 ON 23\n", "[62] script: @0024 LOOP 59\n",
@@ -89,17 +89,67 @@ TEST(ScriptShowcaseTest, CommandsRunOnTheFramesTheirTimingSays) {
                            "[122] script: @003C COPY_ITEM 8\n", "[122] script: @0050 ON 11\n",
                            "[183] script: @005C SELECT 11\n", "[232] script: @006C LOOP 9\n",
                            "[264] script: @008C GOSUB 1\n", "[265] script: @0090 WAIT 100\n",
-                           "[570] script: @0094 SELECT 11\n", "[635] script: @00A4 QUIT 0\n"}) {
+                           "[566] script: @0094 SELECT 11\n", "[627] script: @00A4 QUIT 0\n"}) {
     EXPECT_NE(trace.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(e->script.halted, 1);
-  EXPECT_EQ(frames, 635 + 51);
+  EXPECT_EQ(frames, 627 + 51);
   // The loops ran their passes: the logo grew to full size and has a copy;
   // scroller 1 went back to its size.
   EXPECT_EQ(StateOf<PictureObjects>(*e).Objects[0].Scale, 100.0f);
   EXPECT_GT(StateOf<PictureObjects>(*e).Objects[8].Sprite, 0);
   EXPECT_EQ(e->script.readout_zoom[11], 0.0f);
   EXPECT_EQ(StateOf<TextMachinery>(*e).Scrollers[0].Angle, 0);
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// The frames of the script showcase from `first` to `last`, every `step`,
+// with the given layers' prepare flags switched off.
+std::vector<Surface> ScriptFrames(std::initializer_list<const SettingField*> off, int first, int last, int step) {
+  std::optional<DemoDescription> demo = ScriptShowcase();
+  EXPECT_TRUE(demo);
+  if (!demo) return {};
+  for (const SettingField* f : off) demo->WriteInt(*f, 0);
+  auto e = std::make_unique<Engine>();
+  e->demo = *demo;
+  EXPECT_TRUE(StartHeadlessShow(*e));
+  std::vector<Surface> frames;
+  for (int f = 1; f <= last && e->fade.state != kFadeEnd; ++f) {
+    RunFrame(*e);
+    if (f >= first && (f - first) % step == 0) frames.push_back(e->platform.back_buffer);
+  }
+  ShutdownPlatform(e->platform);
+  return frames;
+}
+
+// While scroller 1 is grown and leant back (frames 200 to 600) it stays
+// above scroller 2: in no column does a pixel only scroller 1 draws come
+// within 4 rows of one only scroller 2 draws.
+TEST(ScriptShowcaseTest, ScrollersKeepClearOfEachOther) {
+  const std::vector<Surface> both = ScriptFrames({}, 200, 600, 20);
+  const std::vector<Surface> without1 = ScriptFrames({&setting::Layer11On}, 200, 600, 20);
+  const std::vector<Surface> without2 = ScriptFrames({&setting::Layer12On}, 200, 600, 20);
+  ASSERT_EQ(both.size(), 21u);
+  ASSERT_EQ(without1.size(), both.size());
+  ASSERT_EQ(without2.size(), both.size());
+  for (size_t k = 0; k < both.size(); ++k) {
+    const Surface& f = both[k];
+    int touching = 0;
+    for (int x = 0; x < f.width; ++x) {
+      int lowest1 = -1, highest2 = f.height;
+      for (int y = 0; y < f.height; ++y) {
+        if (f.At(x, y) != without1[k].At(x, y)) lowest1 = y;
+        if (f.At(x, y) != without2[k].At(x, y)) highest2 = std::min(highest2, y);
+      }
+      touching += lowest1 >= 0 && highest2 < f.height && lowest1 + 4 >= highest2;
+    }
+    EXPECT_EQ(touching, 0) << "frame " << 200 + 20 * k;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,32 @@ TEST_P(ShowcaseTest, PlaysTheSameFramesEveryRunAndDrawsSomething) {
   EXPECT_GT(first.distinct_colours, 4u) << "nothing but the background was drawn";
   // The picture moves.
   EXPECT_GT(std::set<uint64_t>(first.frame_hashes.begin(), first.frame_hashes.end()).size(), 10u);
+}
+
+// A frame lasts 1 / (FrameRate + 1) s, so FrameRate 59 gives a 60 Hz screen
+// one frame per refresh; 60 would run a window at 61 frames/s and drop or
+// double frames against the screen.
+TEST_P(ShowcaseTest, PacesOneFrameASixtiethOfASecond) {
+  const std::optional<DemoDescription> demo = LoadShow(GetParam());
+  ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
+  EXPECT_EQ(demo->ReadInt(setting::FrameRate) + 1, 60);
+}
+
+// Each show is a small intro to copy from: a title, its tune, and a text
+// layer (a scroller, text pages or letters) beside the layers it shows off.
+TEST_P(ShowcaseTest, IsAComposedIntroWithTitleTuneAndText) {
+  const std::optional<DemoDescription> demo = LoadShow(GetParam());
+  ASSERT_TRUE(demo) << ShowcaseBlockPath(GetParam()) << " is missing or not a demo description";
+  EXPECT_NE(demo->ReadText(setting::Title.offset, setting::Title.size), "");
+  EXPECT_NE(demo->ReadInt(setting::MusicOn), 0);
+  const std::span<const uint8_t> tune = demo->SlotBytes(slot::MusicData);
+  EXPECT_TRUE(tune.size() >= 4 && std::string(tune.begin(), tune.begin() + 4) == "PSID") << "no tune";
+  bool text = false;
+  for (const SettingField* f : {&setting::Layer10On, &setting::Layer11On, &setting::Layer12On, &setting::Layer13On,
+                                &setting::Layer18On, &setting::Layer21On, &setting::Layer22On}) {
+    text = text || demo->ReadInt(*f) != 0;
+  }
+  EXPECT_TRUE(text) << "no scroller, text page or letters";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, ShowcaseTest, ::testing::ValuesIn(Shows()),

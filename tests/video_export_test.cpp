@@ -95,8 +95,8 @@ class VideoExportTest : public ::testing::Test {
 };
 
 TEST_F(VideoExportTest, FramesAndSoundMatchTheShow) {
-  // 120 frames at the default intro's 60 + 1 frames per second.
-  const double seconds = 120 * (1000000 / 61) / 1e6;
+  // 120 frames at the default intro's 59 + 1 frames per second.
+  const double seconds = 120 * (1000000 / 60) / 1e6;
   struct Case {
     const char* file;
     const char* video_codec;

@@ -1,13 +1,13 @@
 // make_showcase_assets: draws the pictures of the showcase intros and writes
 // them as PNG files into the folder named on the command line:
 //
-//   landscape.png  640 x 480: sky, hills, a lake and a green meadow line
+//   landscape.png  640 x 480: starry sky, hills, a lake and a green meadow line
 //                  (the backdrop; the walkers land on its green, 0x00C000,
 //                  and turn at its two red posts, 0x0000E0)
-//   band.png       320 x 135: diagonal colour stripes with a checker row
-//                  (the picture band)
+//   band.png       320 x 135: diagonal colour stripes that repeat in its
+//                  height (the picture band)
 //   walker.png     128 x 32: four frames of a small walking creature
-//   texture.png    256 x 256: bricks with a bright frame (the 3D shape)
+//   texture.png    64 x 64: bricks with a bright frame (the 3D shape)
 //
 // Everything is computed, nothing is read: the same program writes the same
 // bytes on every run.
@@ -59,6 +59,17 @@ Surface Landscape() {
   Fill(s, 0, 390, 640, 4, kMeadow);  // the floor line
   Fill(s, 96, 300, 6, 90, kPost);    // two posts the walkers turn at
   Fill(s, 540, 300, 6, 90, kPost);
+  // Stars scattered over the sky, 2 x 2 pixels each: small, sharp detail
+  // that the lens visibly enlarges wherever it passes.
+  for (int cy = 0; cy < 150; ++cy) {
+    for (int cx = 0; cx < 320; ++cx) {
+      const uint32_t h = (static_cast<uint32_t>(cx) * 73856093u) ^ (static_cast<uint32_t>(cy) * 19349663u);
+      const int x = 2 * cx, y = 2 * cy;
+      if ((h * 2654435761u) >> 24 != 0) continue;  // one cell in 256
+      if (y + 1 >= 250 + 40 * std::sin(x * 0.013) + 18 * std::sin(x * 0.041 + 1.0) - 6) continue;
+      Fill(s, x, y, 2, 2, PixelRGB(255, 250, 220));
+    }
+  }
   // A round moon, for the lens to find.
   for (int y = 60; y < 140; ++y)
     for (int x = 440; x < 520; ++x)
@@ -66,16 +77,18 @@ Surface Landscape() {
   return s;
 }
 
+// Six colours in diagonal stripes that repeat every 135 rows: the band rolls
+// the picture round, its last row joining its first, so the stripes run on
+// across the join without a step.
 Surface Band() {
-  Surface s(320, 135);
-  for (int y = 0; y < 135; ++y) {
+  constexpr int kRows = 135;
+  Surface s(320, kRows);
+  for (int y = 0; y < kRows; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const int stripe = ((x + y) / 12) % 6;
+      const int stripe = (x + y) % kRows * 6 / kRows;
       static const Pixel kStripes[6] = {PixelRGB(240, 60, 60),  PixelRGB(240, 180, 40), PixelRGB(80, 220, 80),
                                         PixelRGB(60, 200, 230), PixelRGB(90, 90, 240),  PixelRGB(200, 80, 220)};
-      Pixel p = kStripes[stripe];
-      if (y >= 60 && y < 75) p = ((x / 15 + y / 15) % 2) ? PixelRGB(250, 250, 250) : PixelRGB(30, 30, 30);
-      s.Row(y)[x] = p;
+      s.Row(y)[x] = kStripes[stripe];
     }
   }
   return s;
@@ -100,15 +113,33 @@ Surface Walker() {
   return s;
 }
 
+// Bricks of 16 x 8 texels in 64 x 64 texels, the mortar between them and
+// the frame around them fading into the bricks over two texels. The shape
+// samples its texture point by point where a face shows it smaller than its
+// texels (a face seen edge-on): fine, hard lines would sparkle there, while
+// these soft ones still read as lines. A face seen head-on enlarges the
+// texture, smoothly filtered.
 Surface Texture() {
-  Surface s(256, 256);
-  for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
-      const int row = y / 32;
-      const int bx = (x + (row % 2) * 32) % 64;
-      const bool mortar = y % 32 < 3 || bx < 3;
-      s.Row(y)[x] = mortar ? PixelRGB(200, 200, 190) : PixelRGB(Lerp(150, 110, y / 255.0), 60 + row * 4, 40);
-      if (x < 6 || y < 6 || x >= 250 || y >= 250) s.Row(y)[x] = PixelRGB(250, 230, 90);
+  constexpr int kSize = 64;
+  Surface s(kSize, kSize);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const int row = y / 8;
+      const int bx = (x + (row % 2) * 8) % 16;
+      // Distance in texels from the nearest joint, and from the frame.
+      const double joint = std::min({y % 8, 8 - y % 8, bx, 16 - bx}) + 0.5;
+      const double edge = std::min({x, y, kSize - 1 - x, kSize - 1 - y}) + 0.5;
+      const double brick_part = std::clamp((joint - 0.5) / 2.0, 0.0, 1.0);
+      const double frame_part = 1.0 - std::clamp((edge - 1.5) / 2.0, 0.0, 1.0);
+      const double brick[3] = {150.0 - 40.0 * y / (kSize - 1.0), 60.0 + row * 4, 40};
+      const double mortar[3] = {200, 200, 190};
+      const double frame[3] = {250, 230, 90};
+      uint8_t c[3];
+      for (int k = 0; k < 3; ++k) {
+        const double wall = mortar[k] + (brick[k] - mortar[k]) * brick_part;
+        c[k] = static_cast<uint8_t>(std::lround(wall + (frame[k] - wall) * frame_part));
+      }
+      s.Row(y)[x] = PixelRGB(c[0], c[1], c[2]);
     }
   }
   return s;
