@@ -116,6 +116,7 @@ TEST_F(BashCompletionTest, TabCompletesOptionsAndTheirValuesInARealBash) {
       {"kalv --trace=music,scre\t", "--trace=music,screenshot"},
       {"kalv --trace=timeline,cp\t", "--trace=timeline,cpu"},
       {"kalv --png=subf\t", "--png=subfolder/"},
+      {"kalv --shots=subf\t", "--shots=subfolder/"},
       {"kalv --hea\t", "--headless"},
       {"kalv --allow-\t", "--allow-plugin"},
       {"kalv-pack --len\t", "--lenient"},
