@@ -28,20 +28,17 @@ namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_tools::RunShell;
-using testing_tools::ShellQuote;
+using namespace testing_tools;
 
 const std::string kCompletions = std::string(KALV_SOURCE_DIR) + "/scripts/completion/";
 
-class BashCompletionTest : public ::testing::Test {
+class BashCompletionTest : public FreshFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kalv_completion_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    FreshFolderTest::SetUp();
     fs::create_directories(dir_ / "work/subfolder");
     std::ofstream(dir_ / "inputrc") << "set bell-style none\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Types `lines` into `bash -i` on a terminal and returns what the
   // programs printed: kalv and kalv-pack are shell functions that print
@@ -100,8 +97,6 @@ class BashCompletionTest : public ::testing::Test {
     EXPECT_EQ(results.size(), lines.size()) << output;
     return results;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(BashCompletionTest, TabCompletesOptionsAndTheirValuesInARealBash) {
@@ -141,8 +136,8 @@ TEST_F(BashCompletionTest, ValuesCompleteAlsoWhenEqualsSignsDoNotSplitWords) {
 }
 
 // A bash variable of a completion file, as words.
-std::set<std::string> CompletionWords(const std::string& file, const std::string& variable) {
-  const auto run = RunShell(fs::temp_directory_path(), "source " + ShellQuote(kCompletions + file) +
+std::set<std::string> CompletionWords(const fs::path& dir, const std::string& file, const std::string& variable) {
+  const auto run = RunShell(dir, "source " + ShellQuote(kCompletions + file) +
                                                            " && printf '%s\\n' $" + variable);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::set<std::string> words;
@@ -151,15 +146,17 @@ std::set<std::string> CompletionWords(const std::string& file, const std::string
   return words;
 }
 
-TEST(BashCompletionListsTest, ValueListsAreTheOnesKalvChecks) {
-  EXPECT_EQ(CompletionWords("kalv", "_kalv_trace_kinds"), std::set<std::string>(std::begin(kTraceKinds), std::end(kTraceKinds)));
-  EXPECT_EQ(CompletionWords("kalv", "_kalv_scale_modes"), std::set<std::string>(std::begin(kScaleModes), std::end(kScaleModes)));
+using BashCompletionListsTest = FreshFolderTest;
+
+TEST_F(BashCompletionListsTest, ValueListsAreTheOnesKalvChecks) {
+  EXPECT_EQ(CompletionWords(dir_, "kalv", "_kalv_trace_kinds"), std::set<std::string>(std::begin(kTraceKinds), std::end(kTraceKinds)));
+  EXPECT_EQ(CompletionWords(dir_, "kalv", "_kalv_scale_modes"), std::set<std::string>(std::begin(kScaleModes), std::end(kScaleModes)));
 }
 
-TEST(BashCompletionListsTest, KalvPackCompletesEveryOptionItsHelpNames) {
-  const auto help = RunShell(fs::temp_directory_path(), "kalv-pack --help");
+TEST_F(BashCompletionListsTest, KalvPackCompletesEveryOptionItsHelpNames) {
+  const auto help = RunShell(dir_, "kalv-pack --help");
   ASSERT_EQ(help.exit_code, 0);
-  const std::set<std::string> offered = CompletionWords("kalv-pack", "_kalv_pack_options");
+  const std::set<std::string> offered = CompletionWords(dir_, "kalv-pack", "_kalv_pack_options");
   const std::regex option(R"((^|[\s(])(--?[a-z][a-z-]*))");
   int named = 0;
   for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
@@ -167,7 +164,7 @@ TEST(BashCompletionListsTest, KalvPackCompletesEveryOptionItsHelpNames) {
     EXPECT_EQ(offered.count((*it)[2]), 1u) << (*it)[2] << " is not completed";
   }
   EXPECT_GT(named, 5);
-  const auto registered = RunShell(fs::temp_directory_path(), "source " + ShellQuote(kCompletions + "kalv") +
+  const auto registered = RunShell(dir_, "source " + ShellQuote(kCompletions + "kalv") +
                                                                   "; source " + ShellQuote(kCompletions + "kalv-pack") +
                                                                   "; complete -p kalv kalv-pack");
   EXPECT_EQ(registered.out, "complete -F _kalv kalv\ncomplete -F _kalv_pack kalv-pack\n");

@@ -4,8 +4,6 @@
 // for a few frames instead of in a window.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,9 +14,7 @@ namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_tools::ReadTextFile;
-using testing_tools::RunShell;
-using testing_tools::ShellQuote;
+using namespace testing_tools;
 
 constexpr const char* kDisplayMark = "<!-- needs a display";
 
@@ -43,16 +39,7 @@ std::string TutorialScript(const std::string& page, const std::string& headless)
   return script;
 }
 
-class FirstIntroTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kalv_first_intro_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using FirstIntroTest = FreshFolderTest;
 
 TEST_F(FirstIntroTest, EveryCommandOfTheTutorialWorks) {
   const std::string page = ReadTextFile(std::string(KALV_SOURCE_DIR) + "/docs/first_intro.md");

@@ -3,8 +3,6 @@
 // with its pictures where an installed copy finds them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -15,30 +13,19 @@ namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_tools::ReadTextFile;
-using testing_tools::RunShell;
-using testing_tools::ShellQuote;
+using namespace testing_tools;
 
-class InstallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    prefix_ = fs::temp_directory_path() / ("kalv_install_test_" + std::to_string(::getpid()));
-    fs::remove_all(prefix_);
-    fs::create_directories(prefix_);
-  }
-  void TearDown() override { fs::remove_all(prefix_); }
-  fs::path prefix_;
-};
+using InstallTest = FreshFolderTest;
 
 TEST_F(InstallTest, InstallsProgramsManualPagesCompletionsAndDocs) {
-  const auto run = RunShell(prefix_, "cmake --install " + ShellQuote(KALV_BINARY_DIR) + " --prefix " +
-                                         ShellQuote(prefix_.string()));
+  const auto run = RunShell(dir_, "cmake --install " + ShellQuote(KALV_BINARY_DIR) + " --prefix " +
+                                         ShellQuote(dir_.string()));
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* file : {"bin/kalv", "bin/kalv-pack", "share/bash-completion/completions/kalv",
                            "share/bash-completion/completions/kalv-pack", "share/doc/kalv/README.md",
                            "share/doc/kalv/manifest.md", "share/doc/kalv/first_intro.md",
                            "share/doc/kalv/script.md", "share/doc/kalv/charset_layout.png"}) {
-    EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / file)) << file;
   }
   struct Page {
     const char* file;
@@ -49,13 +36,13 @@ TEST_F(InstallTest, InstallsProgramsManualPagesCompletionsAndDocs) {
       {"share/man/man1/kalv-pack.1", {"SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "FILES", "ENVIRONMENT", "SEE ALSO"}},
   };
   for (const Page& page : pages) {
-    const std::string text = ReadTextFile(prefix_ / page.file);
+    const std::string text = ReadTextFile(dir_ / page.file);
     for (const char* section : page.sections) {
       EXPECT_NE(text.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << page.file << ": " << section;
     }
   }
   // Every picture and page the installed docs link to is installed beside them.
-  const fs::path docs = prefix_ / "share/doc/kalv";
+  const fs::path docs = dir_ / "share/doc/kalv";
   const std::regex link(R"(\]\(([A-Za-z0-9_./-]+\.(png|md))(#[a-z0-9-]*)?\))");
   for (const auto& entry : fs::directory_iterator(docs)) {
     if (entry.path().extension() != ".md") continue;

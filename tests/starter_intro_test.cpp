@@ -4,8 +4,6 @@
 // as it was.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -25,27 +23,15 @@ namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_tools::ReadTextFile;
-using testing_tools::RunShell;
-using testing_tools::ShellQuote;
+using namespace testing_tools;
 
-class StarterIntroTest : public ::testing::Test {
+class StarterIntroTest : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("kalv_starter_test_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::set<std::string> Entries(const fs::path& p) const {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(p)) names.insert(e.path().filename().string());
     return names;
   }
-
-  fs::path dir_;
 };
 
 // Share of the frame's pixels that are not black.

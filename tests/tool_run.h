@@ -1,8 +1,11 @@
 // Running our programs (or a shell line that uses them) from a test: in a
-// folder, with the build folder first on PATH, stdout and stderr caught.
+// folder, with the build folder first on PATH, stdout and stderr caught;
+// and a fresh folder for each test to run them in.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,5 +48,20 @@ inline ToolRun RunShell(const std::filesystem::path& dir, const std::string& lin
   std::filesystem::remove(err);
   return r;
 }
+
+// A fresh, empty folder for each test (dir_), named by the test and the
+// process, removed afterwards.
+class FreshFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kalv_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
 
 }  // namespace kalv::testing_tools
