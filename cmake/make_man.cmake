@@ -1,7 +1,9 @@
 # Writes a manual page from a program's --help text: the first lines up to
 # the first blank line are the synopsis, the rest the description, kept as
-# it is (one source, the program's own help). Run with PROGRAM, NAME,
-# SUMMARY and OUT set.
+# it is (one source, the program's own help), followed by the sections of
+# the roff file SECTIONS (keys, exit status, files, environment: what the
+# help text does not say). Run with PROGRAM, NAME, SUMMARY, SECTIONS and OUT
+# set.
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed")
@@ -13,6 +15,7 @@ string(SUBSTRING "${help}" 0 ${split} synopsis)
 math(EXPR rest "${split} + 2")
 string(SUBSTRING "${help}" ${rest} -1 description)
 string(TOUPPER "${NAME}" upper)
+file(READ "${SECTIONS}" sections)
 file(WRITE ${OUT} ".TH ${upper} 1 \"\" \"kalv\" \"User Commands\"
 .SH NAME
 ${NAME} \\- ${SUMMARY}
@@ -23,8 +26,9 @@ ${synopsis}
 .SH DESCRIPTION
 .nf
 ${description}.fi
-.SH SEE ALSO
+${sections}.SH SEE ALSO
 .BR kalv (1),
 .BR kalv-pack (1);
-docs/manifest.md and docs/architecture.md in the source.
+manifest.md, first_intro.md and script.md in share/doc/kalv under the
+install prefix (docs/ in the source).
 ")

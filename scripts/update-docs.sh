@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rewrites the field tables of docs/manifest.md from the player's field table
-# (kalv-pack --field-tables), between the "field tables" markers, and copies
-# the manual pages the build made into docs/
+# (kalv-pack --field-tables), between the "field tables" markers, copies
+# the manual pages the build made into docs/ and draws the picture of the
+# character-set layout from the default intro's 16-pixel set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build >/dev/null
@@ -16,3 +17,5 @@ awk -v tables="$tables" '
 mv docs/manifest.md.tmp docs/manifest.md
 # The manual pages, made by the build from the programs' --help texts.
 cp build/man/kalv.1 build/man/kalv-pack.1 docs/
+# The character-set layout, drawn from the 16-pixel set the build renders.
+build/tools/charset_layout build/demos/default/charset16.png 16 build/demos/default/charset8.png docs/charset_layout.png

@@ -2,7 +2,9 @@
 #include "shell/command_line.h"
 #include "shell/setup_dialog.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -166,7 +168,9 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   if (name == "window") return flag(o.window);
   if (name == "scale") {
     if (auto e = need_value("--scale=fit|integer|stretch"); !e.empty()) return e;
-    if (value != "fit" && value != "integer" && value != "stretch") return bad_value("fit, integer or stretch");
+    if (std::find(std::begin(kScaleModes), std::end(kScaleModes), value) == std::end(kScaleModes)) {
+      return bad_value("fit, integer or stretch");
+    }
     o.scale = std::string(value);
     return {};
   }

@@ -49,6 +49,9 @@ struct DesktopMode {
   bool operator==(const DesktopMode&) const = default;
 };
 
+// The values of --scale (the bash completion offers the same).
+inline constexpr const char* kScaleModes[] = {"fit", "integer", "stretch"};
+
 struct RunOptions {
   bool headless = false;                // --headless: no window, no audio device
   std::optional<int64_t> frames;        // --frames=N: stop after N frames

@@ -12,6 +12,7 @@
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/pack_manifest.h"
 #include "tools/kalv_pack/player_image.h"
+#include "tools/kalv_pack/starter_intro.h"
 
 namespace {
 
@@ -26,12 +27,15 @@ constexpr const char* kUsage =
     "                                                 compressed (zstd)\n"
     "       kalv-pack --dump FILE DIR                 write DIR/manifest.toml and the slot files\n"
     "                                                 of the block in FILE\n"
+    "       kalv-pack new DIR                         write a starter intro into the new folder DIR:\n"
+    "                                                 a commented manifest, pictures and a tune\n"
     "       kalv-pack --field-tables                  print the parameter blocks' field tables\n"
     "       --lenient                                 pack values outside their field's range\n"
     "                                                 with a warning instead of an error\n"
     "       kalv-pack --help | --version\n"
     "\n"
     "A manifest is at most 1 MiB; the files it names are relative to its folder.\n"
+    "A manifest file named \"new\" is given as ./new.\n"
     "An output file is written to a temporary file and renamed, so a failed run\n"
     "leaves no OUT behind; through a symbolic link the file it points to is replaced\n"
     "and the link kept. OUT \"-\" is standard output; a character device or a FIFO\n"
@@ -122,6 +126,15 @@ int Run(const std::vector<std::string_view>& args) {
   }
   std::string manifest_name;
   try {
+    if (!args.empty() && args[0] == "new") {
+      if (args.size() != 2) FailTool("new takes one folder: kalv-pack new DIR");
+      std::string dir(args[1]);
+      while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+      WriteStarterIntro(dir, StarterIntroFiles());
+      std::printf("wrote %s/manifest.toml and %zu files; pack it with: kalv-pack %s/manifest.toml -o %s/intro.kalv\n",
+                  OneLine(dir).c_str(), StarterIntroFiles().size() - 1, OneLine(dir).c_str(), OneLine(dir).c_str());
+      return 0;
+    }
     const Options o = ParseArguments(args);
     manifest_name = o.manifest;
     if (o.dump) {
