@@ -440,7 +440,8 @@ TEST(HeadlessDesktopTest, PictureOrColourFromTheCommandLineText) {
       {folder.File("desk.png"), true, ""},
       {"#1020", false, "#RRGGBB"},
       {"#10203G", false, "#RRGGBB"},
-      {folder.File("missing.png"), false, "cannot read"},
+      {folder.File("missing.png"), false, "missing.png: no such file"},
+      {folder.path().string(), false, ": is a folder"},
       {folder.File("not.png"), false, "not a PNG, JPEG or BMP"},
   };
   for (const Case& c : cases) {

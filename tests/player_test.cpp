@@ -189,7 +189,8 @@ TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {
   const struct {
     std::string args, fragment;
   } cases[] = {
-      {(dir / "missing.kalv").string(), "cannot be read"},
+      {(dir / "missing.kalv").string(), "missing.kalv: no such file"},
+      {dir.string(), dir.string() + ": is a folder"},
       {(dir / "nomagic.bin").string(), "nomagic.bin"},
       {(dir / "cut.bin").string(), "cut"},
       {"--frames=abc", "--frames"},
@@ -339,7 +340,7 @@ TEST_F(PlayerTest, ADesktopImageThatCannotBeUsedIsRefusedWithOrWithoutADisplay) 
   } cases[] = {
       {(dir / "good.png").string(), 0, ""},
       {"#102030", 0, ""},
-      {(dir / "missing.png").string(), 2, "kalv: --desktop-image: cannot read " + (dir / "missing.png").string() + "\n"},
+      {(dir / "missing.png").string(), 2, "kalv: --desktop-image: " + (dir / "missing.png").string() + ": no such file\n"},
       {(dir / "bad.png").string(), 2,
        "kalv: --desktop-image: " + (dir / "bad.png").string() + " is not a PNG, JPEG or BMP picture: not a PNG, JPEG or BMP image\n"},
       {"#12", 2, "kalv: --desktop-image: a colour is written #RRGGBB, not #12\n"},
@@ -472,8 +473,8 @@ TEST_F(PlayerTest, PlaySidRefusesWhatItCannotPlayInOneLine) {
   };
   const Case cases[] = {
       {"--play-sid=" + (dir / "text.sid").string() + " --wav=x.wav", "text.sid: not a PSID tune"},
-      {"--play-sid=" + (dir / "missing.sid").string() + " --wav=x.wav", "missing.sid: cannot be read"},
-      {"--play-sid=" + dir.string() + " --wav=x.wav", ": cannot be read"},
+      {"--play-sid=" + (dir / "missing.sid").string() + " --wav=x.wav", "missing.sid: no such file"},
+      {"--play-sid=" + dir.string() + " --wav=x.wav", dir.string() + ": is a folder"},
       {"--play-sid=" + kIntroTune + " --song=2 --wav=x.wav", "--song=2: " + kIntroTune + " has 1 song"},
       {"--play-sid=" + kIntroTune + " --song=0", "bad value '0' for --song"},
       {"--play-sid=" + kIntroTune + " --headless", "give --wav=FILE"},
