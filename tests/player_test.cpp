@@ -515,3 +515,63 @@ TEST_F(PlayerTest, PlaySidTracesSidWritesAndInstructions) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// True when the machine could open something on its own, without a display
+// variable or a session: a DRM device (SDL's console video) or a sound card
+// the kernel lists. The cases below assume neither.
+bool MachineHasDevices() {
+  if (fs::exists("/dev/dri")) return true;
+  const std::string cards = ReadText("/proc/asound/cards");
+  return !cards.empty() && cards.find("no soundcards") == std::string::npos;
+}
+
+// An X display name with no server behind it.
+std::string AbsentDisplay() {
+  int n = 99;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  return ":" + std::to_string(n);
+}
+
+// What the player writes on stderr, run in a chosen environment (nothing
+// of the test's own): one line of its own where something is missing,
+// nothing of the libraries it uses.
+TEST_F(PlayerTest, WithoutADisplayStderrHoldsOnlyThePlayersOwnLines) {
+  if (MachineHasDevices()) GTEST_SKIP() << "this machine has a DRM device or a sound card";
+  const std::string d = dir.string();
+  const std::string absent = AbsentDisplay();
+  const struct {
+    std::string env, args, err;
+    int exit_code;
+  } cases[] = {
+      // No display: the settings and a limited show run headless, saying so.
+      {"", "--dump-settings", "kalv: no display available, running headless\n", 0},
+      {"DISPLAY=" + absent, "--frames=2 --png=" + d + "/f", "kalv: no display available, running headless\n", 0},
+      {"XDG_RUNTIME_DIR=" + d, "--dump-settings", "kalv: no display available, running headless\n", 0},
+      // A window asked for by name is not replaced by a headless run.
+      {"DISPLAY=" + absent, "--window --frames=2", "kalv: --window: the display " + absent + " cannot be opened\n", 1},
+      {"", "--window --frames=2 --png=" + d + "/f", "kalv: --window: no display (DISPLAY is not set)\n", 1},
+      // Headless by choice: nothing at all.
+      {"", "--headless --frames=2 --png=" + d + "/f", "", 0},
+      {"DISPLAY=" + absent, "--window --headless --frames=2 --png=" + d + "/f", "", 0},
+      // The tune player without a sound card.
+      {"", "--play-sid=" + kIntroTune, "kalv: no sound card: give --wav=FILE to render the tune\n", 2},
+      // Files that cannot be read say why.
+      {"", d + "/missing.kalv", "kalv: " + d + "/missing.kalv: no such file\n", 2},
+      {"", d, "kalv: " + d + ": is a folder\n", 2},
+      {"", "--headless --frames=1 --desktop-image=" + d + "/missing.png",
+       "kalv: --desktop-image: " + d + "/missing.png: no such file\n", 2},
+      {"", "--play-sid=" + d + "/missing.sid --wav=" + d + "/x.wav", "kalv: " + d + "/missing.sid: no such file\n", 2},
+  };
+  for (const auto& c : cases) {
+    // Only HOME, TMPDIR and the case's own variables are set.
+    const RunResult r = Run(c.args, "env -i HOME=" + d + " TMPDIR=" + d + " " + c.env);
+    EXPECT_EQ(r.err, c.err) << c.env << " " << c.args;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.env << " " << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace kalv
