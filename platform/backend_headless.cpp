@@ -84,7 +84,7 @@ uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uin
 
 // One line for a file that could not be written, as FinishOutputs reports it.
 std::string CannotWrite(const std::string& path, int error) {
-  return path + ": cannot write the file: " + std::strerror(error != 0 ? error : EIO);
+  return path + ": cannot write the file: " + FileErrorText(error != 0 ? error : EIO);
 }
 
 class HeadlessAudio final : public AudioDevice {

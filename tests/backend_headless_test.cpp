@@ -243,8 +243,8 @@ TEST(HeadlessBackendTest, AnOutputLostMidRunIsReported) {
   const Case cases[] = {
       {"frames kept", true, false, false, ""},
       {"sound kept", false, true, false, ""},
-      {"frames lost", true, false, true, "out/frame_000002.png: cannot write the file: No such file or directory"},
-      {"sound lost", false, true, true, "out/a.wav: cannot write the file: No such file or directory"},
+      {"frames lost", true, false, true, "out/frame_000002.png: cannot write the file: no such file"},
+      {"sound lost", false, true, true, "out/a.wav: cannot write the file: no such file"},
       {"both lost", true, true, true, "out/frame_000002.png: "},
   };
   for (const Case& c : cases) {

@@ -230,8 +230,8 @@ TEST_F(PlayerTest, OutputsTheDiskRefusesFailWithOneLine) {
   const struct {
     std::string option, named;
   } cases[] = {
-      {"--wav=" + (out / "a.wav").string(), (out / "a.wav").string() + ": cannot write the file: File too large"},
-      {"--png=" + out.string(), (out / "frame_000000.png").string() + ": cannot write the file: File too large"},
+      {"--wav=" + (out / "a.wav").string(), (out / "a.wav").string() + ": cannot write the file: file too large"},
+      {"--png=" + out.string(), (out / "frame_000000.png").string() + ": cannot write the file: file too large"},
       {"--export=" + (out / "a.mp4").string(), (out / "a.mp4").string() + ": "},
   };
   for (const auto& c : cases) {
