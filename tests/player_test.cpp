@@ -566,8 +566,10 @@ TEST_F(PlayerTest, WithoutADisplayStderrHoldsOnlyThePlayersOwnLines) {
       {"", "--play-sid=" + d + "/missing.sid --wav=" + d + "/x.wav", "kalv: " + d + "/missing.sid: no such file\n", 2},
   };
   for (const auto& c : cases) {
-    // Only HOME, TMPDIR and the case's own variables are set.
-    const RunResult r = Run(c.args, "env -i HOME=" + d + " TMPDIR=" + d + " " + c.env);
+    // Only HOME, TMPDIR and the case's own variables are set. The leak
+    // check is off: SDL's look for an X display starts D-Bus, which keeps
+    // memory to the end (a build with the sanitizers would report it).
+    const RunResult r = Run(c.args, "env -i HOME=" + d + " TMPDIR=" + d + " ASAN_OPTIONS=detect_leaks=0 " + c.env);
     EXPECT_EQ(r.err, c.err) << c.env << " " << c.args;
     EXPECT_EQ(r.exit_code, c.exit_code) << c.env << " " << c.args;
   }

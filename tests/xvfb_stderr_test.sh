@@ -27,8 +27,12 @@ cases=(
 failed=0
 for c in "${cases[@]}"; do
   IFS='|' read -r want_err want_code environment arguments <<<"$c"
+  # The leak check is off: in a build with the sanitizers, the libraries
+  # behind a window (D-Bus, the GL driver) keep memory to the end, which
+  # would be reported on stderr as the player's.
   # shellcheck disable=SC2086 # the fields are lists of words
-  env -i HOME="$work" TMPDIR="$work" DISPLAY="$DISPLAY" $environment "$build/kalv" $arguments \
+  env -i HOME="$work" TMPDIR="$work" DISPLAY="$DISPLAY" ASAN_OPTIONS=detect_leaks=0 $environment \
+    "$build/kalv" $arguments \
     >/dev/null 2>"$work/err" </dev/null
   code=$?
   if [ "$(cat "$work/err")" != "$want_err" ] || [ "$code" != "$want_code" ]; then
