@@ -59,7 +59,7 @@ void LoadFromPlayer(benchmark::State& state, bool compressed) {
   }
   const std::vector<uint8_t>& file = compressed ? p->packed : p->plain;
   for (auto _ : state) {
-    const DemoLoadResult r = LoadDemoDescription(std::nullopt, "self", {}, [&](const std::string&) {
+    const DemoLoadResult r = LoadDemoDescription(std::nullopt, "self", {}, [&](const std::string&, std::string&) {
       return std::optional<std::vector<uint8_t>>(file);
     });
     if (r.source != DemoSource::Appended) {

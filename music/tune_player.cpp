@@ -37,9 +37,10 @@ bool RenderToWav(SidPlayer& player, const std::string& path, uint64_t frames) {
 }  // namespace
 
 int PlayTuneFile(const TunePlayRequest& r, std::FILE* out, std::FILE* err) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(r.file, kMaxTuneFileBytes);
+  std::string problem;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(r.file, kMaxTuneFileBytes, &problem);
   if (!bytes) {
-    std::fprintf(err, "kalv: %s: cannot be read (a regular file of at most 1 MiB)\n", r.file.c_str());
+    std::fprintf(err, "kalv: %s: %s\n", r.file.c_str(), problem.c_str());
     return 2;
   }
   PsidTune tune;

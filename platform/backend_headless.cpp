@@ -84,7 +84,7 @@ uint64_t FramePeriodMicros(int fps) { return kMicrosPerSecond / (static_cast<uin
 
 // One line for a file that could not be written, as FinishOutputs reports it.
 std::string CannotWrite(const std::string& path, int error) {
-  return path + ": cannot write the file: " + std::strerror(error != 0 ? error : EIO);
+  return path + ": cannot write the file: " + FileErrorText(error != 0 ? error : EIO);
 }
 
 class HeadlessAudio final : public AudioDevice {
@@ -268,6 +268,7 @@ class HeadlessBackend final : public Backend {
     if (writes_png) WriteFrame(shown);
     if (video_) video_->AddFrame(shown, clock_.load(), FramePeriodMicros(fps_));
     ++frame_;
+    shown_until_us_ = clock_.load() + FramePeriodMicros(fps_);
     AdvanceClock(FramePeriodMicros(fps_) + uint64_t{options_.frame_cost_ms} * 1000);
     if (options_.progress) ShowProgress(false);
   }
@@ -328,12 +329,15 @@ class HeadlessBackend final : public Backend {
   }
 
   // "frame 1200  show 19.7 s  speed 31.2x  left 0:01", redrawn in place at
-  // most four times a second.
+  // most four times a second. The show time is where the video has got to:
+  // the end of the last frame presented, at its own frame period; the
+  // clock's sleeps after it (the pause before the show ends) are no part of
+  // the file.
   void ShowProgress(bool last) {
     const auto now = std::chrono::steady_clock::now();
     if (!last && now - last_progress_ < std::chrono::milliseconds(250)) return;
     last_progress_ = now;
-    const double show = static_cast<double>(clock_.load()) / kMicrosPerSecond;
+    const double show = static_cast<double>(shown_until_us_) / kMicrosPerSecond;
     const double wall = std::chrono::duration<double>(now - started_).count();
     const double speed = wall > 0 ? show / wall : 0;
     char left[32] = "";
@@ -392,6 +396,7 @@ class HeadlessBackend final : public Backend {
   int64_t composed_pixels_ = 0;
   std::vector<KeyScriptEntry> keys_;
   std::atomic<uint64_t> clock_{0};
+  uint64_t shown_until_us_ = 0;  // where the last frame presented ends in the video
   uint64_t frame_ = 0;
   int fps_ = kDefaultFrameRate;
   int width_ = 0, height_ = 0;

@@ -41,10 +41,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/end_signals.h"
 #include "platform/scancodes.h"
+#include "platform/sdl_drivers.h"
 #include "platform/setup_window.h"
 #include "platform/x11_desktop.h"
 
@@ -146,16 +148,37 @@ class FramePacer {
   uint64_t last_wait_end_;
 };
 
-// True when the machine lists a sound card, so that opening SDL's sound
-// does not make the sound library print its complaints on machines
-// without one. Machines that do not say (no /proc/asound) are tried.
-bool SoundCardListed() {
-  std::FILE* cards = std::fopen("/proc/asound/cards", "r");
-  if (cards == nullptr) return true;
-  char line[128] = {};
-  const bool none = std::fgets(line, sizeof line, cards) == nullptr || std::strstr(line, "no soundcards") != nullptr;
-  std::fclose(cards);
-  return !none || std::getenv("PULSE_SERVER") != nullptr || std::getenv("PIPEWIRE_RUNTIME_DIR") != nullptr;
+// SDL's own drivers of one kind, in the order it tries them.
+std::vector<std::string> CompiledIn(int count, const char* (*name)(int)) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    if (const char* n = name(i)) names.emplace_back(n);
+  }
+  return names;
+}
+
+// Starts an SDL subsystem on the drivers that can work here (see
+// platform/sdl_drivers.h), in SDL's order, through the hint that names
+// drivers; the hint is cleared again so that nothing else sees it. When the
+// user names drivers in SDL_AUDIODRIVER or SDL_VIDEODRIVER, SDL takes those.
+// False, with nothing started, when no driver can work.
+bool InitOnUsableDrivers(Uint32 subsystem, const char* hint, const std::vector<std::string>& usable) {
+  const char* named = SDL_GetHint(hint);
+  if (named != nullptr && *named != '\0') return SDL_InitSubSystem(subsystem) == 0;
+  if (usable.empty()) return false;
+  std::string list;
+  for (const std::string& driver : usable) list += (list.empty() ? "" : ",") + driver;
+  SDL_SetHint(hint, list.c_str());
+  const bool started = SDL_InitSubSystem(subsystem) == 0;
+  SDL_ResetHint(hint);
+  return started;
+}
+
+bool InitSound() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  const std::vector<std::string> usable =
+      UsableSoundDrivers(CompiledIn(SDL_GetNumAudioDrivers(), SDL_GetAudioDriver), ThisMachine());
+  return InitOnUsableDrivers(SDL_INIT_AUDIO, SDL_HINT_AUDIODRIVER, usable);
 }
 
 // The Xlib display and window behind an SDL window; false when it is not an
@@ -462,7 +485,7 @@ class SdlBackend final : public Backend {
       if (device->IsOpen()) return device.get();
     }
     if (!audio_initialised_) {
-      if (!SoundCardListed() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+      if (!InitSound()) return nullptr;
       audio_initialised_ = true;
     }
     SDL_AudioSpec want{};
@@ -618,7 +641,9 @@ class SdlBackend final : public Backend {
 // The stand-in drivers count only when SDL_VIDEODRIVER asks for them by
 // name, which lets tests run the backend without a display.
 bool InitVideo(bool allow_requested_stand_in) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  const std::vector<std::string> usable =
+      UsableVideoDrivers(CompiledIn(SDL_GetNumVideoDrivers(), SDL_GetVideoDriver), ThisMachine());
+  if (!InitOnUsableDrivers(SDL_INIT_VIDEO | SDL_INIT_EVENTS, SDL_HINT_VIDEODRIVER, usable)) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!IsStandInDriver(driver)) return true;
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -636,7 +661,7 @@ bool SdlDisplayAvailable() {
 }
 
 std::unique_ptr<AudioDevice> OpenSoundCard() {
-  if (!SoundCardListed() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (!InitSound()) return nullptr;
   SDL_AudioSpec want{};
   want.freq = kAudioRate;
   want.format = AUDIO_S16SYS;

@@ -22,9 +22,10 @@ bool LoadDesktopPicture(const std::string& spec, DesktopPicture& out, std::strin
     out.colour = static_cast<Pixel>(rgb);
     return true;
   }
-  const auto bytes = ReadWholeFile(spec);
+  std::string problem;
+  const auto bytes = ReadWholeFile(spec, UINT64_MAX, &problem);
   if (!bytes) {
-    error = "cannot read " + spec;
+    error = spec + ": " + problem;
     return false;
   }
   std::string why;

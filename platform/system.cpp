@@ -216,14 +216,34 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, cons
   return err == 0;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size) {
+std::string FileErrorText(int error) {
+  if (error == ENOENT) return "no such file";
+  std::string text = std::strerror(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size, std::string* problem) {
+  std::string ignored;
+  std::string& why = problem ? *problem : ignored;
   // Non-blocking open so a FIFO in the way cannot stall us; it is refused
   // below with everything else that is not a regular file.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    why = FileErrorText(errno);
+    return std::nullopt;
+  }
   std::optional<std::vector<uint8_t>> result;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size) {
+  if (fstat(fd, &st) != 0) {
+    why = FileErrorText(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "is a folder";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > max_size) {
+    why = "is larger than " + std::to_string(max_size) + " bytes";
+  } else {
     try {
       std::vector<uint8_t> bytes;
       bytes.reserve(static_cast<size_t>(st.st_size));
@@ -232,10 +252,14 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint6
       for (;;) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (static_cast<uint64_t>(n) > max_size - bytes.size()) {  // the file grew while being read
+        if (n < 0) {
           ok = false;
+          why = FileErrorText(errno);
+        }
+        if (n <= 0) break;
+        if (static_cast<uint64_t>(n) > max_size - bytes.size()) {
+          ok = false;
+          why = "grew past " + std::to_string(max_size) + " bytes while it was read";
           break;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
@@ -243,6 +267,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint6
       if (ok) result = std::move(bytes);
     } catch (const std::bad_alloc&) {  // larger than the memory available
       result.reset();
+      why = "is larger than the memory available";
     }
   }
   close(fd);

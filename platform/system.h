@@ -34,8 +34,13 @@ struct WriteFileOptions {
 bool WriteWholeFile(const std::string& path, std::span<const uint8_t> data, const WriteFileOptions& options = {},
                     int* error = nullptr);
 // Reads a whole regular file of at most max_size bytes; nullopt for anything
-// else (a missing file, a folder, a FIFO, a device, a larger file).
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size = UINT64_MAX);
+// else (a missing file, a folder, a FIFO, a device, a larger file), with the
+// reason in `problem` when given: "no such file", "is a folder", ...
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t max_size = UINT64_MAX,
+                                                  std::string* problem = nullptr);
+// The player's words for an errno of a file operation: "no such file" for
+// ENOENT, else the system's text in lower case ("permission denied").
+std::string FileErrorText(int error);
 // Deletes a folder and everything in it, read-only files included. Symbolic
 // links are removed as links, never followed. False if anything remained.
 bool DeleteFolderTree(const std::string& path);

@@ -165,18 +165,20 @@ DemoLoadResult LoadDemoDescription(const std::optional<std::string>& demo_file,
                                    std::span<const uint8_t> builtin,
                                    const ReadFileFunction& read_file) {
   if (const std::optional<std::string>& file = demo_file) {
-    const std::optional<std::vector<uint8_t>> data = read_file(*file);
+    std::string problem;
+    const std::optional<std::vector<uint8_t>> data = read_file(*file, problem);
     if (!data) {
       DemoLoadResult r;
       r.source = DemoSource::File;
       r.file = *file;
-      r.error = *file + ": cannot be read";
+      r.error = *file + ": " + (problem.empty() ? "cannot be read" : problem);
       return r;
     }
     return DemoFromFileBytes(*data, *file);
   }
   if (!own_executable_path.empty()) {
-    const std::optional<std::vector<uint8_t>> self = read_file(own_executable_path);
+    std::string ignored;
+    const std::optional<std::vector<uint8_t>> self = read_file(own_executable_path, ignored);
     DemoLoadResult r;
     r.source = DemoSource::Appended;
     r.file = own_executable_path;

@@ -90,9 +90,9 @@ struct DemoLoadResult {
   bool ok() const { return error.empty(); }
 };
 
-// Reads a whole file; nullopt when it cannot be read. The player passes the platform's
-// file reader; tests pass an in-memory one.
-using ReadFileFunction = std::function<std::optional<std::vector<uint8_t>>(const std::string&)>;
+// Reads a whole file; nullopt when it cannot be read, with the reason in `problem` ("no
+// such file"). The player passes the platform's file reader; tests pass an in-memory one.
+using ReadFileFunction = std::function<std::optional<std::vector<uint8_t>>(const std::string&, std::string& problem)>;
 
 // The block taken from one file's bytes: an appended block when the data ends with one
 // (plain, or compressed as kalv-pack stores it in a player), else the block at the first

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/backend.h"
+#include "platform/sdl_drivers.h"
 #include "platform/system.h"
 #include "platform/video_export.h"
 #include "shell/demo_info.h"
@@ -27,7 +28,11 @@ std::string CheckOutputs(const RunOptions& o) {
   return {};
 }
 
-std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error) {
+// Null with a line in `error` and the exit code in `code` when the run
+// cannot go on.
+std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error,
+                                       int& code) {
+  code = 2;
   // Screenshots can be taken in a window and headless alike.
   if (!o.shots_dir.empty() && !FolderWritable(o.shots_dir)) {
     error = "--shots: cannot write into folder " + o.shots_dir;
@@ -46,6 +51,12 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
                         : o.scale == "stretch" ? WindowScale::Stretch
                                                : WindowScale::Fit;
     if (std::unique_ptr<Backend> sdl = MakeSdlBackend(sdl_options)) return sdl;
+    // A window asked for by name is not replaced by a headless run.
+    if (o.window) {
+      error = "--window: " + NoDisplayReason(ThisMachine());
+      code = 1;
+      return nullptr;
+    }
     std::fprintf(err, "kalv: no display available, running headless\n");
   }
   if (o.desktop) h.desktop = DisplayModeInfo{o.desktop->width, o.desktop->height, o.desktop->refresh};
@@ -184,7 +195,10 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
   }
   if (!parsed.options.play_sid.empty()) return PlayTuneFile(TunePlayRequestOf(parsed.options), out, err);
   DemoLoadResult loaded =
-      LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin, [](const std::string& path) { return ReadWholeFile(path); });
+      LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin,
+                          [](const std::string& path, std::string& problem) {
+                            return ReadWholeFile(path, UINT64_MAX, &problem);
+                          });
   if (!loaded.ok()) {
     std::fprintf(err, "kalv: %s\n", loaded.error.c_str());
     return 2;
@@ -205,10 +219,11 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   e->trace.kinds = options.trace;
   e->demo = std::move(demo);
   std::string error;
-  std::unique_ptr<Backend> backend = ChooseBackend(e->options, e->trace, err, error);
+  int code = 0;
+  std::unique_ptr<Backend> backend = ChooseBackend(e->options, e->trace, err, error, code);
   if (!backend) {
     std::fprintf(err, "kalv: %s\n", error.c_str());
-    return 2;
+    return code;
   }
   ApplySwitches(e->demo, params);
   if (e->options.fullscreen) ApplySwitches(e->demo, {"-S"});

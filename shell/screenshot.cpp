@@ -1,7 +1,6 @@
 #include "shell/screenshot.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "effects/common/object_numbers.h"
 #include "platform/pictures_folder.h"
@@ -41,7 +40,7 @@ void TakeScreenshot(Engine& e) {
       std::fprintf(out, "kalv: screenshot saved as %s\n", path.c_str());
       std::fflush(out);
     } else {
-      const std::string why = error != 0 ? std::strerror(error) : "nothing to save";
+      const std::string why = error != 0 ? FileErrorText(error) : "nothing to save";
       TraceEvent(e.trace, "screenshot", "not saved: " + why);
       std::fprintf(e.err != nullptr ? e.err : stderr, "kalv: cannot save screenshot %s: %s\n", path.c_str(),
                    why.c_str());

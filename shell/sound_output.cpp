@@ -16,7 +16,12 @@ constexpr uint64_t kLeadFrames = 2048;
 }  // namespace
 
 void OpenSoundOutput(Engine& e) {
-  if (!e.sound && e.platform.backend) e.sound = e.platform.backend->OpenAudio();
+  if (!e.sound && e.platform.backend) {
+    e.sound = e.platform.backend->OpenAudio();
+    // The show goes on silent; the viewer is told why (a headless run
+    // always has its own device).
+    if (!e.sound) std::fprintf(e.err != nullptr ? e.err : stderr, "kalv: no sound card: playing without sound\n");
+  }
   // A sound card is fed by the music module's own thread; a headless
   // device by the frame loop, on the show's clock, so its bytes repeat.
   e.music.output = e.sound;

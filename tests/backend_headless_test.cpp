@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,6 +100,42 @@ TEST(HeadlessBackendTest, SleepAndWaitAdvanceTheClock) {
   // The clock wraps at 2^32 ms like the system's.
   b->SleepMs(0xFFFFFFFFu);
   EXPECT_EQ(b->Milliseconds(), 104u);
+}
+
+// The export's progress line counts show time at the show's own frame
+// period and ends where the last frame does: the pause after it, which the
+// video does not hold, is not counted.
+TEST(HeadlessBackendTest, ExportProgressShowsTheTimeOfTheFramesWritten) {
+  const struct {
+    int fps;
+    int frames;
+    uint32_t pause_ms;
+    const char* last_line;
+  } cases[] = {
+      {24, 10, 250, "frame 10  show 0.4 s  speed "},  // 1 / 25 s a frame
+      {99, 50, 250, "frame 50  show 0.5 s  speed "},  // 1 / 100 s a frame
+      {59, 60, 0, "frame 60  show 1.0 s  speed "},    // 1 / 60 s a frame
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fps " << c.fps);
+    TempFolder tmp;
+    HeadlessOptions o;
+    o.export_path = tmp.File("show.mkv");
+    o.progress = true;
+    auto b = MakeHeadlessBackend(o);
+    ASSERT_TRUE(b->OpenWindow(0, 0, 32, 24, true, "t"));
+    b->SetFrameRate(c.fps);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < c.frames; ++i) b->Present(Surface(32, 24));
+    b->SleepMs(c.pause_ms);
+    std::string error;
+    const bool finished = b->FinishOutputs(error);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished) << error;
+    const size_t last = err.rfind('\r');
+    ASSERT_NE(last, std::string::npos) << err;
+    EXPECT_EQ(err.substr(last + 1, std::strlen(c.last_line)), c.last_line) << err;
+  }
 }
 
 TEST(HeadlessBackendTest, KeysFollowTheScriptByFrame) {
@@ -206,8 +243,8 @@ TEST(HeadlessBackendTest, AnOutputLostMidRunIsReported) {
   const Case cases[] = {
       {"frames kept", true, false, false, ""},
       {"sound kept", false, true, false, ""},
-      {"frames lost", true, false, true, "out/frame_000002.png: cannot write the file: No such file or directory"},
-      {"sound lost", false, true, true, "out/a.wav: cannot write the file: No such file or directory"},
+      {"frames lost", true, false, true, "out/frame_000002.png: cannot write the file: no such file"},
+      {"sound lost", false, true, true, "out/a.wav: cannot write the file: no such file"},
       {"both lost", true, true, true, "out/frame_000002.png: "},
   };
   for (const Case& c : cases) {
@@ -403,7 +440,8 @@ TEST(HeadlessDesktopTest, PictureOrColourFromTheCommandLineText) {
       {folder.File("desk.png"), true, ""},
       {"#1020", false, "#RRGGBB"},
       {"#10203G", false, "#RRGGBB"},
-      {folder.File("missing.png"), false, "cannot read"},
+      {folder.File("missing.png"), false, "missing.png: no such file"},
+      {folder.path().string(), false, ": is a folder"},
       {folder.File("not.png"), false, "not a PNG, JPEG or BMP"},
   };
   for (const Case& c : cases) {

@@ -141,7 +141,7 @@ TEST(CompressedBlock, PlayerReadsPlainAndCompressedAppendedBlocks) {
       {"/bin/both", Concat({program, MarkedBlock(888), Junk(9), compressed_tail})},
       {"/bin/raw_then_damaged", Concat({program, MarkedBlock(888), Junk(9), damaged_tail})},
   };
-  const ReadFileFunction read = [&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+  const ReadFileFunction read = [&](const std::string& path, std::string&) -> std::optional<std::vector<uint8_t>> {
     const auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return it->second;

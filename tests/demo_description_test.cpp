@@ -268,9 +268,12 @@ TEST(DemoDescriptionLoad, SourceOrderFileThenAppendedThenBuiltin) {
       {"/bin/kalv+", player_appended},
       {"nomagic.bin", Junk(10)},
   };
-  const ReadFileFunction read = [&](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+  const ReadFileFunction read = [&](const std::string& path, std::string& problem) -> std::optional<std::vector<uint8_t>> {
     const auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
+    if (it == files.end()) {
+      problem = "no such file";
+      return std::nullopt;
+    }
     return it->second;
   };
   struct Case {
@@ -290,7 +293,7 @@ TEST(DemoDescriptionLoad, SourceOrderFileThenAppendedThenBuiltin) {
       // A number switch's number is never the file, whatever it looks like.
       {{"-K", "intro.bin"}, "/bin/kalv+", DemoSource::Appended, 444, nullptr},
       {{"/bin/kalv+"}, "/bin/kalv", DemoSource::File, 444, nullptr},
-      {{"missing.bin"}, "/bin/kalv+", DemoSource::File, 0, "missing.bin: cannot be read"},
+      {{"missing.bin"}, "/bin/kalv+", DemoSource::File, 0, "missing.bin: no such file"},
       {{"nomagic.bin"}, "/bin/kalv+", DemoSource::File, 0, "nomagic.bin: no demo description"},
   };
   for (const Case& c : cases) {

@@ -189,7 +189,8 @@ TEST_F(PlayerTest, BadInputEndsWithOneLineAndCodeTwo) {
   const struct {
     std::string args, fragment;
   } cases[] = {
-      {(dir / "missing.kalv").string(), "cannot be read"},
+      {(dir / "missing.kalv").string(), "missing.kalv: no such file"},
+      {dir.string(), dir.string() + ": is a folder"},
       {(dir / "nomagic.bin").string(), "nomagic.bin"},
       {(dir / "cut.bin").string(), "cut"},
       {"--frames=abc", "--frames"},
@@ -229,8 +230,8 @@ TEST_F(PlayerTest, OutputsTheDiskRefusesFailWithOneLine) {
   const struct {
     std::string option, named;
   } cases[] = {
-      {"--wav=" + (out / "a.wav").string(), (out / "a.wav").string() + ": cannot write the file: File too large"},
-      {"--png=" + out.string(), (out / "frame_000000.png").string() + ": cannot write the file: File too large"},
+      {"--wav=" + (out / "a.wav").string(), (out / "a.wav").string() + ": cannot write the file: file too large"},
+      {"--png=" + out.string(), (out / "frame_000000.png").string() + ": cannot write the file: file too large"},
       {"--export=" + (out / "a.mp4").string(), (out / "a.mp4").string() + ": "},
   };
   for (const auto& c : cases) {
@@ -339,7 +340,7 @@ TEST_F(PlayerTest, ADesktopImageThatCannotBeUsedIsRefusedWithOrWithoutADisplay) 
   } cases[] = {
       {(dir / "good.png").string(), 0, ""},
       {"#102030", 0, ""},
-      {(dir / "missing.png").string(), 2, "kalv: --desktop-image: cannot read " + (dir / "missing.png").string() + "\n"},
+      {(dir / "missing.png").string(), 2, "kalv: --desktop-image: " + (dir / "missing.png").string() + ": no such file\n"},
       {(dir / "bad.png").string(), 2,
        "kalv: --desktop-image: " + (dir / "bad.png").string() + " is not a PNG, JPEG or BMP picture: not a PNG, JPEG or BMP image\n"},
       {"#12", 2, "kalv: --desktop-image: a colour is written #RRGGBB, not #12\n"},
@@ -472,8 +473,8 @@ TEST_F(PlayerTest, PlaySidRefusesWhatItCannotPlayInOneLine) {
   };
   const Case cases[] = {
       {"--play-sid=" + (dir / "text.sid").string() + " --wav=x.wav", "text.sid: not a PSID tune"},
-      {"--play-sid=" + (dir / "missing.sid").string() + " --wav=x.wav", "missing.sid: cannot be read"},
-      {"--play-sid=" + dir.string() + " --wav=x.wav", ": cannot be read"},
+      {"--play-sid=" + (dir / "missing.sid").string() + " --wav=x.wav", "missing.sid: no such file"},
+      {"--play-sid=" + dir.string() + " --wav=x.wav", dir.string() + ": is a folder"},
       {"--play-sid=" + kIntroTune + " --song=2 --wav=x.wav", "--song=2: " + kIntroTune + " has 1 song"},
       {"--play-sid=" + kIntroTune + " --song=0", "bad value '0' for --song"},
       {"--play-sid=" + kIntroTune + " --headless", "give --wav=FILE"},
@@ -510,6 +511,68 @@ TEST_F(PlayerTest, PlaySidTracesSidWritesAndInstructions) {
   EXPECT_NE(cpu.err.find("cpu: 1000  A2 10     LDX #$10"), std::string::npos) << cpu.err.substr(0, 400);
   EXPECT_NE(cpu.err.find("cpu: 104A  60        RTS"), std::string::npos) << "the play routine";
   EXPECT_EQ(cpu.err.find("sid:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// True when the machine could open something on its own, without a display
+// variable or a session: a DRM device (SDL's console video) or a sound card
+// the kernel lists. The cases below assume neither.
+bool MachineHasDevices() {
+  if (fs::exists("/dev/dri")) return true;
+  const std::string cards = ReadText("/proc/asound/cards");
+  return !cards.empty() && cards.find("no soundcards") == std::string::npos;
+}
+
+// An X display name with no server behind it.
+std::string AbsentDisplay() {
+  int n = 99;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  return ":" + std::to_string(n);
+}
+
+// What the player writes on stderr, run in a chosen environment (nothing
+// of the test's own): one line of its own where something is missing,
+// nothing of the libraries it uses.
+TEST_F(PlayerTest, WithoutADisplayStderrHoldsOnlyThePlayersOwnLines) {
+  if (MachineHasDevices()) GTEST_SKIP() << "this machine has a DRM device or a sound card";
+  const std::string d = dir.string();
+  const std::string absent = AbsentDisplay();
+  const struct {
+    std::string env, args, err;
+    int exit_code;
+  } cases[] = {
+      // No display: the settings and a limited show run headless, saying so.
+      {"", "--dump-settings", "kalv: no display available, running headless\n", 0},
+      {"DISPLAY=" + absent, "--frames=2 --png=" + d + "/f", "kalv: no display available, running headless\n", 0},
+      {"XDG_RUNTIME_DIR=" + d, "--dump-settings", "kalv: no display available, running headless\n", 0},
+      // A window asked for by name is not replaced by a headless run.
+      {"DISPLAY=" + absent, "--window --frames=2", "kalv: --window: the display " + absent + " cannot be opened\n", 1},
+      {"", "--window --frames=2 --png=" + d + "/f", "kalv: --window: no display (DISPLAY is not set)\n", 1},
+      // Headless by choice: nothing at all.
+      {"", "--headless --frames=2 --png=" + d + "/f", "", 0},
+      {"DISPLAY=" + absent, "--window --headless --frames=2 --png=" + d + "/f", "", 0},
+      // The tune player without a sound card.
+      {"", "--play-sid=" + kIntroTune, "kalv: no sound card: give --wav=FILE to render the tune\n", 2},
+      // Files that cannot be read say why.
+      {"", d + "/missing.kalv", "kalv: " + d + "/missing.kalv: no such file\n", 2},
+      {"", d, "kalv: " + d + ": is a folder\n", 2},
+      {"", "--headless --frames=1 --desktop-image=" + d + "/missing.png",
+       "kalv: --desktop-image: " + d + "/missing.png: no such file\n", 2},
+      {"", "--play-sid=" + d + "/missing.sid --wav=" + d + "/x.wav", "kalv: " + d + "/missing.sid: no such file\n", 2},
+  };
+  for (const auto& c : cases) {
+    // Only HOME, TMPDIR and the case's own variables are set. The leak
+    // check is off: SDL's look for an X display starts D-Bus, which keeps
+    // memory to the end (a build with the sanitizers would report it).
+    const RunResult r = Run(c.args, "env -i HOME=" + d + " TMPDIR=" + d + " ASAN_OPTIONS=detect_leaks=0 " + c.env);
+    EXPECT_EQ(r.err, c.err) << c.env << " " << c.args;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.env << " " << c.args;
+  }
 }
 
 }  // namespace

@@ -171,9 +171,9 @@ TEST_F(ScreenshotFolderTest, AShotThatCannotBeSavedIsSaidInOneLineAndTraced) {
   };
   const std::string path = (dir / "gone" / "KALV_Shot000101000000.BMP").string();
   EXPECT_EQ(text(out), "");
-  EXPECT_EQ(text(err), "kalv: cannot save screenshot " + path + ": No such file or directory\n");
+  EXPECT_EQ(text(err), "kalv: cannot save screenshot " + path + ": no such file\n");
   EXPECT_EQ(text(trace), "[0] screenshot: grabbed 4 x 3, saving " + path + " (folder from --shots)\n"
-                         "[0] screenshot: not saved: No such file or directory\n");
+                         "[0] screenshot: not saved: no such file\n");
   EXPECT_TRUE(e->platform.sprites.empty());
 }
 
