@@ -126,6 +126,14 @@ class Backend {
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;
 
+  // Fast-forward (a restarted show catching up with a show time): Present
+  // shows and writes nothing and does not wait, while the clock still moves
+  // a frame period per frame and sleeps pass at once.
+  virtual void SetFastForward(bool on) { (void)on; }
+  // A new show begins in the same display: frame numbers (frame files, key
+  // script) count from 0 again.
+  virtual void RestartFrameNumbers() {}
+
   // What must still be done when the display is lost mid-show (the window
   // system's connection broke): called once, from inside the window system's
   // library on the thread that found it, with nothing of the display usable

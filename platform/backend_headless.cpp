@@ -8,7 +8,8 @@
 //   add the time asked for. A loop that waits on Milliseconds() therefore
 //   always ends. The date and time (WallClock) is 1 January 2000, 00:00:00
 //   local time plus that clock.
-// - Frames: the frame number is the count of Present calls so far. Frame k
+// - Frames: the frame number is the count of Present calls so far (since
+//   RestartFrameNumbers, which a restarted show calls). Frame k
 //   (from 0) is written as png_dir/frame_%06d.png when k is a multiple of
 //   png_every.
 // - Keys: the key script says which scan codes are held on which frame
@@ -23,6 +24,7 @@
 // - Overlay: while an overlay window is open, each written frame shows the
 //   part of the desktop that holds the window and the overlay, with the
 //   frame in its window and the overlay over it (see overlay_composite.h).
+// - Fast-forward: Present moves the clock and the frame number only.
 // - Interrupts: with end_on_interrupt, SIGINT, SIGTERM and SIGHUP make
 //   CloseRequested and InterruptRequested true, so the show ends after the
 //   current frame, without its fade-out, and every file is finished.
@@ -257,6 +259,11 @@ class HeadlessBackend final : public Backend {
   void ShowWindow() override {}
 
   void Present(const Surface& back_buffer) override {
+    if (fast_forward_) {
+      ++frame_;
+      AdvanceClock(PresentMicros());
+      return;
+    }
     const bool writes_png = !options_.png_dir.empty() && failure_.empty() &&
                             frame_ % static_cast<uint64_t>(options_.png_every) == 0;
     Surface composed;
@@ -269,9 +276,11 @@ class HeadlessBackend final : public Backend {
     if (video_) video_->AddFrame(shown, clock_.load(), FramePeriodMicros(fps_));
     ++frame_;
     shown_until_us_ = clock_.load() + FramePeriodMicros(fps_);
-    AdvanceClock(FramePeriodMicros(fps_) + uint64_t{options_.frame_cost_ms} * 1000);
+    AdvanceClock(PresentMicros());
     if (options_.progress) ShowProgress(false);
   }
+  void SetFastForward(bool on) override { fast_forward_ = on; }
+  void RestartFrameNumbers() override { frame_ = 0; }
   void SetFrameRate(int fps) override {
     fps_ = fps <= 0 ? kDefaultFrameRate : std::min(fps, kMaxFrameRate);
   }
@@ -323,6 +332,9 @@ class HeadlessBackend final : public Backend {
   }
 
  private:
+  // How far one Present moves the clock: a frame period and the frame cost.
+  uint64_t PresentMicros() const { return FramePeriodMicros(fps_) + uint64_t{options_.frame_cost_ms} * 1000; }
+
   void AdvanceClock(uint64_t micros) {
     clock_.fetch_add(micros);
     for (auto& device : audio_) device->Advance();
@@ -398,6 +410,7 @@ class HeadlessBackend final : public Backend {
   std::atomic<uint64_t> clock_{0};
   uint64_t shown_until_us_ = 0;  // where the last frame presented ends in the video
   uint64_t frame_ = 0;
+  bool fast_forward_ = false;
   int fps_ = kDefaultFrameRate;
   int width_ = 0, height_ = 0;
   std::unique_ptr<VideoExport> video_;  // declared before the devices that feed it

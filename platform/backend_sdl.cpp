@@ -248,6 +248,14 @@ class SdlBackend final : public Backend {
   }
 
   bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) override {
+    // A window still open (a show restarted by the live preview) is kept,
+    // where the viewer put it, and given the new show's size and title.
+    if (window_ && !full_screen_ && w > 0 && h > 0) {
+      SDL_SetWindowTitle(window_, title.c_str());
+      SDL_SetWindowSize(window_, w, h);
+      pacer_.Restart();
+      return true;
+    }
     CloseDisplay();
     if (w <= 0 || h <= 0) return false;
     window_pixels_ = int64_t{w} * h;
@@ -374,6 +382,10 @@ class SdlBackend final : public Backend {
   }
 
   void Present(const Surface& back_buffer) override {
+    if (fast_forward_) {
+      skipped_micros_ += 1000000 / (static_cast<uint64_t>(fps_) + 1);
+      return;
+    }
     if (full_screen_) {
       Show(back_buffer);
       pacer_.Wait(fps_);
@@ -385,6 +397,10 @@ class SdlBackend final : public Backend {
   }
 
   void SetFrameRate(int fps) override { fps_ = fps <= 0 ? kDefaultFrameRate : fps; }
+  void SetFastForward(bool on) override {
+    fast_forward_ = on;
+    if (!on) pacer_.Restart();
+  }
 
   int PollWindowEvent() override {
     if (events_.empty()) DispatchEvents();
@@ -477,8 +493,15 @@ class SdlBackend final : public Backend {
     }
   }
 
-  uint32_t Milliseconds() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
-  void SleepMs(uint32_t ms) override { SDL_Delay(ms); }
+  // Fast-forwarded frames and sleeps move the clock without taking time.
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(SDL_GetTicks64() + skipped_micros_ / 1000); }
+  void SleepMs(uint32_t ms) override {
+    if (fast_forward_) {
+      skipped_micros_ += uint64_t{ms} * 1000;
+      return;
+    }
+    SDL_Delay(ms);
+  }
 
   AudioDevice* OpenAudio() override {
     for (auto& device : audio_) {
@@ -633,6 +656,8 @@ class SdlBackend final : public Backend {
   bool audio_initialised_ = false;
   int fps_ = kDefaultFrameRate;
   FramePacer pacer_;
+  bool fast_forward_ = false;
+  uint64_t skipped_micros_ = 0;
   std::deque<int> events_;
   std::vector<std::unique_ptr<SdlAudio>> audio_;
 };

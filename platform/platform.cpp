@@ -150,6 +150,14 @@ void SetFrameRate(Platform& p, int fps) {
   if (p.backend) p.backend->SetFrameRate(fps);
 }
 
+void SetFastForward(Platform& p, bool on) {
+  if (p.backend) p.backend->SetFastForward(on);
+}
+
+void RestartFrameNumbers(Platform& p) {
+  if (p.backend) p.backend->RestartFrameNumbers();
+}
+
 int PollWindowEvent(Platform& p) { return p.backend ? p.backend->PollWindowEvent() : 0; }
 int WaitWindowEvent(Platform& p, int timeout_ms) { return p.backend ? p.backend->WaitWindowEvent(timeout_ms) : 0; }
 void ShowDisplayWindow(Platform& p) {

@@ -97,6 +97,9 @@ bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, con
 void CloseDisplay(Platform& p);
 void Present(Platform& p);
 void SetFrameRate(Platform& p, int fps);
+// See Backend::SetFastForward and Backend::RestartFrameNumbers.
+void SetFastForward(Platform& p, bool on);
+void RestartFrameNumbers(Platform& p);
 int PollWindowEvent(Platform& p);
 int WaitWindowEvent(Platform& p, int timeout_ms);
 void ShowDisplayWindow(Platform& p);

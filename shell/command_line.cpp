@@ -162,6 +162,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   if (name == "dump-settings") return flag(o.dump_settings);
   if (name == "info") return flag(o.info);
   if (name == "allow-plugin") return flag(o.allow_plugin);
+  if (name == "watch") return flag(o.watch);
   if (name == "version") return flag(o.version);
   if (name == "help") return flag(o.help);
   if (name == "fullscreen") return flag(o.fullscreen);
@@ -187,6 +188,13 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
     double s = 0;
     if (!ParseWhole(value, s) || !std::isfinite(s) || s < 0) return bad_value("seconds >= 0");
     o.seconds = s;
+    return {};
+  }
+  if (name == "from") {
+    if (auto e = need_value("--from=SECONDS"); !e.empty()) return e;
+    double s = 0;
+    if (!ParseWhole(value, s) || !std::isfinite(s) || s < 0 || s > 86400) return bad_value("seconds 0-86400");
+    o.from_seconds = s;
     return {};
   }
   if (name == "png-every") {
@@ -283,6 +291,7 @@ RunOptionsResult ParseRunOptions(const std::vector<std::string>& params) {
     r.error = ApplyOption(p, r.options);
     if (!r.ok()) return r;
   }
+  if (r.options.from_seconds && !r.options.watch) r.error = "--from=SECONDS is for --watch";
   return r;
 }
 
@@ -344,6 +353,15 @@ std::string HelpText() {
          "  --info              describe the demo description (where it was found and\n"
          "                      whether compressed, title, display, layers, slots in\n"
          "                      use, timeline) and end\n"
+         "  --watch             live preview: DEMO-FILE is a manifest, packed by the\n"
+         "                      kalv-pack beside kalv and played; when it or a file it\n"
+         "                      names changes, it is packed again and the show restarts\n"
+         "                      in the same window. A packing error is printed as one\n"
+         "                      line and the last good show plays on. Headless, frames\n"
+         "                      are numbered from each show's start, so --png files are\n"
+         "                      rewritten, and --frames/--seconds count all shows\n"
+         "  --from=SECONDS      with --watch, every show starts at that show time\n"
+         "                      (the frames before it are run, not shown)\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
 }

@@ -75,6 +75,8 @@ struct RunOptions {
   bool window = false;                  // --window: a window of the description's size
   std::string scale = "fit";            // --scale=fit|integer|stretch: how a window shows the screen
   bool allow_plugin = false;            // --allow-plugin: load the description's plugin module
+  bool watch = false;                   // --watch: DEMO-FILE is a manifest, packed again on changes
+  std::optional<double> from_seconds;   // --from=S: with --watch, each show starts at show time S
   bool version = false;                 // --version
   bool help = false;                    // --help
 };

@@ -11,6 +11,7 @@
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
+#include "shell/live_preview.h"
 #include "shell/sound_output.h"
 #include "shell/temp_folder.h"
 #include "shell/version.h"
@@ -27,6 +28,8 @@ std::string CheckOutputs(const RunOptions& o) {
   if (!o.wav_file.empty() && !FileCreatable(o.wav_file)) return "--wav: cannot write " + o.wav_file;
   return {};
 }
+
+}  // namespace
 
 // Null with a line in `error` and the exit code in `code` when the run
 // cannot go on.
@@ -92,6 +95,8 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
   return MakeHeadlessBackend(h);
 }
 
+namespace {
+
 // A show ends by itself when it is limited, when its sequence script may
 // quit, or when the key script holds the exit key at some frame.
 bool ShowEndsByItself(const Engine& e) {
@@ -148,8 +153,8 @@ void OpenExitDocument(Engine& e) {
 }
 
 // The frame loop's tail: release what the show holds and open the exit
-// document.
-void RunTail(Engine& e) {
+// document; a show followed by another in the same display keeps it open.
+void RunTail(Engine& e, bool keep_display) {
   Platform& p = e.platform;
   UnloadPlayer(e, e.music);
   CloseSoundOutput(e);
@@ -157,6 +162,10 @@ void RunTail(Engine& e) {
   FreeAllSprites(p);
   p.quads.clear();
   p.images.clear();
+  if (keep_display) {
+    CloseOverlayWindow(p);
+    return;
+  }
   CloseDisplay(p);
   OpenExitDocument(e);
 }
@@ -194,6 +203,7 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     return 0;
   }
   if (!parsed.options.play_sid.empty()) return PlayTuneFile(TunePlayRequestOf(parsed.options), out, err);
+  if (parsed.options.watch) return RunLivePreview(params, parsed.options, out, err);
   DemoLoadResult loaded =
       LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin,
                           [](const std::string& path, std::string& problem) {
@@ -210,14 +220,39 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
   return RunShow(params, parsed.options, std::move(loaded.demo), out, err);
 }
 
-int RunShow(const std::vector<std::string>& params, const RunOptions& options, DemoDescription demo, std::FILE* out,
-            std::FILE* err) {
+std::unique_ptr<Engine> NewShowEngine(const RunOptions& options, DemoDescription demo, std::FILE* out,
+                                      std::FILE* err) {
   auto e = std::make_unique<Engine>();
   e->options = options;
   e->out = out;
   e->err = err;
   e->trace.kinds = options.trace;
   e->demo = std::move(demo);
+  return e;
+}
+
+void ApplyCommandLine(Engine& e, const std::vector<std::string>& params) {
+  ApplySwitches(e.demo, params);
+  if (e.options.fullscreen) ApplySwitches(e.demo, {"-S"});
+  if (e.options.window) e.demo.WriteInt(setting::DisplayMode, 0);
+}
+
+int CheckShowCanRun(const Engine& e, const Backend& backend, std::FILE* err) {
+  const bool writes_files = !e.options.png_dir.empty() || !e.options.wav_file.empty() || !e.options.export_file.empty();
+  if (std::string(backend.Name()) == "headless" && !writes_files && !e.options.dump_settings && !ShowEndsByItself(e)) {
+    std::fprintf(err, "kalv: no display and nothing to write: give --png, --wav or --export, and --seconds or --frames\n");
+    return 1;
+  }
+  if (!e.options.export_file.empty() && !e.options.dump_settings && !ShowEndsByItself(e)) {
+    std::fprintf(err, "kalv: --export: the show never ends by itself; give --seconds=S or --frames=N\n");
+    return 2;
+  }
+  return -1;
+}
+
+int RunShow(const std::vector<std::string>& params, const RunOptions& options, DemoDescription demo, std::FILE* out,
+            std::FILE* err) {
+  std::unique_ptr<Engine> e = NewShowEngine(options, std::move(demo), out, err);
   std::string error;
   int code = 0;
   std::unique_ptr<Backend> backend = ChooseBackend(e->options, e->trace, err, error, code);
@@ -225,21 +260,16 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
     std::fprintf(err, "kalv: %s\n", error.c_str());
     return code;
   }
-  ApplySwitches(e->demo, params);
-  if (e->options.fullscreen) ApplySwitches(e->demo, {"-S"});
-  if (e->options.window) e->demo.WriteInt(setting::DisplayMode, 0);
-  const bool writes_files = !e->options.png_dir.empty() || !e->options.wav_file.empty() || !e->options.export_file.empty();
-  if (std::string(backend->Name()) == "headless" && !writes_files && !e->options.dump_settings && !ShowEndsByItself(*e)) {
-    std::fprintf(err, "kalv: no display and nothing to write: give --png, --wav or --export, and --seconds or --frames\n");
-    return 1;
-  }
-  if (!e->options.export_file.empty() && !e->options.dump_settings && !ShowEndsByItself(*e)) {
-    std::fprintf(err, "kalv: --export: the show never ends by itself; give --seconds=S or --frames=N\n");
-    return 2;
-  }
+  ApplyCommandLine(*e, params);
+  if (const int refused = CheckShowCanRun(*e, *backend, err); refused >= 0) return refused;
+  return PlayShow(*e, backend, err, nullptr);
+}
+
+int PlayShow(Engine& engine, std::unique_ptr<Backend>& backend, std::FILE* err, const ShowRun* run) {
+  Engine* e = &engine;
+  std::string error;
   // Start-up: platform, initialisation, the show.
-  Engine* engine = e.get();
-  backend->SetDisplayLostHandler([engine] { CleanUpAfterShow(*engine); });
+  backend->SetDisplayLostHandler([e] { CleanUpAfterShow(*e); });
   InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
   const bool initialised = InitialiseEngine(*e);
   if (!initialised && e->setup_closed) {
@@ -259,18 +289,29 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   }
   if (e->options.dump_settings) {
     // Only the settings: no plugin, exit document or temporary folder.
-    std::fputs(DumpSettings(e->settings).c_str(), out);
+    std::fputs(DumpSettings(e->settings).c_str(), e->out);
     CloseDisplay(e->platform);
     ShutdownPlatform(e->platform);
     return 0;
   }
   // A show ended while it was being prepared never starts.
+  bool next_show = false;
   if (PrepareEffects(*e)) {
     SetLimits(*e);
-    RunFrameLoop(*e);
+    if (run) {
+      next_show = run->frames(*e);
+    } else {
+      RunFrameLoop(*e);
+    }
   }
-  RunTail(*e);
+  RunTail(*e, next_show);
   CleanUpAfterShow(*e);
+  if (next_show) {
+    // The display stays open for the show that follows; this engine goes.
+    backend = std::move(e->platform.backend);
+    backend->SetDisplayLostHandler([] {});
+    return 0;
+  }
   SleepMs(e->platform, 250);
   const bool finished = FinishOutputs(e->platform, error);
   ShutdownPlatform(e->platform);

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
+#include "shell/trace.h"
 
 namespace kalv {
 
@@ -23,5 +26,34 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
 // the switches in `params` applied to `demo`, then the show.
 int RunShow(const std::vector<std::string>& params, const RunOptions& options, DemoDescription demo, std::FILE* out,
             std::FILE* err);
+
+// The pieces of RunShow, for a run that plays one show after another in the
+// same display (the live preview).
+class Backend;
+struct Engine;
+// The window (or, without a display, the headless backend) the options ask
+// for; null with one line in `error` and the exit code in `code` when it
+// cannot be made. `trace` must outlive it.
+std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, std::FILE* err, std::string& error,
+                                       int& code);
+std::unique_ptr<Engine> NewShowEngine(const RunOptions& options, DemoDescription demo, std::FILE* out,
+                                      std::FILE* err);
+// The switches of `params`, --fullscreen and --window written into the demo.
+void ApplyCommandLine(Engine& e, const std::vector<std::string>& params);
+// The exit code of a show that cannot run on `backend` (with one line on
+// `err`), or -1.
+int CheckShowCanRun(const Engine& e, const Backend& backend, std::FILE* err);
+
+// How PlayShow runs the frames: `frames` runs them after the set-up and says
+// whether another show follows in the same display.
+struct ShowRun {
+  std::function<bool(Engine&)> frames;
+};
+
+// Plays the show of `e` on `backend`: initialisation, the frames (the frame
+// loop, or `run`), the shutdown. When `run` says another show follows, the
+// display stays open and `backend` is handed back; otherwise it is closed
+// and gone. Returns the exit code.
+int PlayShow(Engine& e, std::unique_ptr<Backend>& backend, std::FILE* err, const ShowRun* run);
 
 }  // namespace kalv

@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "       kalv-pack --field-tables                  print the parameter blocks' field tables\n"
     "       --lenient                                 pack values outside their field's range\n"
     "                                                 with a warning instead of an error\n"
+    "       --list-inputs                             print the files packing read (the manifest\n"
+    "                                                 first), one a line, also when it fails\n"
     "       kalv-pack --help | --version\n"
     "\n"
     "A manifest is at most 1 MiB; the files it names are relative to its folder.\n"
@@ -50,6 +52,7 @@ struct Options {
   std::string dump_input, dump_dir;
   bool dump = false;
   bool lenient = false;
+  bool list_inputs = false;
 };
 
 Options ParseArguments(const std::vector<std::string_view>& args) {
@@ -64,6 +67,8 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       o.output = value(a);
     } else if (a == "--lenient") {
       o.lenient = true;
+    } else if (a == "--list-inputs") {
+      o.list_inputs = true;
     } else if (a == "--player") {
       o.player = value(a);
     } else if (a == "--dump") {
@@ -87,13 +92,15 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
   }
   if (o.manifest.empty()) FailTool("no manifest given (see kalv-pack --help)");
   if (o.output.empty()) FailTool("no output given: use -o OUT");
+  if (o.list_inputs && o.output == "-") FailTool("--list-inputs and -o - would both write to standard output");
   return o;
 }
 
-void Pack(const Options& o) {
+// `paths_read` receives the files packing reads, as they are opened.
+void Pack(const Options& o, std::vector<std::string>& paths_read) {
   std::vector<FileId> inputs;
   std::vector<ManifestError> warnings;
-  const std::vector<uint8_t> block = PackManifest(o.manifest, &inputs, o.lenient, &warnings);
+  const std::vector<uint8_t> block = PackManifest(o.manifest, &inputs, o.lenient, &warnings, &paths_read);
   for (const ManifestError& w : warnings) {
     std::fprintf(stderr, "kalv-pack: %s:%u: warning: %s\n", OneLine(o.manifest).c_str(), w.line,
                  OneLine(w.reason).c_str());
@@ -125,6 +132,13 @@ int Run(const std::vector<std::string_view>& args) {
     return 0;
   }
   std::string manifest_name;
+  std::vector<std::string> paths_read;
+  bool list_inputs = false;
+  // --list-inputs: the files read, printed whether packing succeeded or not.
+  const auto print_inputs = [&] {
+    if (!list_inputs) return;
+    for (const std::string& path : paths_read) std::printf("%s\n", path.c_str());
+  };
   try {
     if (!args.empty() && args[0] == "new") {
       if (args.size() != 2) FailTool("new takes one folder: kalv-pack new DIR");
@@ -136,13 +150,15 @@ int Run(const std::vector<std::string_view>& args) {
       return 0;
     }
     const Options o = ParseArguments(args);
+    list_inputs = o.list_inputs && !o.dump;
     manifest_name = o.manifest;
     if (o.dump) {
       const size_t files = DumpDemoFile(o.dump_input, o.dump_dir);
       std::printf("wrote %s/manifest.toml and %zu file%s\n", o.dump_dir.c_str(), files, files == 1 ? "" : "s");
     } else {
-      Pack(o);
+      Pack(o, paths_read);
     }
+    print_inputs();
     return 0;
   } catch (const ManifestError& e) {
     const std::string name = OneLine(e.file.empty() ? manifest_name : e.file), reason = OneLine(e.reason);
@@ -156,6 +172,7 @@ int Run(const std::vector<std::string_view>& args) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kalv-pack: %s\n", OneLine(e.what()).c_str());
   }
+  print_inputs();
   return 1;
 }
 

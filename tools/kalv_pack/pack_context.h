@@ -30,6 +30,9 @@ struct PackContext {
   // Every file read while packing, when the caller wants to know (it must
   // not write its output over one of them).
   std::vector<FileId>* files_read = nullptr;
+  // The names of those files as opened, when the caller wants them (a live
+  // preview watches them for changes).
+  std::vector<std::string>* paths_read = nullptr;
 };
 
 // Largest file kalv-pack reads as a resource.

@@ -59,6 +59,8 @@ std::vector<uint8_t> ReadNamedFile(const PackContext& ctx, const toml::node& nam
   const std::string name = ExpectString(name_node, "file");
   if (name.empty()) Fail(name_node, "file name is empty");
   const std::filesystem::path path = ctx.base_folder / std::filesystem::path(name);
+  // Named before it is read: a file that cannot be read yet is watched too.
+  if (ctx.paths_read) ctx.paths_read->push_back(path.string());
   FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
   if (!read.ok) Fail(name_node, "cannot read " + name + ": " + read.error);
   if (ctx.files_read) ctx.files_read->push_back(read.id);
@@ -66,21 +68,23 @@ std::vector<uint8_t> ReadNamedFile(const PackContext& ctx, const toml::node& nam
 }
 
 std::vector<uint8_t> PackManifest(const std::string& manifest_path, std::vector<FileId>* files_read, bool lenient,
-                                  std::vector<ManifestError>* warnings) {
+                                  std::vector<ManifestError>* warnings, std::vector<std::string>* paths_read) {
+  if (paths_read) paths_read->push_back(manifest_path);
   FileRead read = ReadFileBytes(manifest_path, kMaxManifestFile);
   if (!read.ok) FailTool("cannot read " + manifest_path + ": " + read.error);
   if (files_read) files_read->push_back(read.id);
   const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
-  return PackManifestText(text, manifest_path, files_read, lenient, warnings);
+  return PackManifestText(text, manifest_path, files_read, lenient, warnings, paths_read);
 }
 
 std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path,
                                       std::vector<FileId>* files_read, bool lenient,
-                                      std::vector<ManifestError>* warnings) {
+                                      std::vector<ManifestError>* warnings, std::vector<std::string>* paths_read) {
   const toml::table root = ParseManifest(text, manifest_path);
 
   PackContext ctx;
   ctx.files_read = files_read;
+  ctx.paths_read = paths_read;
   ctx.lenient = lenient;
   ctx.base_folder = std::filesystem::path(manifest_path).parent_path();
   ctx.block.assign(kDemoBlockSize, 0);

@@ -18,13 +18,17 @@ namespace kalv::pack {
 // When `files_read` is given, every file read (the manifest included) is
 // added to it. With `lenient`, values outside their range are packed and
 // reported in `warnings` (when given) instead of stopping the run.
+// `paths_read` (when given) receives the name of each file as it is about to
+// be opened, so after a failure it still holds every file that took part.
 std::vector<uint8_t> PackManifest(const std::string& manifest_path, std::vector<FileId>* files_read = nullptr,
-                                  bool lenient = false, std::vector<ManifestError>* warnings = nullptr);
+                                  bool lenient = false, std::vector<ManifestError>* warnings = nullptr,
+                                  std::vector<std::string>* paths_read = nullptr);
 
 // The same for manifest text already in memory; `manifest_path` names it in
 // errors and gives the folder that file names are relative to.
 std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& manifest_path,
                                       std::vector<FileId>* files_read = nullptr, bool lenient = false,
-                                      std::vector<ManifestError>* warnings = nullptr);
+                                      std::vector<ManifestError>* warnings = nullptr,
+                                      std::vector<std::string>* paths_read = nullptr);
 
 }  // namespace kalv::pack
