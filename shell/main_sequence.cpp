@@ -11,7 +11,6 @@
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
-#include "shell/live_preview.h"
 #include "shell/sound_output.h"
 #include "shell/temp_folder.h"
 #include "shell/version.h"
@@ -203,7 +202,6 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
     return 0;
   }
   if (!parsed.options.play_sid.empty()) return PlayTuneFile(TunePlayRequestOf(parsed.options), out, err);
-  if (parsed.options.watch) return RunLivePreview(params, parsed.options, out, err);
   DemoLoadResult loaded =
       LoadDemoDescription(DemoFileParameter(params), EngineExecutablePath(), builtin,
                           [](const std::string& path, std::string& problem) {
