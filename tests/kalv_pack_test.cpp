@@ -1056,6 +1056,40 @@ struct CommandCase {
   const char* err_fragment;
 };
 
+// --list-inputs: what the live preview watches. Each file as it is opened,
+// the manifest first; after a failure the files up to the one that failed.
+TEST_F(KalvPackTest, ListInputsNamesTheFilesReadAlsoWhenPackingFails) {
+  WriteBytes(dir_ / "splash.bmp", NoisePicture());
+  WriteText(dir_ / "page.txt", "HELLO");
+  const std::string splash = "[slots.SplashImage]\nfile = \"splash.bmp\"\n";
+  const std::string page = "[slots.Layer13Text]\nfile = \"page.txt\"\n";
+  const std::string m = (dir_ / "m.toml").string(), out = (dir_ / "m.bin").string();
+  struct Case {
+    const char* what;
+    std::string manifest;
+    int exit_code;
+    std::vector<std::string> listed;  // after the manifest, relative to its folder
+  };
+  const Case cases[] = {
+      {"two files", splash + page, 0, {"splash.bmp", "page.txt"}},
+      {"no files", "[settings]\nWidth = 320\n", 0, {}},
+      {"a missing file", splash + "[slots.Layer13Text]\nfile = \"absent.txt\"\n", 1, {"splash.bmp", "absent.txt"}},
+      {"a manifest that does not parse", "[settings\n", 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(m, c.manifest);
+    const RunResult r = Run({m, "-o", out, "--list-inputs"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    std::string expected = m + "\n";
+    for (const std::string& f : c.listed) expected += (dir_ / f).string() + "\n";
+    EXPECT_EQ(r.out, expected);
+  }
+  const RunResult to_stdout = Run({m, "-o", "-", "--list-inputs"});
+  EXPECT_EQ(to_stdout.exit_code, 1);
+  EXPECT_EQ(to_stdout.err, "kalv-pack: --list-inputs and -o - would both write to standard output\n");
+}
+
 TEST_F(KalvPackTest, CommandLine) {
   WriteText(dir_ / "small.bin", "no block here");
   const std::string small = (dir_ / "small.bin").string();
