@@ -1,5 +1,6 @@
 #include "shell/live_preview.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,9 @@ struct Preview {
   bool packing = false;
   uint64_t next_poll = 0;
   std::vector<uint8_t> next_block;  // a good packing waiting for its show
+  // What the first show's setup dialog chose (display mode, width, height),
+  // kept for the shows after it.
+  std::optional<std::array<int32_t, 3>> display_chosen;
   // All shows together, for --frames and --seconds.
   int64_t frames_shown = 0;
   int64_t ms_shown = 0;
@@ -117,7 +121,7 @@ int RunLivePreview(const std::vector<std::string>& params, const RunOptions& opt
                       "--dump-settings or --info\n");
     return 2;
   }
-  Preview v{options, err, {}, {}, {}, false, 0, {}, 0, 0};
+  Preview v{options, err, {}, {}, {}, false, 0, {}, std::nullopt, 0, 0};
   v.packer.program = PackerBesidePlayer();
   v.packer.manifest = *manifest;
   v.packer.folder = MakePrivateTempFolder("kalv-watch-");
@@ -166,13 +170,26 @@ int RunLivePreview(const std::vector<std::string>& params, const RunOptions& opt
       }
       e->options = show_options;
     } else {
+      // The setup dialog belongs to the first show; a restart goes straight
+      // back into the display it chose.
+      e->demo.WriteInt(setting::SetupDialogOn, 0);
+      if (v.display_chosen) {
+        e->demo.WriteInt(setting::DisplayMode, (*v.display_chosen)[0]);
+        e->demo.WriteInt(setting::Width, (*v.display_chosen)[1]);
+        e->demo.WriteInt(setting::Height, (*v.display_chosen)[2]);
+      }
       std::fprintf(err, "kalv: %s packed again: the show restarts\n", manifest->c_str());
       std::fflush(err);
     }
+    const bool asks_setup = first_show && e->demo.ReadInt(setting::SetupDialogOn) != 0;
     first_show = false;
     backend->RestartFrameNumbers();
     const ShowRun run{[&v](Engine& engine) { return RunPreviewFrames(v, engine); }};
     code = PlayShow(*e, backend, err, &run);
+    if (asks_setup) {
+      v.display_chosen = {e->demo.ReadInt(setting::DisplayMode), e->demo.ReadInt(setting::Width),
+                          e->demo.ReadInt(setting::Height)};
+    }
     if (code != 0 || !backend) break;
     block = std::move(v.next_block);
     code = -1;

@@ -203,6 +203,31 @@ TEST_F(LivePreviewTest, FromStartsEachShowAtItsTime) {
   }
 }
 
+// The setup dialog is answered once: a restarted show opens the display it
+// chose without asking again.
+TEST_F(LivePreviewTest, ARestartKeepsWhatTheSetupDialogChose) {
+  // The screen follows the window, so the frames have the chosen size.
+  const auto manifest = [](uint32_t background) {
+    return "[settings]\nSetupDialogOn = 1\nScreenFollowsWindow = 4\nFadeOn = 0\nBackgroundColour = " +
+           std::to_string(background) + "\n";
+  };
+  WriteFile(dir / "m.toml", manifest(255));
+  Start({(dir / "m.toml").string(), "--watch", "--headless", "--desktop=800x600@60", "--setup=2,windowed",
+         "--png=" + frames.string(), "--frames=100000"});
+  const auto frame_is = [&](Pixel colour) {
+    return [&, colour] {
+      const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(FrameFile(frames, kLaterFrame).string());
+      Surface s;
+      return bytes && DecodeImageBytes(*bytes, s) && s.width == 400 && s.height == 300 && s.At(1, 1) == colour;
+    };
+  };
+  ASSERT_TRUE(WaitFor(frame_is(0xFF0000))) << Err();
+  WriteFile(dir / "m.toml", manifest(0xFF0000));
+  EXPECT_TRUE(WaitFor(frame_is(0x0000FF))) << Err();
+  StopChildProcess(child);  // its standard output is complete once it ended
+  EXPECT_EQ(CountLinesWith(ReadText(dir / "out.txt"), "setup: start"), 1) << ReadText(dir / "out.txt");
+}
+
 TEST_F(LivePreviewTest, RefusesWhatItCannotWatch) {
   WriteFile(dir / "good.toml", Manifest(255));
   WriteFile(dir / "bad.toml", Manifest(255, "Bogus = 1\n"));
