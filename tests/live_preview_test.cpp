@@ -109,9 +109,21 @@ class LivePreviewTest : public ::testing::Test {
     dir = pattern;
     frames = dir / "frames";
     fs::create_directories(frames);
+    // The preview's own temporary folder goes into ours.
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr) saved_tmpdir = tmpdir;
+    ::setenv("TMPDIR", dir.c_str(), 1);
   }
   void TearDown() override {
     StopChildProcess(child);
+    if (saved_tmpdir) {
+      ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    for (const auto& f : fs::directory_iterator(dir)) {
+      EXPECT_FALSE(f.path().filename().string().starts_with("kalv-watch-")) << "left behind: " << f.path();
+    }
     fs::remove_all(dir);
   }
 
@@ -130,6 +142,7 @@ class LivePreviewTest : public ::testing::Test {
   }
 
   ChildProcess child;
+  std::optional<std::string> saved_tmpdir;
 };
 
 constexpr int kCentre = 320, kCorner = 2;

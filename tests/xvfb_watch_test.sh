@@ -27,7 +27,8 @@ wait_for_window() {
 
 manifest "WATCH ONE"
 start_xvfb
-"$build/kalv" --watch "$work/m.toml" -M --window >"$work/out" 2>"$work/err" &
+mkdir -p "$work/tmp"
+TMPDIR=$work/tmp "$build/kalv" --watch "$work/m.toml" -M --window >"$work/out" 2>"$work/err" &
 kalv_pid=$!
 pids+=("$kalv_pid")
 first=$(wait_for_window "WATCH ONE")
@@ -45,4 +46,8 @@ sleep 0.5
 kill -0 "$kalv_pid" 2>/dev/null || fail "the preview ended after a packing error"
 [ "$(window_id "WATCH TWO")" = "$first" ] || fail "the last good show's window is gone"
 kill -TERM "$kalv_pid"
+wait "$kalv_pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM, not 0"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the preview left its temporary folder: $(ls "$work/tmp")"
 echo "ok"
