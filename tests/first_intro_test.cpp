@@ -47,6 +47,7 @@ TEST_F(FirstIntroTest, EveryCommandOfTheTutorialWorks) {
       TutorialScript(page, "--headless --frames=30 --png=" + ShellQuote((dir_ / "played").string()));
   ASSERT_NE(script.find("kalv-pack new myintro"), std::string::npos) << script;
   ASSERT_NE(script.find("--player"), std::string::npos) << script;
+  ASSERT_NE(script.find("kalv --watch manifest.toml"), std::string::npos) << script;
 
   const auto run = RunShell(dir_, script, 300);
   ASSERT_EQ(run.exit_code, 0) << run.err;
