@@ -1,4 +1,5 @@
-// The whole player on a fuzzed demo description, headless, for a few frames.
+// The whole player on a fuzzed demo description, headless, for a few frames,
+// after the show checks of `kalv --check` have read the same block.
 //
 // Input: one byte choosing the base block (bit 0: the built-in intro, else an
 // empty block), one byte of the number of frames (1-8), then records of
@@ -20,6 +21,7 @@
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
 #include "shell/main_sequence.h"
+#include "shell/show_checks.h"
 
 namespace {
 
@@ -82,10 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(block.data() + kalv::slot::PluginModule.offset, 0, kalv::slot::PluginModule.capacity);
   std::memset(block.data() + kalv::slot::ExitDocument.offset, 0, kalv::slot::ExitDocument.capacity);
 
+  kalv::DemoDescription demo{std::move(block)};
+  for (const kalv::ShowFinding& f : kalv::CheckShow(demo)) {
+    if (f.message.empty() || f.message.find('\n') != std::string::npos) std::abort();  // one line each
+  }
+
   static std::FILE* sink = std::fopen("/dev/null", "w");
   const std::vector<std::string> params = {"--headless", "--frames=" + std::to_string(frames)};
   const kalv::RunOptionsResult options = kalv::ParseRunOptions(params);
   if (!options.ok()) std::abort();
-  kalv::RunShow(params, options.options, kalv::DemoDescription{std::move(block)}, sink, sink);
+  kalv::RunShow(params, options.options, std::move(demo), sink, sink);
   return 0;
 }

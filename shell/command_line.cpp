@@ -161,6 +161,7 @@ std::string ApplyOption(std::string_view param, RunOptions& o) {
   if (name == "headless") return flag(o.headless);
   if (name == "dump-settings") return flag(o.dump_settings);
   if (name == "info") return flag(o.info);
+  if (name == "check") return flag(o.check);
   if (name == "allow-plugin") return flag(o.allow_plugin);
   if (name == "watch") return flag(o.watch);
   if (name == "version") return flag(o.version);
@@ -362,6 +363,11 @@ std::string HelpText() {
          "                      rewritten, and --frames/--seconds count all shows\n"
          "  --from=SECONDS      with --watch, every show starts at that show time\n"
          "                      (the frames before it are run, not shown)\n"
+         "  --check             report, one line each on stdout, what the description\n"
+         "                      asks for but cannot show (a layer switched on that\n"
+         "                      nothing shows, a text layer without its character\n"
+         "                      set, a picture at alpha or zoom 0, ...) and end:\n"
+         "                      exit 0 when there is nothing to report, else 1\n"
          "  --version           print the version and exit\n"
          "  --help              print this text and exit\n";
 }

@@ -71,6 +71,7 @@ struct RunOptions {
   std::set<std::string> trace;          // --trace=a,b,c: trace kinds
   bool dump_settings = false;           // --dump-settings
   bool info = false;                    // --info: describe the demo description and end
+  bool check = false;                   // --check: report what the description cannot show, and end
   bool fullscreen = false;              // --fullscreen: as the switch -S
   bool window = false;                  // --window: a window of the description's size
   std::string scale = "fit";            // --scale=fit|integer|stretch: how a window shows the screen

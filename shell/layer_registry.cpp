@@ -32,6 +32,7 @@
 #include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
 #include "music/equalizer.h"
+#include "shell/layer_names.h"
 
 namespace kalv {
 namespace {
@@ -51,31 +52,31 @@ constexpr LayerRow Unbuilt(int32_t id, const char* name, int32_t S::*flag) {
 const std::array<LayerRow, 26>& Rows() {
   static const std::array<LayerRow, 26> rows = [] {
     std::array<LayerRow, 26> t = {
-        Unbuilt(0, "colour-ramp backdrop", &S::Layer0On),
-        Unbuilt(1, "mirrored picture scroller", &S::Layer1On),
-        Unbuilt(2, "raster bars", &S::Layer2On),
-        Unbuilt(3, "starfield", &S::Layer3On),
-        Unbuilt(4, "border strips", &S::Layer4On),
-        Unbuilt(5, "dot shape", &S::Layer5On),
-        Unbuilt(6, "vector object", &S::Layer6On),
-        Unbuilt(7, "walking sprites", &S::Layer7On),
-        Unbuilt(8, "bob object", &S::Layer8On),
-        Unbuilt(9, "logo", &S::Layer9On),
-        Unbuilt(10, "text pages", &S::Layer10On),
-        Unbuilt(11, "wave scroller 1", &S::Layer11On),
-        Unbuilt(12, "wave scroller 2", &S::Layer12On),
-        Unbuilt(13, "text pager", &S::Layer13On),
-        Unbuilt(14, "backdrop", &S::Layer14On),
-        Unbuilt(15, "equalizer", &S::EqualizerOn),
-        Unbuilt(16, "textured shape", &S::Layer16On),
-        Unbuilt(17, "mirror band", &S::Layer17On),
-        Unbuilt(18, "letters on a figure-eight", &S::Layer18On),
-        Unbuilt(19, "bouncing lens", &S::Layer19On),
-        Unbuilt(20, "picture band", &S::Layer20On),
-        Unbuilt(21, "letters on a path", &S::Layer21On),
-        Unbuilt(22, "flying text", &S::Layer22On),
-        Unbuilt(23, "picture objects", &S::Layer23On),
-        Unbuilt(24, "function-key display", &S::FunctionKeysOn),
+        Unbuilt(0, kLayerNames[0].name, &S::Layer0On),
+        Unbuilt(1, kLayerNames[1].name, &S::Layer1On),
+        Unbuilt(2, kLayerNames[2].name, &S::Layer2On),
+        Unbuilt(3, kLayerNames[3].name, &S::Layer3On),
+        Unbuilt(4, kLayerNames[4].name, &S::Layer4On),
+        Unbuilt(5, kLayerNames[5].name, &S::Layer5On),
+        Unbuilt(6, kLayerNames[6].name, &S::Layer6On),
+        Unbuilt(7, kLayerNames[7].name, &S::Layer7On),
+        Unbuilt(8, kLayerNames[8].name, &S::Layer8On),
+        Unbuilt(9, kLayerNames[9].name, &S::Layer9On),
+        Unbuilt(10, kLayerNames[10].name, &S::Layer10On),
+        Unbuilt(11, kLayerNames[11].name, &S::Layer11On),
+        Unbuilt(12, kLayerNames[12].name, &S::Layer12On),
+        Unbuilt(13, kLayerNames[13].name, &S::Layer13On),
+        Unbuilt(14, kLayerNames[14].name, &S::Layer14On),
+        Unbuilt(15, kLayerNames[15].name, &S::EqualizerOn),
+        Unbuilt(16, kLayerNames[16].name, &S::Layer16On),
+        Unbuilt(17, kLayerNames[17].name, &S::Layer17On),
+        Unbuilt(18, kLayerNames[18].name, &S::Layer18On),
+        Unbuilt(19, kLayerNames[19].name, &S::Layer19On),
+        Unbuilt(20, kLayerNames[20].name, &S::Layer20On),
+        Unbuilt(21, kLayerNames[21].name, &S::Layer21On),
+        Unbuilt(22, kLayerNames[22].name, &S::Layer22On),
+        Unbuilt(23, kLayerNames[23].name, &S::Layer23On),
+        Unbuilt(24, kLayerNames[24].name, &S::FunctionKeysOn),
         Unbuilt(kLateEffectRowId, "interference screen", &S::LateEffectOn),
     };
 

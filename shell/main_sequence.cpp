@@ -7,6 +7,7 @@
 #include "platform/system.h"
 #include "platform/video_export.h"
 #include "shell/demo_info.h"
+#include "shell/show_checks.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
@@ -214,6 +215,12 @@ int RunPlayer(const std::vector<std::string>& params, std::span<const uint8_t> b
   if (parsed.options.info) {
     std::fputs((DescribeDemoSource(loaded) + DescribeDemo(loaded.demo)).c_str(), out);
     return 0;
+  }
+  if (parsed.options.check) {
+    const std::string name = loaded.source == DemoSource::Builtin ? "built-in description" : loaded.file;
+    const std::vector<ShowFinding> findings = CheckShow(loaded.demo);
+    for (const ShowFinding& f : findings) std::fprintf(out, "%s: warning: %s\n", name.c_str(), f.message.c_str());
+    return findings.empty() ? 0 : 1;
   }
   return RunShow(params, parsed.options, std::move(loaded.demo), out, err);
 }

@@ -148,8 +148,34 @@ class KalvPackTest : public ::testing::Test {
     WriteText(dir_ / (name + ".toml"), manifest);
     const RunResult r = Run({(dir_ / (name + ".toml")).string(), "-o", (dir_ / (name + ".bin")).string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(WithoutShowWarnings(r.err, dir_ / (name + ".bin")), "");
     return ReadBytes(dir_ / (name + ".bin"));
+  }
+
+  // `err` without the warnings of the show checks on `block` (these
+  // manifests set fields, they are no whole shows), which must stand in the
+  // order kalv --check gives them.
+  std::string WithoutShowWarnings(const std::string& err, const fs::path& block) {
+    const std::string cmd = Quote(std::string(KALV_BINARY_DIR) + "/kalv") + " --check " + Quote(block.string()) + " >" +
+                            Quote((dir_ / ".check").string());
+    std::system(cmd.c_str());
+    std::vector<std::string> reasons;
+    std::istringstream findings(ReadText(dir_ / ".check"));
+    fs::remove(dir_ / ".check");
+    for (std::string line; std::getline(findings, line);) reasons.push_back(line.substr(line.find(": warning: ") + 11));
+    std::string rest;
+    size_t next = 0;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string tail = next < reasons.size() ? ": warning: " + reasons[next] : "";
+      if (!tail.empty() && line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+        ++next;
+      } else {
+        rest += line + "\n";
+      }
+    }
+    EXPECT_EQ(next, reasons.size()) << err;
+    return rest;
   }
 
   fs::path dir_;

@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "                                                 with a warning instead of an error\n"
     "       --list-inputs                             print the files packing read (the manifest\n"
     "                                                 first), one a line, also when it fails\n"
+    "       --strict                                  treat every warning as an error\n"
     "       kalv-pack --help | --version\n"
     "\n"
     "A manifest is at most 1 MiB; the files it names are relative to its folder.\n"
@@ -44,6 +45,13 @@ constexpr const char* kUsage =
     "is written into (-o /dev/null only checks the manifest); folders, block\n"
     "devices and sockets are refused.\n"
     "Errors: one line \"kalv-pack: FILE:LINE: reason\" on stderr, exit code 1.\n"
+    "Warnings: one line \"kalv-pack: FILE:LINE: warning: reason\" each for a show\n"
+    "that cannot show what it asks for (a layer switched on that no timeline entry\n"
+    "or script command shows, an entry that shows a layer that is off, a text layer\n"
+    "without its character set, a picture at alpha, zoom or scale 0, an empty\n"
+    "resource that a layer switched on needs); the output is written and the exit\n"
+    "code is 0. With --strict they are errors: nothing is written, exit code 1.\n"
+    "kalv --check FILE runs the same checks on a packed description.\n"
     "The manifest format is described in docs/manifest.md, the sequence script\n"
     "language in docs/script.md.\n";
 
@@ -53,6 +61,7 @@ struct Options {
   bool dump = false;
   bool lenient = false;
   bool list_inputs = false;
+  bool strict = false;
 };
 
 Options ParseArguments(const std::vector<std::string_view>& args) {
@@ -69,6 +78,8 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       o.lenient = true;
     } else if (a == "--list-inputs") {
       o.list_inputs = true;
+    } else if (a == "--strict") {
+      o.strict = true;
     } else if (a == "--player") {
       o.player = value(a);
     } else if (a == "--dump") {
@@ -96,19 +107,25 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
   return o;
 }
 
-// `paths_read` receives the files packing reads, as they are opened.
-void Pack(const Options& o, std::vector<std::string>& paths_read) {
+// "kalv-pack: FILE:LINE: " or, without a line, "kalv-pack: FILE: ".
+std::string Where(const std::string& file, uint32_t line) {
+  return "kalv-pack: " + OneLine(file) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
+}
+
+// Returns false when --strict refuses the warnings (each printed as an error).
+bool Pack(const Options& o, std::vector<std::string>& paths_read) {
   std::vector<FileId> inputs;
   std::vector<ManifestError> warnings;
   const std::vector<uint8_t> block = PackManifest(o.manifest, &inputs, o.lenient, &warnings, &paths_read);
   for (const ManifestError& w : warnings) {
-    std::fprintf(stderr, "kalv-pack: %s:%u: warning: %s\n", OneLine(o.manifest).c_str(), w.line,
+    std::fprintf(stderr, "%s%s%s\n", Where(o.manifest, w.line).c_str(), o.strict ? "" : "warning: ",
                  OneLine(w.reason).c_str());
   }
+  if (o.strict && !warnings.empty()) return false;
   if (o.player.empty()) {
     RefuseOutputThatIsAnInput(o.output, inputs);
     WriteOutput(o.output, block, std::nullopt);
-    return;
+    return true;
   }
   const FileRead player = ReadFileBytes(o.player, kMaxPlayerFile);
   if (!player.ok) FailTool("cannot read player " + o.player + ": " + player.error);
@@ -116,6 +133,7 @@ void Pack(const Options& o, std::vector<std::string>& paths_read) {
   RefuseOutputThatIsAnInput(o.output, inputs);
   const std::vector<uint8_t> out = AppendToPlayer(player.data, block);
   WriteOutput(o.output, out, FileMode(o.player));  // keeps the executable bits
+  return true;
 }
 
 int Run(const std::vector<std::string_view>& args) {
@@ -155,8 +173,9 @@ int Run(const std::vector<std::string_view>& args) {
     if (o.dump) {
       const size_t files = DumpDemoFile(o.dump_input, o.dump_dir);
       std::printf("wrote %s/manifest.toml and %zu file%s\n", o.dump_dir.c_str(), files, files == 1 ? "" : "s");
-    } else {
-      Pack(o, paths_read);
+    } else if (!Pack(o, paths_read)) {
+      print_inputs();
+      return 1;
     }
     print_inputs();
     return 0;

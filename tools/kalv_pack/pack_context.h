@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -27,6 +28,10 @@ struct PackContext {
   // --lenient: values outside their range are packed with a warning.
   bool lenient = false;
   std::vector<ManifestError> warnings;
+  // The line of every setting, slot, named field ("Layer9Params.Zoom") and
+  // timeline entry ("timeline entry 3") the manifest gives, so that a
+  // finding of the show checks points at where its cause was written.
+  std::map<std::string, uint32_t> places;
   // Every file read while packing, when the caller wants to know (it must
   // not write its output over one of them).
   std::vector<FileId>* files_read = nullptr;

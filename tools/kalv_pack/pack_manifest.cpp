@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "shell/demo_description.h"
 #include "shell/demo_layout.h"
+#include "shell/show_checks.h"
 #include "tools/kalv_pack/file_io.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
@@ -38,6 +40,21 @@ void FillRecordedLengths(PackContext& ctx) {
   }
   if (ctx.music_data_length && !ctx.given_slots.count(slot::MusicLength.role)) {
     PutWord(ctx.block, slot::MusicLength.offset, static_cast<uint32_t>(*ctx.music_data_length));
+  }
+}
+
+// The show checks on the packed block: each finding becomes a warning at the
+// line of the first of its places that the manifest gives (0: none of them).
+void AddShowWarnings(PackContext& ctx) {
+  for (const ShowFinding& f : CheckShow(DemoDescription::FromBytes(ctx.block))) {
+    uint32_t line = 0;
+    for (const std::string& place : f.places) {
+      if (const auto it = ctx.places.find(place); it != ctx.places.end()) {
+        line = it->second;
+        break;
+      }
+    }
+    ctx.warnings.push_back(ManifestError{line, f.message, {}});
   }
 }
 
@@ -107,6 +124,7 @@ std::vector<uint8_t> PackManifestText(std::string_view text, const std::string& 
   PackTimeline(ctx, timeline);
   FillRecordedLengths(ctx);
   FillModuleMarkers(ctx);
+  AddShowWarnings(ctx);
   if (warnings != nullptr) *warnings = std::move(ctx.warnings);
   return std::move(ctx.block);
 }

@@ -17,7 +17,9 @@ namespace kalv::pack {
 // manifest itself cannot be read.
 // When `files_read` is given, every file read (the manifest included) is
 // added to it. With `lenient`, values outside their range are packed and
-// reported in `warnings` (when given) instead of stopping the run.
+// reported in `warnings` (when given) instead of stopping the run. The
+// show checks (shell/show_checks.h) run on the packed block and add their
+// findings to `warnings` too.
 // `paths_read` (when given) receives the name of each file as it is about to
 // be opened, so after a failure it still holds every file that took part.
 std::vector<uint8_t> PackManifest(const std::string& manifest_path, std::vector<FileId>* files_read = nullptr,

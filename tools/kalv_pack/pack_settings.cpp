@@ -54,6 +54,7 @@ void PackSettings(PackContext& ctx, const toml::table& settings) {
       for (const SettingField& f : kSettingFields) names.push_back(f.name);
       Fail(*node, "unknown setting '" + key + "'" + DidYouMean(key, names));
     }
+    ctx.places[key] = LineOf(*node);
     if (field->type == FieldType::Text) {
       std::memset(ctx.block.data() + field->offset, 0, field->size);
       PackTextField(ctx, *field, *node);

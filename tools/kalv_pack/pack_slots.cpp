@@ -137,6 +137,7 @@ void ApplyNamedFields(PackContext& ctx, const Region& region, const SlotKeys& ke
     if (field->offset + 4 > limit) Fail(*node, std::string(field->name) + " lies outside " + region.label);
     const uint32_t word = ExpectWord(*node, field->name, WordKindOf(field->type));
     CheckInRange(ctx, *node, field->name, RangeOf(field->source), word);
+    ctx.places[field->role + "." + field->name] = LineOf(*node);
     PutWord(ctx.block, region.offset + field->offset, word);
   }
 }
@@ -473,6 +474,7 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
     const SlotSchema schema = SchemaOf(*info);
     const Region region{info->offset, info->capacity, "slot " + role};
     ctx.given_slots.insert(role);
+    ctx.places[role] = LineOf(*node);
     switch (schema.form) {
       case SlotForm::Timeline:
         Fail(*node, region.label + " is set by the [timeline] table");

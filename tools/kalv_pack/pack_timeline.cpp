@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/demo_layout.h"
+#include "shell/show_checks.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/slot_schema.h"
@@ -82,7 +83,10 @@ void PackTimeline(PackContext& ctx, const toml::table* timeline) {
                         "' in [timeline] (expected LoopLength, TickLength, FadeBetweenRounds, header, entries)");
       }
     }
-    for (const auto& [f, node] : named) header[f->offset / 4] = ExpectWord(*node, f->name, WordKindOf(f->type));
+    for (const auto& [f, node] : named) {
+      header[f->offset / 4] = ExpectWord(*node, f->name, WordKindOf(f->type));
+      ctx.places[f->role + "." + f->name] = LineOf(*node);
+    }
   }
 
   if (entries_node) {
@@ -90,7 +94,10 @@ void PackTimeline(PackContext& ctx, const toml::table* timeline) {
     if (a.size() > kLayerCount) {
       Fail(*entries_node, "entries has " + std::to_string(a.size()) + " entries, the timeline holds 25");
     }
-    for (size_t i = 0; i < a.size(); ++i) entries.push_back(ReadEntry(a[i], static_cast<uint32_t>(i)));
+    for (size_t i = 0; i < a.size(); ++i) {
+      entries.push_back(ReadEntry(a[i], static_cast<uint32_t>(i)));
+      ctx.places[TimelineEntryPlace(static_cast<int>(i))] = LineOf(a[i]);
+    }
   }
   // A layer given by a table entry appears once in the drawing order; the
   // later of two entries that list it is the one reported.
