@@ -12,6 +12,7 @@
 
 #include "effects/common/load_resource.h"
 #include "effects/common/shared_helpers.h"
+#include "platform/input_limits.h"
 #include "platform/platform.h"
 
 namespace kalv {
@@ -20,7 +21,7 @@ struct EffectsLibrary;
 
 // An unpacked object text may be at most this long; larger packed entries
 // load as an empty definition.
-constexpr uint32_t kMaxObjectTextSize = 1u << 20;
+constexpr uint32_t kMaxObjectTextSize = kMaxObjectTextBytes;
 
 // The text up to its first zero byte (never past its end), cut at line
 // feeds into lines with leading and trailing spaces removed. A carriage

@@ -20,15 +20,16 @@
 #include "effects/common/layer_context.h"
 #include "music/music_trace.h"
 #include "music/sid/kalv_music.h"
+#include "platform/input_limits.h"
 
 namespace kalv {
 
 // Longest tune-file path stored in a function-key entry (260 bytes with its
 // zero byte).
 inline constexpr size_t kMaxTunePath = 259;
-// A music file named in the description is read only up to this size; a
-// pack of 12 full PSID tunes is under 800 KB.
-inline constexpr uint64_t kMaxMusicFileBytes = 4u << 20;
+// A music file named in the description is read, and packed music data
+// unpacked, only up to this size.
+inline constexpr uint64_t kMaxMusicFileBytes = kMaxMusicDataBytes;
 // Chunks are rendered this far ahead of show time in headless runs, so the
 // sound output never runs dry between two frames.
 inline constexpr uint32_t kMusicLeadMs = 60;

@@ -40,6 +40,11 @@ constexpr uint32_t kMaxPictureFileBytes = (64u << 20) + (1u << 20);
 constexpr uint32_t kMaxUnpackedResource = kMaxPictureFileBytes;
 // A library image (plugin or module slot).
 constexpr uint32_t kMaxLibraryImageBytes = 16u << 20;
+// The music data, unpacked or read from the file the slot names; a pack of
+// 12 full PSID tunes is under 800 KB.
+constexpr uint32_t kMaxMusicDataBytes = 4u << 20;
+// One object text of a definition chain, unpacked.
+constexpr uint32_t kMaxObjectTextBytes = 1u << 20;
 
 constexpr bool PictureSizeAllowed(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;

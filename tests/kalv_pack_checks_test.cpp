@@ -155,3 +155,85 @@ TEST_F(KalvPackChecksTest, DumpLeavesOutWhatIsAtItsDefault) {
 
 }  // namespace
 }  // namespace kalv
+
+namespace kalv {
+namespace {
+
+// What packs but cannot work is refused too: a script given as raw data
+// that is really script text, script commands naming nothing, music that
+// is no PSID tune or music pack, a run-time music file that is not there,
+// misspelt slots and layer keys by number, packed data larger than the
+// player unpacks.
+TEST_F(KalvPackChecksTest, RefusesWhatCannotWork) {
+  std::ofstream(dir_ / "s.script") << "ON 26\nWAIT 10\nQUIT\n";
+  std::ofstream(dir_ / "on30.script") << "ON 26\nON 30\n";
+  std::ofstream(dir_ / "select.script") << "SELECT 26\n";
+  std::ofstream(dir_ / "swap.script") << "SWAP_LAYER 25\n";
+  std::string rsid(0x7C + 8, '\0');
+  rsid.replace(0, 4, "RSID");
+  std::ofstream(dir_ / "tune.sid", std::ios::binary) << rsid;
+  std::string pack(size_t{4} << 20 | 1, '\0');  // one byte more than the player unpacks as music
+  pack.replace(0, 4, "MPAK");
+  std::ofstream(dir_ / "big.mpak", std::ios::binary) << pack;
+  std::ofstream(dir_ / "big.vec") << std::string((size_t{1} << 20) + 1, 'a');
+  const std::string rsid_why =
+      "tune.sid is an RSID tune, which this player cannot play: an RSID tune needs a whole C64 (its interrupts, "
+      "timers and ROMs), and this player only runs a tune's init and play routines in 64 KB of memory (give a PSID "
+      "tune)";
+  struct Case {
+    std::string manifest;
+    std::string file;  // the file the line is in: the manifest when empty
+    int line;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"[slots.SequenceScript]\nfile = \"s.script\"\n", "", 2,
+       "s.script is text, not script commands: give a script in the script language as script = \"s.script\" "
+       "(docs/script.md)"},
+      {"[slots.SequenceScript]\nscript = \"on30.script\"\n", "on30.script", 2,
+       "ON 30: there is no such subject (0-24 a layer, 25 the music, 26 the screen fade, 27 every layer)"},
+      {"[slots.SequenceScript]\nscript = \"select.script\"\n", "select.script", 1,
+       "SELECT 26: there is no such target (0-24 a layer, 25 the music)"},
+      {"[slots.SequenceScript]\nscript = \"swap.script\"\n", "swap.script", 1, "SWAP_LAYER 25: there is no such layer (0-24)"},
+      {"[slots.MusicData]\nfile = \"ok.png\"\n", "", 2, "ok.png is a PNG picture, not a PSID tune or a music pack (MPAK)"},
+      {"[slots.MusicData]\nfile = \"tune.sid\"\n", "", 2, rsid_why},
+      {"[slots.MusicData]\npack = true\nfile = \"tune.sid\"\n", "", 3, rsid_why},
+      {"[slots.MusicData]\ntunes = [\"tune.sid\"]\n", "", 2, rsid_why},
+      {"[slots.MusicData]\nruntime_file = \"gone.sid\"\n", "", 2,
+       "runtime_file gone.sid: no such file (neither beside the manifest nor from the current folder); the player "
+       "reads it when the show starts and would stay silent"},
+      {"[slots.MusicData]\nruntime_file = \"ok.png\"\n", "", 2,
+       "ok.png is a PNG picture, not a PSID tune or a music pack (MPAK)"},
+      {"[slots.Layer1Imag]\nfile = \"ok.png\"\n", "", 1, "unknown slot 'Layer1Imag' (did you mean Layer1Image, Layer3Image or Layer4Image?)"},
+      {"[settings]\nLayer15On = 1\n", "", 2,
+       "unknown setting 'Layer15On' (layer 15 (equalizer) is switched on by EqualizerOn)"},
+      {"[settings]\nLayer24On = 1\n", "", 2,
+       "unknown setting 'Layer24On' (layer 24 (function-key display) is switched on by FunctionKeysOn)"},
+      {"[slots.MusicData]\nfile = \"big.mpak\"\npack = true\n", "", 2,
+       "big.mpak is 4194305 bytes, more than the player unpacks (4194304): it would drop the packed data"},
+      {"[slots.Layer6Objects]\nitems = [{ file = \"big.vec\", pack = true }]\n", "", 2,
+       "big.vec is 1048577 bytes, more than the player unpacks (1048576): it would drop the packed data"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Pack(c.manifest);
+    EXPECT_EQ(r.exit_code, 1) << c.manifest;
+    const std::string file = c.file.empty() ? (dir_ / "m.toml").string() : (dir_ / c.file).string();
+    EXPECT_EQ(r.err, "kalv-pack: " + file + ":" + std::to_string(c.line) + ": " + c.reason + "\n") << c.manifest;
+    EXPECT_FALSE(fs::exists(dir_ / "m.kalv")) << c.manifest;
+  }
+  // A PSID tune, a music pack and a run-time file that is there still pack.
+  std::string psid(0x7C + 2 + 1, '\0');
+  psid.replace(0, 4, "PSID");
+  psid[5] = 2;     // version 2
+  psid[7] = 0x7C;  // data offset
+  psid[0x7D] = 0x10;  // load address 0x1000
+  std::ofstream(dir_ / "ok.sid", std::ios::binary) << psid;
+  for (const std::string good : {"file = \"ok.sid\"", "file = \"ok.sid\"\npack = true", "tunes = [\"ok.sid\"]",
+                                 "runtime_file = \"ok.sid\""}) {
+    const Result r = Pack("[slots.MusicData]\n" + good + "\n");
+    EXPECT_EQ(r.exit_code, 0) << good << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace kalv

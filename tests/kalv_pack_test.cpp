@@ -85,6 +85,14 @@ std::vector<uint8_t> Compressible(size_t n) {
   return out;
 }
 
+// Music data kalv-pack takes that packs well: a music pack's magic and then
+// the same sentence.
+std::vector<uint8_t> CompressibleMusic(size_t n) {
+  std::vector<uint8_t> out = Compressible(n);
+  std::copy_n("MPAK", 4, out.begin());
+  return out;
+}
+
 // A picture the player reads that packs well: a 24-bit BMP of stripes.
 std::vector<uint8_t> CompressiblePicture() {
   Surface s(96, 64);
@@ -498,7 +506,7 @@ TEST_F(KalvPackTest, TitleMayFillItsWholeField) {
 
 TEST_F(KalvPackTest, PackedSlotDecodesToOriginalAndIncompressibleDataStaysPlain) {
   const std::vector<uint8_t> picture = CompressiblePicture();
-  const std::vector<uint8_t> text = Compressible(20000);
+  const std::vector<uint8_t> text = CompressibleMusic(20000);
   const std::vector<uint8_t> noise = NoisePicture();
   WriteBytes(dir_ / "pic.bmp", picture);
   WriteBytes(dir_ / "pic.bin", text);
@@ -578,7 +586,10 @@ TEST_F(KalvPackTest, PlayerCopyEndsWithTheBlockAndKeepsExecutableBits) {
 
 // Manifests that use every form of item; each must survive pack -> dump -> pack.
 TEST_F(KalvPackTest, RoundTripThroughDumpGivesIdenticalBytes) {
-  WriteBytes(dir_ / "pic.bin", Compressible(30000));
+  WriteBytes(dir_ / "pic.bin", CompressibleMusic(30000));
+  // The music file a manifest names for the player to read at run time.
+  fs::create_directories(dir_ / "tunes");
+  WriteBytes(dir_ / "tunes" / "intro.sid", CompressibleMusic(100));
   WriteBytes(dir_ / "pic.bmp", CompressiblePicture());
   WriteBytes(dir_ / "noise.bmp", NoisePicture());
   std::vector<uint8_t> dll = Incompressible(3000);
@@ -708,6 +719,8 @@ ints = [0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 0x41414141, 
     const fs::path dump = dir_ / ("dump" + std::to_string(i));
     RunResult r = Run({"--dump", (dir_ / (name + ".bin")).string(), dump.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The run-time music file goes with the dumped manifest, as it would go with the player.
+    fs::copy(dir_ / "tunes", dump / "tunes");
     r = Run({(dump / "manifest.toml").string(), "-o", (dir_ / "again.bin").string()});
     ASSERT_EQ(r.exit_code, 0) << r.err << ReadText(dump / "manifest.toml");
     EXPECT_TRUE(ReadBytes(dir_ / "again.bin") == first) << ReadText(dump / "manifest.toml");

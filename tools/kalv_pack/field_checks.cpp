@@ -28,7 +28,9 @@ size_t Distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-std::string Describe(std::span<const uint8_t> b) {
+}  // namespace
+
+std::string DescribeBytes(std::span<const uint8_t> b) {
   const auto starts = [&](std::initializer_list<uint8_t> m) {
     return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin());
   };
@@ -41,8 +43,6 @@ std::string Describe(std::span<const uint8_t> b) {
                                 [](uint8_t c) { return c == '\n' || c == '\r' || c == '\t' || (c >= 32 && c < 127); });
   return text ? "text" : "not a picture";
 }
-
-}  // namespace
 
 std::string DidYouMean(std::string_view key, const std::vector<std::string>& names) {
   const size_t limit = std::max<size_t>(2, key.size() / 3);
@@ -59,6 +59,12 @@ std::string DidYouMean(std::string_view key, const std::vector<std::string>& nam
     out += close[i].second;
   }
   return out + "?)";
+}
+
+void CheckUnpackedSize(const toml::node& at, const std::string& desc, size_t size, uint32_t bound) {
+  if (size <= bound) return;
+  Fail(at, desc + " is " + std::to_string(size) + " bytes, more than the player unpacks (" + std::to_string(bound) +
+               "): it would drop the packed data");
 }
 
 const FieldRange* RangeOf(const kalv::ParamField* field) {
@@ -102,7 +108,7 @@ void CheckPicture(const toml::node& at, const std::string& desc, std::span<const
   Surface s;
   std::string error;
   if (DecodeImageBytes(bytes, s, &error)) return;
-  Fail(at, desc + " is " + Describe(bytes) + " the player cannot read (it reads PNG, JPEG and BMP" +
+  Fail(at, desc + " is " + DescribeBytes(bytes) + " the player cannot read (it reads PNG, JPEG and BMP" +
                (error.empty() ? std::string(")") : "): " + error));
 }
 

@@ -1,6 +1,7 @@
 // Checks that catch an author's mistakes while packing: values outside a
 // field's range (from the field table), misspelt names answered with the
-// closest ones, and pictures the player could not decode.
+// closest ones, pictures the player could not decode and packed data larger
+// than the player unpacks.
 #pragma once
 
 #include <toml++/toml.h>
@@ -28,6 +29,14 @@ const FieldRange* RangeOfSetting(std::string_view name);
 // `range`, at the value's line.
 void CheckInRange(PackContext& ctx, const toml::node& at, std::string_view name, const FieldRange* range,
                   uint32_t word);
+
+// "a PNG picture", "text", "not a picture": what some bytes look like, for a
+// message about bytes the player cannot use.
+std::string DescribeBytes(std::span<const uint8_t> bytes);
+
+// Refuses data of `size` bytes for `pack = true` when the player would not
+// unpack that much for its slot (`bound`, from platform/input_limits.h).
+void CheckUnpackedSize(const toml::node& at, const std::string& desc, size_t size, uint32_t bound);
 
 // Refuses picture bytes (plain or JCALG1-packed) that the player cannot
 // decode, naming what they are.

@@ -5,10 +5,27 @@
 
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
+#include "platform/input_limits.h"
+#include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
+#include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/toml_values.h"
 
 namespace kalv::pack {
+namespace {
+
+bool StartsWith(std::span<const uint8_t> bytes, const char (&magic)[5]) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), magic, 4) == 0;
+}
+
+void RefuseRsid(const toml::node& at, const std::string& desc, std::span<const uint8_t> bytes) {
+  if (!StartsWith(bytes, "RSID")) return;
+  Fail(at, desc + " is an RSID tune, which this player cannot play: an RSID tune needs a whole C64 (its " +
+               "interrupts, timers and ROMs), and this player only runs a tune's init and play routines in 64 KB " +
+               "of memory (give a PSID tune)");
+}
+
+}  // namespace
 
 std::vector<uint8_t> PackTuneList(const PackContext& ctx, const toml::node& tunes) {
   const toml::array& list = ExpectArray(tunes, "tunes");
@@ -24,12 +41,32 @@ std::vector<uint8_t> PackTuneList(const PackContext& ctx, const toml::node& tune
       continue;
     }
     std::vector<uint8_t> bytes = ReadNamedFile(ctx, item);
+    RefuseRsid(item, name, bytes);
     PsidTune tune;
     std::string error;
     if (!ParsePsid(bytes, tune, error)) Fail(item, name + " is not a PSID tune: " + error);
     files.push_back(std::move(bytes));
   }
   return BuildMusicPack(files);
+}
+
+void CheckMusicData(const toml::node& at, const std::string& desc, std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> unpacked;
+  if (Jcalg1IsPacked(bytes)) {
+    Jcalg1Result r = Jcalg1Decode(bytes, kMaxMusicDataBytes);
+    if (!r.ok) Fail(at, desc + " is packed but cannot be unpacked: " + r.error);
+    unpacked = std::move(r.data);
+    bytes = unpacked;
+  }
+  RefuseRsid(at, desc, bytes);
+  if (StartsWith(bytes, "PSID")) {
+    PsidTune tune;
+    std::string error;
+    if (!ParsePsid(bytes, tune, error)) Fail(at, desc + " is not a PSID tune the player can read: " + error);
+    return;
+  }
+  if (IsMusicPack(bytes)) return;
+  Fail(at, desc + " is " + DescribeBytes(bytes) + ", not a PSID tune or a music pack (MPAK)");
 }
 
 namespace {

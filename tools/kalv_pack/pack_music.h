@@ -5,6 +5,8 @@
 #include <toml++/toml.h>
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "tools/kalv_pack/pack_context.h"
@@ -12,6 +14,11 @@
 namespace kalv::pack {
 
 std::vector<uint8_t> PackTuneList(const PackContext& ctx, const toml::node& tunes);
+
+// Refuses music data (plain or packed) that is not a PSID tune or a music
+// pack: an RSID tune with why this player cannot play it, anything else by
+// what it looks like.
+void CheckMusicData(const toml::node& at, const std::string& desc, std::span<const uint8_t> bytes);
 
 // The manifest gives music but no music module: the module slot gets the
 // built-in player's marker; likewise the spectrum slot when the equalizer

@@ -1,8 +1,10 @@
 // The [settings] table: one key per settings field, by the field's name.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "shell/demo_layout.h"
+#include "shell/layer_names.h"
 #include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
@@ -35,6 +37,19 @@ void PackTextField(PackContext& ctx, const SettingField& field, const toml::node
            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+// "Layer15On" for a layer whose key has another name: where its key is.
+std::string LayerKeyHint(std::string_view key) {
+  constexpr std::string_view kFront = "Layer", kBack = "On";
+  if (key.size() <= kFront.size() + kBack.size() || !key.starts_with(kFront) || !key.ends_with(kBack)) return "";
+  const std::string_view number = key.substr(kFront.size(), key.size() - kFront.size() - kBack.size());
+  if (number.size() > 2 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return "";
+  }
+  const int id = std::stoi(std::string(number));
+  if (id >= kLayerNameCount) return "";
+  return std::string(" (") + LayerLabel(id) + " is switched on by " + kLayerNames[id].on->name + ")";
+}
+
 }  // namespace
 
 // An empty manifest still makes a show that opens and can be left: full
@@ -52,7 +67,8 @@ void PackSettings(PackContext& ctx, const toml::table& settings) {
     if (!field) {
       std::vector<std::string> names;
       for (const SettingField& f : kSettingFields) names.push_back(f.name);
-      Fail(*node, "unknown setting '" + key + "'" + DidYouMean(key, names));
+      const std::string by_number = LayerKeyHint(key);
+      Fail(*node, "unknown setting '" + key + "'" + (by_number.empty() ? DidYouMean(key, names) : by_number));
     }
     ctx.places[key] = LineOf(*node);
     if (field->type == FieldType::Text) {

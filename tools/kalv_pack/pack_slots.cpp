@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_limits.h"
 #include "platform/jcalg1.h"
 #include "shell/demo_layout.h"
 #include "tools/kalv_pack/field_checks.h"
@@ -151,6 +152,31 @@ void CheckNoZero(const toml::node& at, const Content& c) {
   }
 }
 
+// The most the player unpacks for data of this form (platform/input_limits.h).
+uint32_t UnpackBound(SlotForm form) {
+  switch (form) {
+    case SlotForm::Image: return kMaxPictureFileBytes;
+    case SlotForm::Library: return kMaxLibraryImageBytes;
+    case SlotForm::Music: return kMaxMusicDataBytes;
+    default: return kMaxUnpackedResource;
+  }
+}
+
+// A music file named for the player to read at run time must be there now:
+// beside the manifest, or where the name leads from the current folder.
+void CheckRuntimeFile(PackContext& ctx, const toml::node& node, const std::string& name) {
+  for (const std::filesystem::path& path : {ctx.base_folder / name, std::filesystem::path(name)}) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
+    if (!read.ok) Fail(node, "cannot read runtime_file " + name + ": " + read.error);
+    CheckMusicData(node, name, read.data);
+    return;
+  }
+  Fail(node, "runtime_file " + name + ": no such file (neither beside the manifest nor from the current folder); " +
+                 "the player reads it when the show starts and would stay silent");
+}
+
 // Image, library, music and raw data: bytes from the slot's first byte, packed
 // on request. Packing that does not make the data smaller stores it plain.
 // Returns the number of bytes stored (-1 for a run-time file name).
@@ -178,14 +204,18 @@ std::optional<int32_t> PackBlob(PackContext& ctx, const Region& region, const to
   }
   if (key == "runtime_file") {
     CheckNoZero(*node, c);
+    if (c.bytes.empty()) Fail(*node, "runtime_file is empty");
+    CheckRuntimeFile(ctx, *node, std::string(c.bytes.begin(), c.bytes.end()));
     if (c.bytes.size() + 1 > region.capacity) {
       FailTooLarge(*node, c.desc, c.bytes.size(), "", region, region.capacity - 1, TextRoomNote(region, 0));
     }
     PutBytes(ctx.block, region.offset, c.bytes);
     return -1;
   }
+  if (form == SlotForm::Music && key == "file") CheckMusicData(*node, c.desc, c.bytes);
   std::string note;
   if (pack && !c.bytes.empty()) {
+    CheckUnpackedSize(*node, c.desc, c.bytes.size(), UnpackBound(form));
     std::vector<uint8_t> packed = Jcalg1Encode(c.bytes);
     if (packed.size() < c.bytes.size()) {
       note = " (" + std::to_string(packed.size()) + " packed)";
@@ -317,15 +347,19 @@ void PackChain(PackContext& ctx, const Region& region, const toml::table& table)
     // A packed entry is JCALG1 data the player unpacks; packing that does
     // not make the text smaller stores it plain.
     if (const toml::node* pack = item_keys.Get("pack"); pack && ExpectBoolean(*pack, "pack")) {
+      CheckUnpackedSize(*node, c.desc, c.bytes.size(), kMaxObjectTextBytes);
       std::vector<uint8_t> packed = Jcalg1Encode(c.bytes);
       if (packed.size() < c.bytes.size()) c.bytes = std::move(packed);
     }
-    AppendWord(chain, static_cast<uint32_t>(c.bytes.size()));
-    chain.insert(chain.end(), c.bytes.begin(), c.bytes.end());
-    if (chain.size() + 4 > region.capacity) {
-      Fail(*node, "the chain is " + std::to_string(chain.size() + 4) + " bytes up to " + item.label +
+    // Measured before the entry is copied in, so a huge text is refused
+    // without a second copy of it.
+    const uint64_t size = uint64_t{chain.size()} + 4 + c.bytes.size() + 4;
+    if (size > region.capacity) {
+      Fail(*node, "the chain is " + std::to_string(size) + " bytes up to " + item.label +
                       " (with its ending zero), " + region.label + " holds " + std::to_string(region.capacity));
     }
+    AppendWord(chain, static_cast<uint32_t>(c.bytes.size()));
+    chain.insert(chain.end(), c.bytes.begin(), c.bytes.end());
   }
   PutBytes(ctx.block, region.offset, chain);  // the ending zero is already there
 }
@@ -446,6 +480,16 @@ void PackKeyTable(PackContext& ctx, const Region& region, const toml::table& tab
 void PackScript(PackContext& ctx, const Region& region, const toml::table& table) {
   const SlotKeys keys = CollectKeys(table, region, "", {"script", "file", "bytes", "ints", "values"});
   const auto [key, node] = OneOf(keys, region, {"script", "file", "bytes", "ints", "values"});
+  if (key == "file") {
+    // Commands are binary: every one holds a byte below 32 (its opcode's
+    // high byte, or a zero), so a file of printable text is a script
+    // written in the script language.
+    const std::vector<uint8_t> bytes = ReadNamedFile(ctx, *node);
+    if (!bytes.empty() && DescribeBytes(bytes) == "text") {
+      Fail(*node, ExpectString(*node, "file") + " is text, not script commands: give a script in the script " +
+                      "language as script = \"" + ExpectString(*node, "file") + "\" (docs/script.md)");
+    }
+  }
   if (key != "script") {
     PackBlob(ctx, region, table, SlotForm::Blob, false);
     return;
@@ -470,7 +514,11 @@ const toml::table& SlotTable(const toml::node& node, const Region& region, std::
 void PackSlots(PackContext& ctx, const toml::table& slots) {
   for (const auto& [role, node] : InSourceOrder(slots)) {
     const SlotInfo* info = FindSlot(role);
-    if (!info) Fail(*node, "unknown slot '" + role + "'");
+    if (!info) {
+      std::vector<std::string> names;
+      for (const SlotInfo& s : kSlots) names.emplace_back(s.role);
+      Fail(*node, "unknown slot '" + role + "'" + DidYouMean(role, names));
+    }
     const SlotSchema schema = SchemaOf(*info);
     const Region region{info->offset, info->capacity, "slot " + role};
     ctx.given_slots.insert(role);

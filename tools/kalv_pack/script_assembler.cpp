@@ -106,6 +106,20 @@ struct Command {
   uint32_t line = 0;
 };
 
+// What a switch, SELECT or SWAP_LAYER names when its number names nothing
+// the player has ("subject 30 (...)"), else null. A register's value is
+// only known while the show runs.
+const char* UnknownSubject(const Command& c) {
+  if (IsScriptRegister(c.argument)) return nullptr;
+  const int32_t a = c.argument;
+  if (c.opcode >= op::On && c.opcode <= op::Toggle && (a < 0 || a > kScriptSubjectAllLayers)) {
+    return "such subject (0-24 a layer, 25 the music, 26 the screen fade, 27 every layer)";
+  }
+  if (c.opcode == op::Select && (a < 0 || a > kScriptSubjectMusic)) return "such target (0-24 a layer, 25 the music)";
+  if (c.opcode == op::SwapLayer && (a < 0 || a >= kScriptSubjectMusic)) return "such layer (0-24)";
+  return nullptr;
+}
+
 struct LabelDef {
   std::optional<int64_t> number;  // explicit (L<n>) or assigned later
   uint32_t line = 0;
@@ -214,6 +228,9 @@ bool Assembler::ParseLine(uint32_t line, std::vector<std::string> words) {
     } else if (name->argument != ScriptArgument::Optional) {
       return Fail(line, std::string(name->name) + " needs an argument");
     }
+    if (const char* known = UnknownSubject(c); known != nullptr) {
+      return Fail(line, std::string(name->name) + " " + words[1] + ": there is no " + known);
+    }
   }
   if (words.size() > next) return Fail(line, "unexpected '" + words[next] + "' after the command");
   commands_.push_back(c);
@@ -305,7 +322,8 @@ std::string DisassembleScript(std::span<const uint8_t> script) {
     std::string text;
     if (IsScriptRegister(o)) {
       text = "R" + std::to_string(o - kScriptFirstRegister) + " = " + ArgumentText(a);
-    } else if (const ScriptCommandName* name = FindScriptCommand(o)) {
+    } else if (const ScriptCommandName* name = FindScriptCommand(o);
+               name != nullptr && UnknownSubject(Command{o, a, "", 0}) == nullptr) {
       text = std::string(name->name);
       const bool jump = name->argument == ScriptArgument::Label && o != op::Label;
       if (jump && first_label.count(a)) {
@@ -318,6 +336,8 @@ std::string DisassembleScript(std::span<const uint8_t> script) {
         text += " " + ArgumentText(a);
       }
     } else {
+      // Also a command by name that names nothing: the assembler refuses
+      // that form, and RAW keeps the bytes as they are.
       text = "RAW " + std::to_string(o) + " " + ArgumentText(a);
     }
     out += "    " + text + "\n";
