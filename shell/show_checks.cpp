@@ -49,6 +49,18 @@ std::string FieldPlace(const ParamField& f, int32_t record = -1) {
   return std::string(f.block->role) + "." + name;
 }
 
+// Calls `visit(index, opcode, argument)` for every command of the script
+// proper.
+template <class Visit>
+void ForEachScriptCommand(const DemoDescription& d, Visit visit) {
+  const std::span<const uint8_t> script = d.SlotBytes(slot::SequenceScript);
+  const size_t end = std::min<size_t>(script.size(), kScriptBytes);
+  for (size_t at = 0; at + kScriptCommandBytes <= end; at += kScriptCommandBytes) {
+    const auto word = [&](size_t i) { return static_cast<int16_t>(script[i] | script[i + 1] << 8); };
+    visit(at / kScriptCommandBytes, word(at), word(at + 2));
+  }
+}
+
 ShowFacts GatherFacts(const DemoDescription& d) {
   ShowFacts facts(d);
   namespace entry = field::TimelineEntries::Entry;
@@ -58,19 +70,15 @@ ShowFacts GatherFacts(const DemoDescription& d) {
   }
   facts.script = d.SlotNumber(slot::SequenceScript) != 0;
   if (!facts.script) return facts;
-  const std::span<const uint8_t> script = d.SlotBytes(slot::SequenceScript);
-  for (size_t at = 0; at + kScriptCommandBytes <= std::min<size_t>(script.size(), kScriptBytes);
-       at += kScriptCommandBytes) {
-    const auto word = [&](size_t i) { return static_cast<int16_t>(script[i] | script[i + 1] << 8); };
-    const int32_t opcode = word(at), argument = word(at + 2);
-    if (opcode != op::On && opcode != op::Toggle && opcode != op::Random) continue;
+  ForEachScriptCommand(d, [&](size_t, int32_t opcode, int32_t argument) {
+    if (opcode != op::On && opcode != op::Toggle && opcode != op::Random) return;
     if (argument == kScriptSubjectAllLayers || IsScriptRegister(argument)) {
       facts.script_shows.fill(true);  // every layer, or one only known while the show runs
     } else if (argument >= 0 && argument < kLayers) {
       facts.script_shows[argument] = true;
       facts.script_subjects.push_back(argument);
     }
-  }
+  });
   return facts;
 }
 
@@ -123,25 +131,16 @@ void ShownLayersThatAreOff(const ShowFacts& f, Findings& out) {
   }
 }
 
-// Switch commands and SELECT that name no subject or target.
+// Switch commands, SELECT and SWAP_LAYER that name nothing the player has.
 void ScriptSubjectsThatDoNotExist(const ShowFacts& f, Findings& out) {
   if (!f.script) return;
-  const std::span<const uint8_t> script = f.d.SlotBytes(slot::SequenceScript);
-  for (size_t at = 0; at + kScriptCommandBytes <= std::min<size_t>(script.size(), kScriptBytes);
-       at += kScriptCommandBytes) {
-    const auto word = [&](size_t i) { return static_cast<int16_t>(script[i] | script[i + 1] << 8); };
-    const int32_t opcode = word(at), argument = word(at + 2);
-    if (IsScriptRegister(argument)) continue;
-    const bool switch_command = opcode >= op::On && opcode <= op::Toggle;
-    if ((switch_command && (argument < 0 || argument > kScriptSubjectAllLayers)) ||
-        (opcode == op::Select && (argument < 0 || argument > kScriptSubjectMusic))) {
-      Add(out, "script command " + std::to_string(at / kScriptCommandBytes) + " (" +
-                   std::string(FindScriptCommand(opcode)->name) + " " + std::to_string(argument) + ") names " +
-                   (switch_command ? "no subject (0-24 a layer, 25 the music, 26 the screen fade, 27 every layer)"
-                                   : "no target (0-24 a layer, 25 the music)"),
-          {slot::SequenceScript.role});
-    }
-  }
+  ForEachScriptCommand(f.d, [&](size_t index, int32_t opcode, int32_t argument) {
+    const char* missing = MissingScriptSubject(opcode, argument);
+    if (missing == nullptr) return;
+    Add(out, "script command " + std::to_string(index) + " (" + std::string(FindScriptCommand(opcode)->name) + " " +
+                 std::to_string(argument) + ") names no " + missing,
+        {slot::SequenceScript.role});
+  });
 }
 
 // The slots a switched-on layer cannot do without.

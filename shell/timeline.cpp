@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/engine.h"
+#include "shell/layer_names.h"
 #include "shell/layer_registry.h"
 #include "shell/layer_table.h"
 
@@ -13,6 +14,13 @@ namespace {
 
 void TraceLayer(const Engine& e, int32_t id, const char* what) {
   TraceEvent(e.trace, "layers", LayerTraceName(id) + " " + what + " at tick " + std::to_string(e.timeline.tick));
+}
+
+// False when the layer's prepare flag is off: the dispatch never draws it,
+// whatever the table says.
+bool Prepared(const Engine& e, int32_t id) {
+  const LayerRow* row = FindLayerRow(id);
+  return row == nullptr || row->flag == nullptr || e.settings.*(row->flag) != 0;
 }
 
 // The timeline ended layer `id`: true when the layer keeps fading out.
@@ -130,8 +138,11 @@ void LoadTimeline(Engine& e) {
       layer.visible = 0;
       layer.delayed = 1;
       TraceLayer(e, id, "waits for its start tick");
-    } else if (takes_part) {
+    } else if (takes_part && Prepared(e, id)) {
       TraceLayer(e, id, "shown from the start");
+    } else if (takes_part) {
+      TraceLayer(e, id, (std::string("takes part from the start, but is not drawn: ") + kLayerNames[id].on->name +
+                         " is off").c_str());
     }
   }
   // Saturating: a huge field must not overflow into a negative length.

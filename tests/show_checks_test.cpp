@@ -42,6 +42,8 @@ class ShowChecksTest : public ::testing::Test {
     std::ofstream(dir_ / "ok.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     std::ofstream(dir_ / "fade.script") << "ON 26\nWAIT 10\nQUIT\n";
+    std::ofstream(dir_ / "on1.script") << "ON 26\nON 1\nWAIT 10\nQUIT\n";
+    std::ofstream(dir_ / "raw.script") << "ON 26\nRAW 1 30\nQUIT\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -114,6 +116,13 @@ const Case kCases[] = {
     {"[settings]\nLayer1On = 1\n" + kShowLayer1 + "[slots.Layer1Image]\nfile = \"ok.png\"\n"
      "[slots.SequenceScript]\nscript = \"fade.script\"\n",
      {{9, "layer 1 (mirrored picture scroller) takes part, but no command of the script shows it (ON 1 or ON 27)"}}},
+    {"[slots.SequenceScript]\nscript = \"on1.script\"\n",
+     {{1, "the script shows layer 1 (mirrored picture scroller), which takes part in no timeline entry, so ON 1 "
+          "does nothing"}}},
+    // RAW writes any command; the checks still see that it names nothing.
+    {"[slots.SequenceScript]\nscript = \"raw.script\"\n",
+     {{1, "script command 1 (ON 30) names no subject (0-24 a layer, 25 the music, 26 the screen fade, 27 every "
+          "layer)"}}},
     {"[settings]\nLayer1On = 1\n[timeline]\nLoopLength = 10\nentries = [\n"
      "  { Layer = 1, TakesPart = 1, StartTick = 20, EndTick = 30 },\n]\n[slots.Layer1Image]\nfile = \"ok.png\"\n",
      {{6, "layer 1 (mirrored picture scroller) starts at tick 20, after the timeline starts over at tick 10, so it "
@@ -164,6 +173,19 @@ TEST_F(ShowChecksTest, CheckFindsTheSameInThePackedDescription) {
     EXPECT_EQ(r.out, expected) << c.manifest;
     EXPECT_EQ(r.err, "") << c.manifest;
   }
+}
+
+// The layer trace no longer claims that a layer whose flag is off is shown.
+TEST_F(ShowChecksTest, LayerTraceSaysALayerThatIsOffIsNotDrawn) {
+  ASSERT_EQ(Pack(kShowLayer1).exit_code, 0);
+  fs::create_directories(dir_ / "frames");
+  const RunResult r = Shell(std::string(KALV_BINARY_DIR) + "/kalv '" + (dir_ / "m.kalv").string() +
+                            "' --headless --frames=1 --trace=layers --png='" + (dir_ / "frames").string() + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("layer 1 (mirrored picture scroller) takes part from the start, but is not drawn: Layer1On is off"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("shown from the start"), std::string::npos) << r.err;
 }
 
 TEST_F(ShowChecksTest, OurShowcasesAndTheDefaultIntroGiveNoFinding) {

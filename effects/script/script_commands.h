@@ -103,6 +103,22 @@ constexpr int32_t kScriptSubjectMusic = 25;
 constexpr int32_t kScriptSubjectFade = 26;
 constexpr int32_t kScriptSubjectAllLayers = 27;
 
+// What a switch command, SELECT or SWAP_LAYER fails to name with this
+// argument ("subject (0-24 a layer, ...)"), or null when it names something
+// the player has, when it is a register (its value is only known while the
+// show runs) or when the command names nothing.
+constexpr const char* MissingScriptSubject(int32_t opcode, int32_t argument) {
+  if (IsScriptRegister(argument)) return nullptr;
+  if (opcode >= op::On && opcode <= op::Toggle && (argument < 0 || argument > kScriptSubjectAllLayers)) {
+    return "subject (0-24 a layer, 25 the music, 26 the screen fade, 27 every layer)";
+  }
+  if (opcode == op::Select && (argument < 0 || argument > kScriptSubjectMusic)) {
+    return "target (0-24 a layer, 25 the music)";
+  }
+  if (opcode == op::SwapLayer && (argument < 0 || argument >= kScriptSubjectMusic)) return "layer (0-24)";
+  return nullptr;
+}
+
 // What a command's argument is, for the assembler and disassembler.
 enum class ScriptArgument : uint8_t {
   Number,    // a number (or a register)

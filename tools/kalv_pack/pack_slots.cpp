@@ -170,6 +170,10 @@ void CheckRuntimeFile(PackContext& ctx, const toml::node& node, const std::strin
     if (!std::filesystem::exists(path, ec)) continue;
     FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
     if (!read.ok) Fail(node, "cannot read runtime_file " + name + ": " + read.error);
+    if (read.data.size() > kMaxMusicDataBytes) {
+      Fail(node, "runtime_file " + name + " is " + std::to_string(read.data.size()) + " bytes, the player reads at most " +
+                     std::to_string(kMaxMusicDataBytes));
+    }
     CheckMusicData(node, name, read.data);
     return;
   }

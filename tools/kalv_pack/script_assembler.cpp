@@ -106,20 +106,6 @@ struct Command {
   uint32_t line = 0;
 };
 
-// What a switch, SELECT or SWAP_LAYER names when its number names nothing
-// the player has ("subject 30 (...)"), else null. A register's value is
-// only known while the show runs.
-const char* UnknownSubject(const Command& c) {
-  if (IsScriptRegister(c.argument)) return nullptr;
-  const int32_t a = c.argument;
-  if (c.opcode >= op::On && c.opcode <= op::Toggle && (a < 0 || a > kScriptSubjectAllLayers)) {
-    return "such subject (0-24 a layer, 25 the music, 26 the screen fade, 27 every layer)";
-  }
-  if (c.opcode == op::Select && (a < 0 || a > kScriptSubjectMusic)) return "such target (0-24 a layer, 25 the music)";
-  if (c.opcode == op::SwapLayer && (a < 0 || a >= kScriptSubjectMusic)) return "such layer (0-24)";
-  return nullptr;
-}
-
 struct LabelDef {
   std::optional<int64_t> number;  // explicit (L<n>) or assigned later
   uint32_t line = 0;
@@ -228,8 +214,8 @@ bool Assembler::ParseLine(uint32_t line, std::vector<std::string> words) {
     } else if (name->argument != ScriptArgument::Optional) {
       return Fail(line, std::string(name->name) + " needs an argument");
     }
-    if (const char* known = UnknownSubject(c); known != nullptr) {
-      return Fail(line, std::string(name->name) + " " + words[1] + ": there is no " + known);
+    if (const char* missing = MissingScriptSubject(c.opcode, c.argument); missing != nullptr) {
+      return Fail(line, std::string(name->name) + " " + words[1] + ": there is no such " + missing);
     }
   }
   if (words.size() > next) return Fail(line, "unexpected '" + words[next] + "' after the command");
@@ -323,7 +309,7 @@ std::string DisassembleScript(std::span<const uint8_t> script) {
     if (IsScriptRegister(o)) {
       text = "R" + std::to_string(o - kScriptFirstRegister) + " = " + ArgumentText(a);
     } else if (const ScriptCommandName* name = FindScriptCommand(o);
-               name != nullptr && UnknownSubject(Command{o, a, "", 0}) == nullptr) {
+               name != nullptr && MissingScriptSubject(o, a) == nullptr) {
       text = std::string(name->name);
       const bool jump = name->argument == ScriptArgument::Label && o != op::Label;
       if (jump && first_label.count(a)) {
