@@ -177,9 +177,9 @@ TEST_F(KalvPackChecksTest, RefusesWhatCannotWork) {
   std::ofstream(dir_ / "big.mpak", std::ios::binary) << pack;
   std::ofstream(dir_ / "big.vec") << std::string((size_t{1} << 20) + 1, 'a');
   const std::string rsid_why =
-      "tune.sid is an RSID tune, which this player cannot play: an RSID tune needs a whole C64 (its interrupts, "
-      "timers and ROMs), and this player only runs a tune's init and play routines in 64 KB of memory (give a PSID "
-      "tune)";
+      "tune.sid is an RSID tune, which this player cannot play: an RSID tune needs a whole C64 (its ROMs, its VIC "
+      "and CIA chips, an init that may never return), and this player calls a tune's init once and then its play "
+      "routine in 64 KB of RAM without ROMs (give a PSID tune)";
   struct Case {
     std::string manifest;
     std::string file;  // the file the line is in: the manifest when empty

@@ -21,8 +21,8 @@ bool StartsWith(std::span<const uint8_t> bytes, const char (&magic)[5]) {
 void RefuseRsid(const toml::node& at, const std::string& desc, std::span<const uint8_t> bytes) {
   if (!StartsWith(bytes, "RSID")) return;
   Fail(at, desc + " is an RSID tune, which this player cannot play: an RSID tune needs a whole C64 (its " +
-               "interrupts, timers and ROMs), and this player only runs a tune's init and play routines in 64 KB " +
-               "of memory (give a PSID tune)");
+               "ROMs, its VIC and CIA chips, an init that may never return), and this player calls a tune's init " +
+               "once and then its play routine in 64 KB of RAM without ROMs (give a PSID tune)");
 }
 
 }  // namespace
