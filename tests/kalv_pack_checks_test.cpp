@@ -200,8 +200,11 @@ TEST_F(KalvPackChecksTest, RefusesWhatCannotWork) {
       {"[slots.MusicData]\npack = true\nfile = \"tune.sid\"\n", "", 3, rsid_why},
       {"[slots.MusicData]\ntunes = [\"tune.sid\"]\n", "", 2, rsid_why},
       {"[slots.MusicData]\nruntime_file = \"gone.sid\"\n", "", 2,
-       "runtime_file gone.sid: no such file (neither beside the manifest nor from the current folder); the player "
-       "reads it when the show starts and would stay silent"},
+       "runtime_file gone.sid: no such file beside the manifest; the player reads it from its own folder when the "
+       "show starts and would stay silent"},
+      {"[slots.MusicData]\nruntime_file = \"../ok.sid\"\n", "", 2,
+       "runtime_file ../ok.sid leaves the player's folder, the only place the player reads it from (give a relative "
+       "name without \"..\")"},
       {"[slots.MusicData]\nruntime_file = \"ok.png\"\n", "", 2,
        "ok.png is a PNG picture, not a PSID tune or a music pack (MPAK)"},
       {"[slots.Layer1Imag]\nfile = \"ok.png\"\n", "", 1, "unknown slot 'Layer1Imag' (did you mean Layer1Image, Layer3Image or Layer4Image?)"},

@@ -276,12 +276,20 @@ TEST_F(PlayerTest, ARuntimeMusicFileIsReadOnlyInsideThePlayersFolder) {
       {inner + "/linked.sid", false},
       {inner + "/../" + inner + "/intro.sid", false},
   };
+  // kalv-pack refuses names the player would not read, so the name goes into
+  // the block as a description made elsewhere would hold it.
+  std::ofstream(dir / "m.toml") << "[settings]\nMusicOn = 1\n[slots]\nMusicLength = -1\n";
+  const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack " + (dir / "m.toml").string() + " -o " +
+                           (dir / "d.kalv").string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(pack.c_str()), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream(dir / "m.toml") << "[settings]\nMusicOn = 1\n[slots.MusicData]\nruntime_file = \"" << c.name << "\"\n";
-    const std::string pack = std::string(KALV_BINARY_DIR) + "/kalv-pack " + (dir / "m.toml").string() + " -o " +
-                             (dir / "d.kalv").string();
-    ASSERT_EQ(std::system(pack.c_str()), 0);
+    {
+      std::fstream block(dir / "d.kalv", std::ios::in | std::ios::out | std::ios::binary);
+      block.seekp(slot::MusicData.offset);
+      block.write(c.name.c_str(), static_cast<std::streamsize>(c.name.size() + 1));
+      ASSERT_TRUE(block.good());
+    }
     const RunResult r = Run("--headless --frames=2 --trace=music " + (dir / "d.kalv").string());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const bool read = r.err.find(": " + std::to_string(fs::file_size(tune)) + " bytes") != std::string::npos;

@@ -9,6 +9,7 @@
 
 #include "platform/input_limits.h"
 #include "platform/jcalg1.h"
+#include "platform/system.h"
 #include "shell/demo_layout.h"
 #include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/function_key_table.h"
@@ -162,23 +163,28 @@ uint32_t UnpackBound(SlotForm form) {
   }
 }
 
-// A music file named for the player to read at run time must be there now:
-// beside the manifest, or where the name leads from the current folder.
+// A music file named for the player to read at run time: the player reads
+// it only from inside its own folder, so the name must stay inside a folder
+// and the file must be there beside the manifest, as it will be beside the
+// player.
 void CheckRuntimeFile(PackContext& ctx, const toml::node& node, const std::string& name) {
-  for (const std::filesystem::path& path : {ctx.base_folder / name, std::filesystem::path(name)}) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) continue;
-    FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
-    if (!read.ok) Fail(node, "cannot read runtime_file " + name + ": " + read.error);
-    if (read.data.size() > kMaxMusicDataBytes) {
-      Fail(node, "runtime_file " + name + " is " + std::to_string(read.data.size()) + " bytes, the player reads at most " +
-                     std::to_string(kMaxMusicDataBytes));
-    }
-    CheckMusicData(node, name, read.data);
-    return;
+  if (!NameStaysInside(name)) {
+    Fail(node, "runtime_file " + name + " leaves the player's folder, the only place the player reads it from " +
+                   "(give a relative name without \"..\")");
   }
-  Fail(node, "runtime_file " + name + ": no such file (neither beside the manifest nor from the current folder); " +
-                 "the player reads it when the show starts and would stay silent");
+  const std::filesystem::path path = ctx.base_folder / name;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    Fail(node, "runtime_file " + name + ": no such file beside the manifest; the player reads it from its own " +
+                   "folder when the show starts and would stay silent");
+  }
+  FileRead read = ReadFileBytes(path.string(), kMaxResourceFile);
+  if (!read.ok) Fail(node, "cannot read runtime_file " + name + ": " + read.error);
+  if (read.data.size() > kMaxMusicDataBytes) {
+    Fail(node, "runtime_file " + name + " is " + std::to_string(read.data.size()) + " bytes, the player reads at most " +
+                   std::to_string(kMaxMusicDataBytes));
+  }
+  CheckMusicData(node, name, read.data);
 }
 
 // Image, library, music and raw data: bytes from the slot's first byte, packed
