@@ -27,6 +27,9 @@ struct ShowFacts {
   bool script = false;               // a sequence script drives the show
   std::array<bool, kLayers> script_shows{};  // some ON, TOGGLE or RANDOM of the script reaches the layer
   std::vector<int32_t> script_subjects;      // layers 0-24 the script switches on by number
+  // The script selects the layer as its target, so its property commands
+  // may give it the alpha, zoom or size its block leaves at 0.
+  std::array<bool, kLayers> script_selects{};
 
   explicit ShowFacts(const DemoDescription& demo) : d(demo) { entry.fill(-1); }
 
@@ -71,6 +74,8 @@ ShowFacts GatherFacts(const DemoDescription& d) {
   facts.script = d.SlotNumber(slot::SequenceScript) != 0;
   if (!facts.script) return facts;
   ForEachScriptCommand(d, [&](size_t, int32_t opcode, int32_t argument) {
+    if (opcode == op::Select && IsScriptRegister(argument)) facts.script_selects.fill(true);
+    if (opcode == op::Select && argument >= 0 && argument < kLayers) facts.script_selects[argument] = true;
     if (opcode != op::On && opcode != op::Toggle && opcode != op::Random) return;
     if (argument == kScriptSubjectAllLayers || IsScriptRegister(argument)) {
       facts.script_shows.fill(true);  // every layer, or one only known while the show runs
@@ -302,21 +307,24 @@ constexpr NoSize kNoSize[] = {
     {15, &field::EqualizerParams::ScaleY},
 };
 
+// Only layers the script does not select: its commands may set what the
+// block leaves at 0.
 void InvisibleLayers(const ShowFacts& f, Findings& out) {
   const DemoDescription& d = f.d;
+  const auto looked_at = [&](int32_t id) { return f.On(id) && !f.script_selects[id]; };
   for (const Invisible& v : kInvisible) {
-    if (!f.On(v.id)) continue;
+    if (!looked_at(v.id)) continue;
     const int32_t value = d.ReadInt(*v.field);
     if (!v.hides(value)) continue;
     Add(out, LayerLabel(v.id) + " has " + v.field->name + " " + std::to_string(value) + ", " + v.why,
         {FieldPlace(*v.field), v.field->block->role, f.OnKey(v.id)});
   }
   for (const NoSize& v : kNoSize) {
-    if (!f.On(v.id) || d.ReadFloat(*v.field) > 0.0f) continue;
+    if (!looked_at(v.id) || d.ReadFloat(*v.field) > 0.0f) continue;
     Add(out, LayerLabel(v.id) + " has " + v.field->name + " 0, so it is drawn at no size",
         {FieldPlace(*v.field), v.field->block->role, f.OnKey(v.id)});
   }
-  if (f.On(9) && d.ReadInt(field::Layer9Params::FadeOn) != 0) {
+  if (looked_at(9) && d.ReadInt(field::Layer9Params::FadeOn) != 0) {
     namespace logo = field::Layer9Params;
     for (const ParamField* p : {&logo::MaxAlpha, &logo::FadeStep}) {
       if (d.ReadInt(*p) > 0) continue;
@@ -325,7 +333,7 @@ void InvisibleLayers(const ShowFacts& f, Findings& out) {
           {FieldPlace(*p), p->block->role, f.OnKey(9)});
     }
   }
-  if (f.On(23)) {
+  if (looked_at(23)) {
     namespace object = field::Layer23ParamsMore::Object;
     bool any = false;
     for (uint32_t n = 0; n < object::kRun.count; ++n) {

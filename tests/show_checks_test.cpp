@@ -44,6 +44,7 @@ class ShowChecksTest : public ::testing::Test {
     std::ofstream(dir_ / "fade.script") << "ON 26\nWAIT 10\nQUIT\n";
     std::ofstream(dir_ / "on1.script") << "ON 26\nON 1\nWAIT 10\nQUIT\n";
     std::ofstream(dir_ / "raw.script") << "ON 26\nRAW 1 30\nQUIT\n";
+    std::ofstream(dir_ / "zoom.script") << "ON 26\nSELECT 9\nSET_ZOOM 100\nON 9\nWAIT 10\nQUIT\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -100,6 +101,10 @@ const Case kCases[] = {
     {"[settings]\nLayer9On = 1\n[timeline]\nentries = [{ Layer = 9, TakesPart = 1 }]\n"
      "[slots.Layer9Image]\nfile = \"ok.png\"\n",
      {{2, "layer 9 (logo) has Zoom 0, which draws nothing (100 is its natural size)"}}},
+    // A script that selects the logo may give it its zoom.
+    {"[settings]\nLayer9On = 1\n[timeline]\nentries = [{ Layer = 9, TakesPart = 1 }]\n"
+     "[slots.Layer9Image]\nfile = \"ok.png\"\n[slots.SequenceScript]\nscript = \"zoom.script\"\n",
+     {}},
     {"[settings]\nLayer9On = 1\n[timeline]\nentries = [{ Layer = 9, TakesPart = 1 }]\n"
      "[slots.Layer9Image]\nfile = \"ok.png\"\n[slots.Layer9Params]\nZoom = 100\nFadeOn = 1\nFadeStep = 5\n",
      {{7, "layer 9 (logo) fades in with MaxAlpha 0, so it never appears"}}},
