@@ -51,7 +51,7 @@ constexpr const char* kUsage =
     "without its character set, a picture at alpha, zoom or scale 0, an empty\n"
     "resource that a layer switched on needs); the output is written and the exit\n"
     "code is 0. With --strict they are errors: nothing is written, exit code 1.\n"
-    "kalv --check FILE runs the same checks on a packed description.\n"
+    "The player runs the same checks on a packed description (its check option).\n"
     "The manifest format is described in docs/manifest.md, the sequence script\n"
     "language in docs/script.md.\n";
 
