@@ -14,29 +14,20 @@
 #include <vector>
 
 #include "platform/image_codec.h"
+#include "tests/tool_run.h"
 
 namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out, err;
-};
+using testing_tools::RunShell;
+using RunResult = testing_tools::ToolRun;
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class ShowChecksTest : public ::testing::Test {
+class ShowChecksTest : public testing_tools::FreshFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kalv_show_checks_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    FreshFolderTest::SetUp();
     Surface s(2, 2);
     const std::vector<uint8_t> png = EncodePng(s);
     std::ofstream(dir_ / "ok.png", std::ios::binary)
@@ -46,13 +37,7 @@ class ShowChecksTest : public ::testing::Test {
     std::ofstream(dir_ / "raw.script") << "ON 26\nRAW 1 30\nQUIT\n";
     std::ofstream(dir_ / "zoom.script") << "ON 26\nSELECT 9\nSET_ZOOM 100\nON 9\nWAIT 10\nQUIT\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  RunResult Shell(const std::string& cmd) {
-    const std::string full = cmd + " >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
-    const int status = std::system(full.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir_ / "out"), ReadText(dir_ / "err")};
-  }
+  RunResult Shell(const std::string& cmd) { return RunShell(dir_, cmd); }
   RunResult Pack(const std::string& manifest, const std::string& extra = "") {
     fs::remove(dir_ / "m.kalv");
     std::ofstream(dir_ / "m.toml") << manifest;
@@ -64,8 +49,6 @@ class ShowChecksTest : public ::testing::Test {
     return "kalv-pack: " + (dir_ / "m.toml").string() + ":" + std::to_string(line) + ": " +
            (warning ? "warning: " : "") + reason + "\n";
   }
-
-  fs::path dir_;
 };
 
 struct Finding {
