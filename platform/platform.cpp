@@ -52,10 +52,18 @@ int64_t ObjectPixelsInUse(const Platform& p) {
   return total;
 }
 
+// Pixels held besides sprites, quads and images: the drawing screen and
+// what the backend keeps.
+int64_t ScreenAndBackendPixels(const Platform& p) {
+  return static_cast<int64_t>(p.back_buffer.pixels.size()) + (p.backend ? p.backend->PixelsHeld() : 0);
+}
+
 // What a new sprite, quad texture or image may still take: of the budget of
 // those, and of every surface's.
 int64_t PixelsLeft(const Platform& p) {
-  return std::max<int64_t>(0, std::min(p.pixel_budget - ObjectPixelsInUse(p), p.surface_budget - SurfacePixelsInUse(p)));
+  const int64_t objects = ObjectPixelsInUse(p);
+  return std::max<int64_t>(
+      0, std::min(p.pixel_budget - objects, p.surface_budget - objects - ScreenAndBackendPixels(p)));
 }
 
 // The drawing screen of w x h fits the surface budget in place of the
@@ -83,10 +91,7 @@ const Sprite* FindSpriteConst(const Platform& p, uint32_t n) {
 
 }  // namespace
 
-int64_t SurfacePixelsInUse(const Platform& p) {
-  return ObjectPixelsInUse(p) + static_cast<int64_t>(p.back_buffer.pixels.size()) +
-         (p.backend ? p.backend->PixelsHeld() : 0);
-}
+int64_t SurfacePixelsInUse(const Platform& p) { return ObjectPixelsInUse(p) + ScreenAndBackendPixels(p); }
 
 // --- Lifecycle -----------------------------------------------------------
 
