@@ -281,7 +281,6 @@ class SdlBackend final : public Backend {
     if (window_) SDL_DestroyWindow(window_);
     if (full_screen_) SDL_ShowCursor(SDL_ENABLE);
     texture_ = nullptr;
-    texture_w_ = texture_h_ = 0;
     renderer_ = nullptr;
     window_ = nullptr;
     full_screen_ = false;
