@@ -22,16 +22,16 @@ struct QuadDrawState {
   Rect clip;              // pixels outside this rectangle are never written
 };
 
-// Draws `texture` over the corners placed relative to (x, y) with alpha
-// 0-255 (values outside are clamped). Texture corner (0,0) maps to top-left,
-// (w,0) to top-right, (w,h) to bottom-right, (0,h) to bottom-left; the
-// triangles are (top-left, top-right, bottom-right) and (top-left,
-// bottom-right, bottom-left).
 // The pixels of `clip` inside the bounding box of the corners placed at
 // (x, y): an upper bound on what DrawTexturedQuad may write (0 for corners
 // that are not numbers).
 int64_t QuadCoverage(float x, float y, const QuadCorners& corners, Rect clip);
 
+// Draws `texture` over the corners placed relative to (x, y) with alpha
+// 0-255 (values outside are clamped). Texture corner (0,0) maps to top-left,
+// (w,0) to top-right, (w,h) to bottom-right, (0,h) to bottom-left; the
+// triangles are (top-left, top-right, bottom-right) and (top-left,
+// bottom-right, bottom-left).
 void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, const QuadCorners& corners,
                       int alpha, const QuadDrawState& state);
 
