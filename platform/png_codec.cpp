@@ -140,6 +140,7 @@ const char* CheckBeforeReading(std::span<const uint8_t> bytes, int64_t max_pixel
     if (!PictureSizeAllowed(header.width, header.height) || header.width * header.height > max_pixels)
       return "image size out of range";
   }
+  const uint64_t most_image_data = MostImageData(header);
   size_t at = kSignature;
   bool cut = false;
   while (bytes.size() >= at && bytes.size() - at >= kChunkHead) {
@@ -151,7 +152,7 @@ const char* CheckBeforeReading(std::span<const uint8_t> bytes, int64_t max_pixel
     const size_t remaining = bytes.size() - at - kChunkHead;
     if (idat) {
       data.total += length;
-      if (data.total > MostImageData(header)) return "image data far larger than the picture needs";
+      if (data.total > most_image_data) return "image data far larger than the picture needs";
       // A file cut inside its image data lacks part of the picture.
       if (remaining < size_t{length} + kCrc) {
         cut = true;
