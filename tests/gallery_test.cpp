@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "demos/showcases.h"
 #include "platform/image_codec.h"
 #include "platform/system.h"
+#include "tests/tool_run.h"
 
 namespace kalv {
 namespace {
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kDocs = fs::path(KALV_SOURCE_DIR) / "docs";
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_tools::ReadTextFile;
 
 // Every piece of `text` that follows `open` up to the next `close`.
 std::set<std::string> Between(const std::string& text, const std::string& open, const std::string& close) {
@@ -70,7 +67,7 @@ TEST_F(GalleryTest, CommittedPicturesAreWhatTheBuildRenders) {
                           out_.string() + "' >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const char* again = " differs from what the build renders: run bash scripts/gallery.sh";
-  EXPECT_EQ(ReadText(out_ / "gallery.md"), ReadText(kDocs / "gallery.md")) << "docs/gallery.md" << again;
+  EXPECT_EQ(ReadTextFile(out_ / "gallery.md"), ReadTextFile(kDocs / "gallery.md")) << "docs/gallery.md" << again;
   const std::set<std::string> rendered = PicturesIn(out_ / "gallery");
   const std::set<std::string> committed = PicturesIn(kDocs / "gallery");
   EXPECT_EQ(committed, rendered) << "docs/gallery/" << again;
@@ -84,13 +81,14 @@ TEST_F(GalleryTest, CommittedPicturesAreWhatTheBuildRenders) {
 }
 
 TEST(Gallery, ShowsEveryDemoAndTheReadmePicture) {
-  const std::string gallery = ReadText(kDocs / "gallery.md");
+  const std::string gallery = ReadTextFile(kDocs / "gallery.md");
   std::set<std::string> shows = {"default"};
   for (const std::string& s : ShowcaseNames()) shows.insert(s);
   EXPECT_EQ(Between(gallery, "\n## ", "\n"), shows);
 
   const std::set<std::string> pictures = Between(gallery, "](gallery/", ")");
-  const std::set<std::string> readme = Between(ReadText(fs::path(KALV_SOURCE_DIR) / "README.md"), "](docs/gallery/", ")");
+  const std::set<std::string> readme =
+      Between(ReadTextFile(fs::path(KALV_SOURCE_DIR) / "README.md"), "](docs/gallery/", ")");
   ASSERT_FALSE(readme.empty()) << "the README shows no picture of the gallery";
   for (const std::string& p : readme) EXPECT_TRUE(pictures.count(p)) << "README.md shows " << p;
   EXPECT_EQ(PicturesIn(kDocs / "gallery"), pictures);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/child_process.h"
 #include "platform/image_codec.h"
 #include "platform/system.h"
+#include "tests/tool_run.h"
 
 namespace kalv {
 namespace {
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr auto kPatience = std::chrono::seconds(60);
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_tools::ReadTextFile;
 
 // Written beside and renamed, as editors save, so the player never reads
 // half a file.
@@ -133,7 +130,7 @@ class LivePreviewTest : public ::testing::Test {
     ASSERT_TRUE(started);
     child = *started;
   }
-  std::string Err() const { return ReadText(dir / "err.txt"); }
+  std::string Err() const { return ReadTextFile(dir / "err.txt"); }
   // The player's exit code, once it ended by itself.
   std::optional<int> WaitForExit() {
     std::optional<int> code;
@@ -238,7 +235,7 @@ TEST_F(LivePreviewTest, ARestartKeepsWhatTheSetupDialogChose) {
   WriteFile(dir / "m.toml", manifest(0xFF0000));
   EXPECT_TRUE(WaitFor(frame_is(0x0000FF))) << Err();
   StopChildProcess(child);  // its standard output is complete once it ended
-  EXPECT_EQ(CountLinesWith(ReadText(dir / "out.txt"), "setup: start"), 1) << ReadText(dir / "out.txt");
+  EXPECT_EQ(CountLinesWith(ReadTextFile(dir / "out.txt"), "setup: start"), 1) << ReadTextFile(dir / "out.txt");
 }
 
 TEST_F(LivePreviewTest, RefusesWhatItCannotWatch) {

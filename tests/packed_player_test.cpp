@@ -3,55 +3,41 @@
 // plainly appended block play.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/tool_run.h"
 
 namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_tools::ReadTextFile;
+using testing_tools::RunShell;
+using testing_tools::ToolRun;
 
 const std::string kBin = KALV_BINARY_DIR;
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class PackedPlayerTest : public ::testing::Test {
+class PackedPlayerTest : public testing_tools::FreshFolderTest {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("kalv_packed_player_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs a command; its standard output, or "" when it failed.
   std::string Output(const std::string& command) {
-    const fs::path out = dir / "out.txt";
-    const int status = std::system((command + " >" + out.string() + " 2>&1").c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << ": " << ReadText(out);
-    return ReadText(out);
+    const ToolRun r = RunShell(dir_, command + " 2>&1");
+    EXPECT_TRUE(r.exit_code == 0) << command << ": " << r.out;
+    return r.out;
   }
 };
 
 TEST_F(PackedPlayerTest, DefaultIntroPlaysTheSameCompressedPlainAndBuiltIn) {
-  const fs::path compressed = dir / "intro", plain = dir / "intro_plain";
+  const fs::path compressed = dir_ / "intro", plain = dir_ / "intro_plain";
   Output(kBin + "/kalv-pack " + kBin + "/demos/default/manifest.toml --player " + kBin + "/kalv -o " +
          compressed.string());
   // The player with the block appended as it is, as older players were made.
   {
     std::ofstream out(plain, std::ios::binary);
-    out << ReadText(kBin + "/kalv") << ReadText(kBin + "/demos/default/default.kalv");
+    out << ReadTextFile(kBin + "/kalv") << ReadTextFile(kBin + "/demos/default/default.kalv");
   }
   ASSERT_EQ(::chmod(plain.c_str(), 0755), 0);
   const uintmax_t player = fs::file_size(kBin + "/kalv");
@@ -67,16 +53,16 @@ TEST_F(PackedPlayerTest, DefaultIntroPlaysTheSameCompressedPlainAndBuiltIn) {
   };
   for (const auto& p : players) {
     EXPECT_EQ(Output(p.program + " --info").rfind(p.description, 0), 0u) << p.name;
-    const fs::path frames = dir / p.name;
+    const fs::path frames = dir_ / p.name;
     fs::create_directories(frames);
     Output(p.program + " --headless --frames=241 --png-every=60 --png=" + frames.string() +
            " --wav=" + (frames / "sound.wav").string());
   }
   int compared = 0;
-  for (const auto& f : fs::directory_iterator(dir / "builtin")) {
-    const std::string expected = ReadText(f.path());
+  for (const auto& f : fs::directory_iterator(dir_ / "builtin")) {
+    const std::string expected = ReadTextFile(f.path());
     for (const char* other : {"compressed", "plain"}) {
-      EXPECT_EQ(ReadText(dir / other / f.path().filename()), expected) << other << " " << f.path().filename();
+      EXPECT_EQ(ReadTextFile(dir_ / other / f.path().filename()), expected) << other << " " << f.path().filename();
     }
     ++compared;
   }

@@ -2,14 +2,11 @@
 // pictures folder as xdg-user-dir names it, --shots, the line naming the
 // file, the line when it cannot be written, and the trace.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,16 +18,16 @@
 #include "shell/engine.h"
 #include "shell/screenshot.h"
 #include "tests/test_engine.h"
+#include "tests/tool_run.h"
 
 namespace kalv {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_tools::ReadTextFile;
+using testing_tools::RunShell;
+using testing_tools::ShellQuote;
 
 // Sets environment variables for one case (a null value unsets one) and
 // puts back what was there before.
@@ -61,16 +58,8 @@ class ScopedEnv {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-class ScreenshotFolderTest : public ::testing::Test {
+class ScreenshotFolderTest : public testing_tools::FreshFolderTest {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("kalv_shots_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void Write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
@@ -102,11 +91,11 @@ TEST(UserDirsFile, LinesAsXdgUserDirsWritesThem) {
 }
 
 TEST_F(ScreenshotFolderTest, PicturesFolderFromTheEnvironment) {
-  const std::string home = (dir / "home").string(), config = (dir / "config").string();
-  const std::string pics = (dir / "pics").string(), current = fs::current_path().string() + "/";
-  const std::string gone = (dir / "gone").string();
-  fs::create_directories(dir / "pics");
-  fs::create_directories(dir / "home" / "Bilder");
+  const std::string home = (dir_ / "home").string(), config = (dir_ / "config").string();
+  const std::string pics = (dir_ / "pics").string(), current = fs::current_path().string() + "/";
+  const std::string gone = (dir_ / "gone").string();
+  fs::create_directories(dir_ / "pics");
+  fs::create_directories(dir_ / "home" / "Bilder");
   const std::string names_bilder = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   const struct {
     const char* what;
@@ -134,10 +123,10 @@ TEST_F(ScreenshotFolderTest, PicturesFolderFromTheEnvironment) {
        "the current folder (" + gone + " from XDG_PICTURES_DIR is not a folder)"},
   };
   for (const auto& c : cases) {
-    fs::remove_all(dir / "config");
-    fs::remove_all(dir / "home" / ".config");
-    if (c.config_file) Write(dir / "config" / "user-dirs.dirs", c.config_file);
-    if (c.home_file) Write(dir / "home" / ".config" / "user-dirs.dirs", c.home_file);
+    fs::remove_all(dir_ / "config");
+    fs::remove_all(dir_ / "home" / ".config");
+    if (c.config_file) Write(dir_ / "config" / "user-dirs.dirs", c.config_file);
+    if (c.home_file) Write(dir_ / "home" / ".config" / "user-dirs.dirs", c.home_file);
     const ScopedEnv env({{"XDG_PICTURES_DIR", c.env_pictures}, {"XDG_CONFIG_HOME", c.env_config}, {"HOME", c.env_home}});
     const PicturesFolder f = UserPicturesFolder();
     EXPECT_EQ(f.path, c.folder) << c.what;
@@ -151,7 +140,7 @@ TEST_F(ScreenshotFolderTest, PicturesFolderFromTheEnvironment) {
 
 TEST_F(ScreenshotFolderTest, AShotThatCannotBeSavedIsSaidInOneLineAndTraced) {
   auto e = std::make_unique<Engine>();
-  e->options.shots_dir = (dir / "gone").string();  // removed after the start
+  e->options.shots_dir = (dir_ / "gone").string();  // removed after the start
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   std::FILE* trace = std::tmpfile();
@@ -169,7 +158,7 @@ TEST_F(ScreenshotFolderTest, AShotThatCannotBeSavedIsSaidInOneLineAndTraced) {
     std::fclose(f);
     return s;
   };
-  const std::string path = (dir / "gone" / "KALV_Shot000101000000.BMP").string();
+  const std::string path = (dir_ / "gone" / "KALV_Shot000101000000.BMP").string();
   EXPECT_EQ(text(out), "");
   EXPECT_EQ(text(err), "kalv: cannot save screenshot " + path + ": no such file\n");
   EXPECT_EQ(text(trace), "[0] screenshot: grabbed 4 x 3, saving " + path + " (folder from --shots)\n"
@@ -179,38 +168,37 @@ TEST_F(ScreenshotFolderTest, AShotThatCannotBeSavedIsSaidInOneLineAndTraced) {
 
 // The player itself: Backspace held on frame 30 of the default intro.
 TEST_F(ScreenshotFolderTest, BackspaceSavesIntoThePicturesFolderAndSaysWhere) {
-  fs::create_directories(dir / "pics");
+  fs::create_directories(dir_ / "pics");
   const std::string kalv = std::string(KALV_BINARY_DIR) + "/kalv";
-  const auto run = [&](const std::string& args, const std::string& name) {
-    const fs::path out = dir / (name + ".out"), err = dir / (name + ".err");
-    const std::string cmd = "cd " + dir.string() + " && HOME=" + dir.string() + " XDG_PICTURES_DIR=" +
-                            (dir / "pics").string() + " " + kalv + " --headless --frames=40 --keys=30:14 --wav=" +
-                            (dir / "s.wav").string() + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(cmd.c_str());
-    return std::make_tuple(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err));
+  const auto run = [&](const std::string& args) {
+    const std::string line = "HOME=" + ShellQuote(dir_.string()) + " XDG_PICTURES_DIR=" +
+                             ShellQuote((dir_ / "pics").string()) + " " + kalv +
+                             " --headless --frames=40 --keys=30:14 --wav=" + (dir_ / "s.wav").string() + " " + args;
+    const testing_tools::ToolRun r = RunShell(dir_, line);
+    return std::make_tuple(r.exit_code, r.out, r.err);
   };
-  const fs::path shot = dir / "pics" / "KALV_Shot000101000000.BMP";
-  const auto [code, out, err] = run("--trace=screenshot", "first");
+  const fs::path shot = dir_ / "pics" / "KALV_Shot000101000000.BMP";
+  const auto [code, out, err] = run("--trace=screenshot");
   EXPECT_EQ(code, 0) << err;
   EXPECT_EQ(out, "kalv: screenshot saved as " + shot.string() + "\n");
   EXPECT_EQ(err, "[30] screenshot: grabbed 640 x 480, saving " + shot.string() + " (folder from XDG_PICTURES_DIR)\n");
-  const std::string first = ReadText(shot);
+  const std::string first = ReadTextFile(shot);
   Surface s;
   ASSERT_TRUE(DecodeImageBytes(std::span(reinterpret_cast<const uint8_t*>(first.data()), first.size()), s));
   EXPECT_EQ(s.width, 640);
   EXPECT_EQ(s.height, 480);
   // The same run again gives the same file under the same name.
   fs::remove(shot);
-  EXPECT_EQ(std::get<0>(run("", "second")), 0);
-  EXPECT_EQ(ReadText(shot), first);
+  EXPECT_EQ(std::get<0>(run("")), 0);
+  EXPECT_EQ(ReadTextFile(shot), first);
   // --shots names another folder, which must be there.
-  fs::create_directories(dir / "mine");
-  const auto [mine_code, mine_out, mine_err] = run("--shots=" + (dir / "mine").string(), "mine");
+  fs::create_directories(dir_ / "mine");
+  const auto [mine_code, mine_out, mine_err] = run("--shots=" + (dir_ / "mine").string());
   EXPECT_EQ(mine_code, 0) << mine_err;
-  EXPECT_EQ(mine_out, "kalv: screenshot saved as " + (dir / "mine" / "KALV_Shot000101000000.BMP").string() + "\n");
-  const auto [gone_code, gone_out, gone_err] = run("--shots=" + (dir / "gone").string(), "gone");
+  EXPECT_EQ(mine_out, "kalv: screenshot saved as " + (dir_ / "mine" / "KALV_Shot000101000000.BMP").string() + "\n");
+  const auto [gone_code, gone_out, gone_err] = run("--shots=" + (dir_ / "gone").string());
   EXPECT_EQ(gone_code, 2);
-  EXPECT_EQ(gone_err, "kalv: --shots: cannot write into folder " + (dir / "gone").string() + "\n");
+  EXPECT_EQ(gone_err, "kalv: --shots: cannot write into folder " + (dir_ / "gone").string() + "\n");
 }
 
 }  // namespace
