@@ -2,25 +2,22 @@
 // the notes over time, 0 to 1 (see pitch_agreement.h). scripts/compare-sid.sh
 // renders a tune with kalv and with a reference player and runs this.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "platform/system.h"
 #include "tools/sid_compare/pitch_agreement.h"
 #include "tools/sid_compare/wav_reader.h"
 
 namespace {
 
 bool Load(const char* path, kalv::MonoSound& sound) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "sid_compare: %s: cannot be read\n", path);
+  std::string error;
+  const auto bytes = kalv::ReadWholeFile(path, UINT64_MAX, &error);
+  if (!bytes) {
+    std::fprintf(stderr, "sid_compare: %s: cannot be read (%s)\n", path, error.c_str());
     return false;
   }
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string error;
-  if (!kalv::ReadWav(bytes, sound, error)) {
+  if (!kalv::ReadWav(*bytes, sound, error)) {
     std::fprintf(stderr, "sid_compare: %s: %s\n", path, error.c_str());
     return false;
   }
