@@ -5,7 +5,9 @@
 // plain, texts of printable characters. Only the plugin module and the exit
 // document stay empty (native code and program launch are not under test).
 //
-//   kalv-soak FIRST COUNT FRAMES   plays seeds FIRST .. FIRST+COUNT-1
+//   kalv-soak FIRST COUNT FRAMES      plays seeds FIRST .. FIRST+COUNT-1
+//   kalv-soak --write DIR FIRST COUNT  writes their descriptions as DIR/seedN.kalv
+//                                      (raw blocks), to be played by kalv itself
 //
 // Prints one line per show that fails and a summary; exit code 1 when any
 // show did not run its frames.
@@ -18,6 +20,7 @@
 
 #include "platform/image_codec.h"
 #include "platform/jcalg1.h"
+#include "platform/system.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
@@ -133,12 +136,29 @@ bool PlayShow(uint32_t seed, int frames) {
   return true;
 }
 
+// Writes the descriptions of seeds first .. first+count-1 into dir.
+int WriteDescriptions(const std::string& dir, uint32_t first, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string path = dir + "/seed" + std::to_string(first + i) + ".kalv";
+    int error = 0;
+    if (!WriteWholeFile(path, RandomDescription(first + i).bytes, {}, &error)) {
+      std::fprintf(stderr, "kalv-soak: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace kalv
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
+    return kalv::WriteDescriptions(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)),
+                                   static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: kalv-soak FIRST COUNT FRAMES\n");
+    std::fprintf(stderr, "usage: kalv-soak FIRST COUNT FRAMES\n       kalv-soak --write DIR FIRST COUNT\n");
     return 2;
   }
   const auto first = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
