@@ -1,4 +1,4 @@
-// The portable span loops, and the choice between them and the AVX2 ones.
+// The portable span loops, and the choice between them and the wide ones.
 #include "platform/tri_span.h"
 
 #include <algorithm>
@@ -79,6 +79,7 @@ SpanFn PortableSpan(unsigned mode) {
 SpanFn PickSpan(unsigned mode, bool widest) {
   if (widest) {
     if (const SpanFn f = Avx2Span(mode)) return f;
+    if (const SpanFn f = Simd128Span(mode)) return f;
   }
   return PortableSpan(mode);
 }

@@ -1,8 +1,9 @@
 // The triangle rasteriser's inner loops: one span of a row, between two
 // exact samples, where the texel position and the fog weight step linearly
 // in 16.16 fixed point. There is a portable version of each loop and, where
-// the CPU has AVX2, one that shades eight pixels at a time; both write the
-// same bytes. Internal to the triangle rasteriser.
+// the CPU has AVX2, one that shades eight pixels at a time (in a WebAssembly
+// build with SIMD, four at a time); all write the same bytes. Internal to
+// the triangle rasteriser.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +48,12 @@ using SpanFn = void (*)(Pixel* out, int64_t n, const SpanTexels& texels, const S
 // portable loop.
 SpanFn PickSpan(unsigned mode, bool widest);
 
-// The portable loops, and the AVX2 ones (null when the CPU lacks AVX2 or
-// the build is not for x86-64).
+// The portable loops, the AVX2 ones (null when the CPU lacks AVX2 or the
+// build is not for x86-64) and the WebAssembly SIMD ones (null unless the
+// build is for WebAssembly with SIMD).
 SpanFn PortableSpan(unsigned mode);
 SpanFn Avx2Span(unsigned mode);
+SpanFn Simd128Span(unsigned mode);
 
 // The exact samples a run is split at: at pixel offsets k of a run, the
 // texel position (tu, tv), the fog factor f (not yet clamped), the filter the
