@@ -4,7 +4,7 @@
 // texel.
 #include "platform/render/pixel_rows.h"
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && !defined(KALV_NO_WIDE_LOOPS)
 #include <immintrin.h>
 #define KALV_ROWS_X86 1
 #endif
