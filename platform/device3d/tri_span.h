@@ -44,6 +44,38 @@ enum SpanMode : unsigned {
 // Shades pixels 0..n-1 of `out` (n >= 1).
 using SpanFn = void (*)(Pixel* out, int64_t n, const SpanTexels& texels, const SpanSteps& steps, Pixel fog_colour);
 
+// How the wide loops step one texture axis of a span in 32-bit lanes: the
+// wrapped start texel and the first position. A power-of-two side wraps by
+// its mask, which only needs the low bits, so positions may wrap around
+// 2^32; another side adds the small offset p >> 16 to the wrapped start and
+// folds it back once, which `lanes` pixels (the span rounded up to whole
+// groups, all computed and all inside the texture) must not step beyond.
+struct LaneAxis {
+  bool pow2 = false;
+  int32_t start = 0, p0 = 0;
+};
+// False when a side that is not a power of two would step further than the
+// single fold handles, or out of 32 bits.
+inline bool MakeLaneAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t lanes, LaneAxis& a) {
+  if (mask != 0) {
+    a.pow2 = true;
+    a.start = static_cast<int32_t>(static_cast<uint32_t>(base));
+    a.p0 = static_cast<int32_t>(static_cast<uint32_t>(p));
+    return true;
+  }
+  const int64_t reach = (d < 0 ? -d : d) * lanes + 65536;
+  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 ||
+      reach >= (int64_t{1} << 31)) {
+    return false;
+  }
+  int64_t start = (base + (p >> 16)) % side;
+  if (start < 0) start += side;
+  a.pow2 = false;
+  a.start = static_cast<int32_t>(start);
+  a.p0 = static_cast<int32_t>(p & 0xFFFF);
+  return true;
+}
+
 // The loops for one mode; `widest` picks the widest the CPU runs, else the
 // portable loop.
 SpanFn PickSpan(unsigned mode, bool widest);

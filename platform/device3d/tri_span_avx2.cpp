@@ -74,28 +74,14 @@ KALV_AVX2_INLINE __m256i Next(const Axis& a, __m256i i) {
 // further than the single fold handles, or out of 32 bits.
 KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t n, Axis& a,
                                int32_t& p0) {
-  if (mask != 0) {
-    a.pow2 = true;
-    a.start = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(base)));
-    a.mask = _mm256_set1_epi32(mask);
-    a.side = _mm256_set1_epi32(side);
-    a.last = _mm256_set1_epi32(side - 1);
-    p0 = static_cast<int32_t>(static_cast<uint32_t>(p));
-    return true;
-  }
-  const int64_t reach = (d < 0 ? -d : d) * ((n + 7) / 8 * 8) + 65536;
-  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 ||
-      reach >= (int64_t{1} << 31)) {
-    return false;
-  }
-  int64_t start = (base + (p >> 16)) % side;
-  if (start < 0) start += side;
-  a.pow2 = false;
-  a.start = _mm256_set1_epi32(static_cast<int32_t>(start));
-  a.mask = _mm256_setzero_si256();
+  LaneAxis lanes;
+  if (!MakeLaneAxis(side, mask, base, p, d, (n + 7) / 8 * 8, lanes)) return false;
+  a.pow2 = lanes.pow2;
+  a.start = _mm256_set1_epi32(lanes.start);
+  a.mask = _mm256_set1_epi32(lanes.pow2 ? mask : 0);
   a.side = _mm256_set1_epi32(side);
   a.last = _mm256_set1_epi32(side - 1);
-  p0 = static_cast<int32_t>(p & 0xFFFF);
+  p0 = lanes.p0;
   return true;
 }
 

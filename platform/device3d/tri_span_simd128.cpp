@@ -41,31 +41,16 @@ inline v128_t Next(const Axis& a, v128_t i) {
   return wasm_v128_andnot(wasm_i32x4_add(i, wasm_i32x4_splat(1)), wasm_i32x4_eq(i, a.last));
 }
 
-// Sets up one axis for n pixels, rounded up to whole groups of four (the
-// lanes past the span's end are computed too, and must stay inside the
-// texture); false when a side that is not a power of two would step
-// further than the single fold handles, or out of 32 bits.
+// Sets up one axis for n pixels, rounded up to whole groups of four.
 bool MakeAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t n, Axis& a, int32_t& p0) {
+  LaneAxis lanes;
+  if (!MakeLaneAxis(side, mask, base, p, d, (n + kLanes - 1) / kLanes * kLanes, lanes)) return false;
+  a.pow2 = lanes.pow2;
+  a.start = wasm_i32x4_splat(lanes.start);
+  a.mask = wasm_i32x4_splat(lanes.pow2 ? mask : 0);
   a.side = wasm_i32x4_splat(side);
   a.last = wasm_i32x4_splat(side - 1);
-  if (mask != 0) {
-    a.pow2 = true;
-    a.start = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(base)));
-    a.mask = wasm_i32x4_splat(mask);
-    p0 = static_cast<int32_t>(static_cast<uint32_t>(p));
-    return true;
-  }
-  const int64_t reach = (d < 0 ? -d : d) * ((n + kLanes - 1) / kLanes * kLanes) + 65536;
-  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 ||
-      reach >= (int64_t{1} << 31)) {
-    return false;
-  }
-  int64_t start = (base + (p >> 16)) % side;
-  if (start < 0) start += side;
-  a.pow2 = false;
-  a.start = wasm_i32x4_splat(static_cast<int32_t>(start));
-  a.mask = wasm_i32x4_splat(0);
-  p0 = static_cast<int32_t>(p & 0xFFFF);
+  p0 = lanes.p0;
   return true;
 }
 
