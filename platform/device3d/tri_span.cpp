@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "platform/device3d/tri_texel.h"
 #include "platform/render/raster_math.h"
@@ -61,18 +60,11 @@ void PortableLoop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s
   }
 }
 
-template <unsigned... kModes>
-constexpr SpanFn kPortable[] = {&PortableLoop<kModes>...};
-
-template <unsigned... kModes>
-constexpr const SpanFn* PortableTable(std::integer_sequence<unsigned, kModes...>) {
-  return kPortable<kModes...>;
-}
 
 }  // namespace
 
 SpanFn PortableSpan(unsigned mode) {
-  static constexpr const SpanFn* table = PortableTable(std::make_integer_sequence<unsigned, kSpanModes>());
+  static constexpr std::array<SpanFn, kSpanModes> table = SpanTable([](auto m) { return &PortableLoop<decltype(m)::value>; });
   return table[mode % kSpanModes];
 }
 

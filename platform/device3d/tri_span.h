@@ -6,7 +6,10 @@
 // the triangle rasteriser.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/render/surface.h"
 
@@ -74,6 +77,17 @@ inline bool MakeLaneAxis(int side, int mask, int64_t base, int64_t p, int64_t d,
   a.start = static_cast<int32_t>(start);
   a.p0 = static_cast<int32_t>(p & 0xFFFF);
   return true;
+}
+
+// The table of a set of loops, one for each mode: `loop` maps a mode (as
+// std::integral_constant) to its loop.
+template <typename Loop, unsigned... kModes>
+constexpr std::array<SpanFn, kSpanModes> SpanTable(Loop loop, std::integer_sequence<unsigned, kModes...>) {
+  return {loop(std::integral_constant<unsigned, kModes>{})...};
+}
+template <typename Loop>
+constexpr std::array<SpanFn, kSpanModes> SpanTable(Loop loop) {
+  return SpanTable(loop, std::make_integer_sequence<unsigned, kSpanModes>());
 }
 
 // The loops for one mode; `widest` picks the widest the CPU runs, else the

@@ -4,7 +4,6 @@
 // CPU was asked, so the rest of the program keeps the x86-64 baseline.
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 #include "platform/device3d/tri_span.h"
 #include "platform/device3d/tri_texel.h"
@@ -312,18 +311,11 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   }
 }
 
-template <unsigned... kModes>
-constexpr SpanFn kAvx2[] = {&Avx2Loop<kModes>...};
-
-template <unsigned... kModes>
-constexpr const SpanFn* Avx2Table(std::integer_sequence<unsigned, kModes...>) {
-  return kAvx2<kModes...>;
-}
 
 }  // namespace
 
 SpanFn Avx2Span(unsigned mode) {
-  static constexpr const SpanFn* table = Avx2Table(std::make_integer_sequence<unsigned, kSpanModes>());
+  static constexpr std::array<SpanFn, kSpanModes> table = SpanTable([](auto m) { return &Avx2Loop<decltype(m)::value>; });
   return CpuHasAvx2() ? table[mode % kSpanModes] : nullptr;
 }
 

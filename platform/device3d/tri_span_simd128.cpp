@@ -4,7 +4,6 @@
 // steps do not fit them is left to the portable loop.
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 #include "platform/device3d/tri_span.h"
 #include "platform/device3d/tri_texel.h"
@@ -202,18 +201,11 @@ void Simd128Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s,
   }
 }
 
-template <unsigned... kModes>
-constexpr SpanFn kSimd128[] = {&Simd128Loop<kModes>...};
-
-template <unsigned... kModes>
-constexpr const SpanFn* Simd128Table(std::integer_sequence<unsigned, kModes...>) {
-  return kSimd128<kModes...>;
-}
 
 }  // namespace
 
 SpanFn Simd128Span(unsigned mode) {
-  static constexpr const SpanFn* table = Simd128Table(std::make_integer_sequence<unsigned, kSpanModes>());
+  static constexpr std::array<SpanFn, kSpanModes> table = SpanTable([](auto m) { return &Simd128Loop<decltype(m)::value>; });
   return table[mode % kSpanModes];
 }
 
