@@ -54,10 +54,11 @@ std::string ModuleOf(const std::string& path) { return path.substr(0, path.find_
 
 // The shell's leaf headers that every floor above the platform may read.
 const std::set<std::string> kDescriptionFloor = {
-    "shell/demo_layout.h", "shell/param_fields.h", "shell/param_fields.inc", "shell/param_records.h",
-    "shell/demo_description.h",
+    "shell/demo_layout.h", "shell/param_fields.h", "shell/param_fields.inc", "shell/demo_description.h",
     "shell/engine_settings.h", "shell/trace.h", "shell/compressed_block.h", "shell/layer_names.h",
     "shell/show_checks.h",
+    // The block records and the settings rows.
+    "shell/param_records.h", "shell/setting_fields.inc",
 };
 
 TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {

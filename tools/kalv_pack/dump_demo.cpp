@@ -308,13 +308,6 @@ class Dumper {
 
 void Dumper::DumpSettings() {
   // Settings at the value an empty manifest gives them are left out.
-  const auto packer_default = [](const SettingField& f) -> uint32_t {
-    if (f.offset == setting::DisplayMode.offset) return 1;
-    if (f.offset == setting::Width.offset) return 640;
-    if (f.offset == setting::Height.offset) return 480;
-    if (f.offset == setting::ExitKey.offset) return 1;
-    return 0;
-  };
   for (const SettingField& f : kSettingFields) {
     if (f.type == FieldType::Text) {
       const Bytes text = TextPart(Region(f.offset, f.size));
@@ -326,7 +319,7 @@ void Dumper::DumpSettings() {
       continue;
     }
     const uint32_t w = Word(block_, f.offset);
-    if (w == packer_default(f)) continue;
+    if (w == static_cast<uint32_t>(f.manifest_default)) continue;
     const std::optional<std::string> v = FieldValue(f.type, w);
     settings_ += std::string(f.name) + " = " + (v ? *v : IntText(w)) + "\n";
   }
