@@ -37,12 +37,7 @@ namespace blocks {
   std::array<REC##Record, field::B::REC::kRun.count> REC{};
 #define KALV_END_BLOCK(B) };
 #include "shell/param_fields.inc"
-#undef KALV_BLOCK
-#undef KALV_FIELD
-#undef KALV_RECORD
-#undef KALV_RECORD_FIELD
-#undef KALV_END_RECORD
-#undef KALV_END_BLOCK
+#include "shell/param_rows_undef.inc"
 }  // namespace blocks
 
 // Calls visit(row, record index, member) for every field of `r`, in row
@@ -63,12 +58,7 @@ namespace blocks {
 #define KALV_END_RECORD(B, REC) }
 #define KALV_END_BLOCK(B) }
 #include "shell/param_fields.inc"
-#undef KALV_BLOCK
-#undef KALV_FIELD
-#undef KALV_RECORD
-#undef KALV_RECORD_FIELD
-#undef KALV_END_RECORD
-#undef KALV_END_BLOCK
+#include "shell/param_rows_undef.inc"
 
 // Calls f(blocks::Block{}) once for every block of the table, in row order.
 #define KALV_BLOCK(B) f(blocks::B{});
@@ -81,12 +71,7 @@ template <class F>
 void ForEachBlock(F&& f) {
 #include "shell/param_fields.inc"
 }
-#undef KALV_BLOCK
-#undef KALV_FIELD
-#undef KALV_RECORD
-#undef KALV_RECORD_FIELD
-#undef KALV_END_RECORD
-#undef KALV_END_BLOCK
+#include "shell/param_rows_undef.inc"
 
 #undef KALV_RANGE
 #undef KALV_RECORD_RANGE

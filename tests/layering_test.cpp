@@ -58,7 +58,7 @@ const std::set<std::string> kDescriptionFloor = {
     "shell/engine_settings.h", "shell/compressed_block.h", "shell/layer_names.h",
     "shell/show_checks.h",
     // The block records and the settings rows.
-    "shell/param_records.h", "shell/setting_fields.inc",
+    "shell/param_records.h", "shell/param_rows_undef.inc", "shell/setting_fields.inc",
 };
 
 TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {
