@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/common/exact_maths.h"
 #include "effects/common/glyphs.h"
 #include "effects/common/layer_context.h"
 #include "effects/common/load_resource.h"
@@ -155,7 +156,7 @@ void MovePage(LayerContext& c, TextMachinery& s, int32_t i) {
     // whole turns.
     page.BounceAngle = page.BounceAngle > 2000000000 ? page.BounceAngle - 1999999800 : page.BounceAngle + 4;
     const float angle = static_cast<float>(page.BounceAngle) * 0.0174532924f;
-    page.BounceOffset = RoundToInt32(std::sin(angle) * static_cast<float>(page.BounceAmplitude));
+    page.BounceOffset = RoundToInt32(SinF(angle) * static_cast<float>(page.BounceAmplitude));
   }
 }
 
