@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/common/exact_maths.h"
+#include "base/exact_maths.h"
 
 namespace kalv {
 namespace {

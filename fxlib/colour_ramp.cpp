@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/common/exact_maths.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/value_helpers.h"
+#include "base/exact_maths.h"
+#include "base/object_numbers.h"
+#include "base/value_helpers.h"
 
 namespace kalv {
 namespace {

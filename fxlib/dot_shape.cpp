@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/common/exact_maths.h"
-#include "effects/common/value_helpers.h"
+#include "base/exact_maths.h"
+#include "base/value_helpers.h"
 #include "fxlib/effects_library.h"
 
 namespace kalv {

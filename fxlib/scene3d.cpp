@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "effects/common/exact_maths.h"
+#include "base/exact_maths.h"
 
 namespace kalv {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "effects/common/exact_maths.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/value_helpers.h"
+#include "base/exact_maths.h"
+#include "base/object_numbers.h"
+#include "base/value_helpers.h"
 #include "fxlib/fonts.h"
 
 namespace kalv {

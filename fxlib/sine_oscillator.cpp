@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effects/common/exact_maths.h"
+#include "base/exact_maths.h"
 
 namespace kalv {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/common/exact_maths.h"
+#include "base/exact_maths.h"
 
 namespace kalv {
 

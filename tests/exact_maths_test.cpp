@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "effects/common/exact_maths.h"
+#include "base/exact_maths.h"
 
 namespace kalv {
 namespace {
