@@ -9,6 +9,7 @@
 #include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
+#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {
@@ -261,13 +262,13 @@ int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v),
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kBackdropProperties[] = {
-    {21, [](Call t) { Backdrop(t).X = static_cast<float>(t.a); }},
-    {22, [](Call t) { Backdrop(t).Y = static_cast<float>(t.a); }},
-    {28, [](Call t) { Backdrop(t).fader.Level = Level(t.a); }},
-    {37, [](Call t) { Backdrop(t).X = Backdrop(t).X + static_cast<float>(t.a); }},
-    {38, [](Call t) { Backdrop(t).Y = Backdrop(t).Y + static_cast<float>(t.a); }},
-    {42, [](Call t) { Backdrop(t).fader.Level = Level(int64_t{Backdrop(t).fader.Level} + t.a); }},
-    {59, [](Call t) { Backdrop(t).QuadFlags = t.a; }},
+    {op::SetX, [](Call t) { Backdrop(t).X = static_cast<float>(t.a); }},
+    {op::SetY, [](Call t) { Backdrop(t).Y = static_cast<float>(t.a); }},
+    {op::SetAlpha, [](Call t) { Backdrop(t).fader.Level = Level(t.a); }},
+    {op::AddX, [](Call t) { Backdrop(t).X = Backdrop(t).X + static_cast<float>(t.a); }},
+    {op::AddY, [](Call t) { Backdrop(t).Y = Backdrop(t).Y + static_cast<float>(t.a); }},
+    {op::AddAlpha, [](Call t) { Backdrop(t).fader.Level = Level(int64_t{Backdrop(t).fader.Level} + t.a); }},
+    {op::QuadFlags, [](Call t) { Backdrop(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kBackdropReadouts[] = {

@@ -5,6 +5,7 @@
 #include "effects/common/value_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/layer_couplings.h"
+#include "effects/script/script_commands.h"
 #include "fxlib/raster_bars.h"
 
 namespace kalv {
@@ -99,10 +100,10 @@ int32_t& Speed(const ScriptTargetCall& t) { return TargetState<BorderStrips>(t).
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kBorderStripsProperties[] = {
-    {22, [](Call t) { Line(t) = t.a; }},
-    {38, [](Call t) { Line(t) = SaturateToInt32(int64_t{Line(t)} + t.a); }},
-    {27, [](Call t) { Speed(t) = t.a; }},
-    {41, [](Call t) { Speed(t) = SaturateToInt32(int64_t{Speed(t)} + t.a); }},
+    {op::SetY, [](Call t) { Line(t) = t.a; }},
+    {op::AddY, [](Call t) { Line(t) = SaturateToInt32(int64_t{Line(t)} + t.a); }},
+    {op::SetRate, [](Call t) { Speed(t) = t.a; }},
+    {op::AddRate, [](Call t) { Speed(t) = SaturateToInt32(int64_t{Speed(t)} + t.a); }},
 };
 
 constexpr ScriptReadoutRow kBorderStripsReadouts[] = {

@@ -9,6 +9,7 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
+#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {
@@ -140,23 +141,24 @@ void SetLevel(FigureEight& s, float level) {
 }
 
 constexpr ScriptPropertyRow kFigureEightProperties[] = {
-    {21, [](Call t) { Eight(t).CentreX = t.a; }},
-    {22, [](Call t) { Eight(t).CentreY = t.a; }},
-    {23,
+    {op::SetX, [](Call t) { Eight(t).CentreX = t.a; }},
+    {op::SetY, [](Call t) { Eight(t).CentreY = t.a; }},
+    {op::SetZoom,
      [](Call t) {
        const float scale = static_cast<float>(t.a) * 0.01f;  // the change compounds
        Eight(t).XAmplitude *= scale;
        Eight(t).YAmplitude *= scale;
      }},
-    {28, [](Call t) { SetLevel(Eight(t), static_cast<float>(t.a)); }},
-    {37, [](Call t) { Eight(t).CentreX = Added(Eight(t).CentreX, t.a); }},
-    {38, [](Call t) { Eight(t).CentreY = Added(Eight(t).CentreY, t.a); }},
-    {39,
+    {op::SetAlpha, [](Call t) { SetLevel(Eight(t), static_cast<float>(t.a)); }},
+    {op::AddX, [](Call t) { Eight(t).CentreX = Added(Eight(t).CentreX, t.a); }},
+    {op::AddY, [](Call t) { Eight(t).CentreY = Added(Eight(t).CentreY, t.a); }},
+    {op::AddZoom,
      [](Call t) {
        Eight(t).XAmplitude += static_cast<float>(t.a);
        Eight(t).YAmplitude += static_cast<float>(t.a);
      }},
-    {42, [](Call t) { SetLevel(Eight(t), static_cast<float>(Eight(t).fader.Level) + static_cast<float>(t.a)); }},
+    {op::AddAlpha,
+     [](Call t) { SetLevel(Eight(t), static_cast<float>(Eight(t).fader.Level) + static_cast<float>(t.a)); }},
 };
 
 constexpr ScriptReadoutRow kFigureEightReadouts[] = {

@@ -9,6 +9,7 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
+#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {
@@ -576,17 +577,17 @@ void ThenZoom(Call t) {
 }
 
 constexpr ScriptPropertyRow kFlyingTextProperties[] = {
-    {19, ThenZoom<[](Call t) { SetEntryStyle(t, t.a); }>},
-    {20, ThenZoom<[](Call t) { SetEntryStyle(t, t.a <= kRandomEntryStyle ? kRandomEntryStyle : t.a); }>},
-    {21, ThenZoom<[](Call t) { Flying(t).XOffset = t.a; }>},
-    {22, ThenZoom<[](Call t) { Flying(t).YOffset = t.a; }>},
-    {23, ThenZoom<[](Call t) { Flying(t).Zoom = static_cast<float>(t.a); }>},
-    {26, ThenZoom<[](Call t) { Flying(t).HoldTime = SaturateToInt32(int64_t{t.a} * 25); }>},
-    {27, ThenZoom<[](Call t) { Flying(t).BackgroundRate = static_cast<float>(t.a); }>},
-    {37, ThenZoom<[](Call t) { Flying(t).XOffset = Added(Flying(t).XOffset, t.a); }>},
-    {38, ThenZoom<[](Call t) { Flying(t).YOffset = Added(Flying(t).YOffset, t.a); }>},
-    {39, ThenZoom<[](Call t) { Flying(t).Zoom += static_cast<float>(t.a); }>},
-    {41, ThenZoom<[](Call t) { Flying(t).BackgroundRate += static_cast<float>(t.a); }>},
+    {op::Style, ThenZoom<[](Call t) { SetEntryStyle(t, t.a); }>},
+    {op::RandomStyle, ThenZoom<[](Call t) { SetEntryStyle(t, t.a <= kRandomEntryStyle ? kRandomEntryStyle : t.a); }>},
+    {op::SetX, ThenZoom<[](Call t) { Flying(t).XOffset = t.a; }>},
+    {op::SetY, ThenZoom<[](Call t) { Flying(t).YOffset = t.a; }>},
+    {op::SetZoom, ThenZoom<[](Call t) { Flying(t).Zoom = static_cast<float>(t.a); }>},
+    {op::SetSpeed, ThenZoom<[](Call t) { Flying(t).HoldTime = SaturateToInt32(int64_t{t.a} * 25); }>},
+    {op::SetRate, ThenZoom<[](Call t) { Flying(t).BackgroundRate = static_cast<float>(t.a); }>},
+    {op::AddX, ThenZoom<[](Call t) { Flying(t).XOffset = Added(Flying(t).XOffset, t.a); }>},
+    {op::AddY, ThenZoom<[](Call t) { Flying(t).YOffset = Added(Flying(t).YOffset, t.a); }>},
+    {op::AddZoom, ThenZoom<[](Call t) { Flying(t).Zoom += static_cast<float>(t.a); }>},
+    {op::AddRate, ThenZoom<[](Call t) { Flying(t).BackgroundRate += static_cast<float>(t.a); }>},
 };
 
 constexpr ScriptReadoutRow kFlyingTextReadouts[] = {

@@ -7,6 +7,7 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
 #include "effects/common/script_target.h"
+#include "effects/script/script_commands.h"
 #include "fxlib/starfield.h"
 
 namespace kalv {
@@ -166,29 +167,30 @@ using Call = const ScriptTargetCall&;
 
 // Each row acts only for the kind of field it belongs to.
 constexpr ScriptPropertyRow kStarfieldProperties[] = {
-    {33,
+    {op::SetAngleY,
      [](Call t) {
        if (Flat3(t)) Direction(t, static_cast<float>(t.a));
        else Angle(t, 1, false);
      }},
-    {50,
+    {op::AddAngleY,
      [](Call t) {
        if (Flat3(t)) Direction(t, Field(t).Params.Direction + static_cast<float>(t.a));
        else Angle(t, 1, true);
      }},
-    {26, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = static_cast<float>(t.a); }},
-    {40, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = Field(t).Params.Speed + static_cast<float>(t.a); }},
-    {32, [](Call t) { if (!Flat3(t)) Angle(t, 0, false); }},
-    {34, [](Call t) { if (!Flat3(t)) Angle(t, 2, false); }},
-    {49, [](Call t) { if (!Flat3(t)) Angle(t, 0, true); }},
-    {51, [](Call t) { if (!Flat3(t)) Angle(t, 2, true); }},
-    {29, [](Call t) { if (!Flat3(t)) Spin(t, 0, false); }},
-    {30, [](Call t) { if (!Flat3(t)) Spin(t, 1, false); }},
-    {31, [](Call t) { if (!Flat3(t)) Spin(t, 2, false); }},
-    {46, [](Call t) { if (!Flat3(t)) Spin(t, 0, true); }},
-    {47, [](Call t) { if (!Flat3(t)) Spin(t, 1, true); }},
-    {48, [](Call t) { if (!Flat3(t)) Spin(t, 2, true); }},
-    {59, [](Call t) { if (!Flat3(t)) Field(t).QuadFlags = t.a; }},
+    {op::SetSpeed, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = static_cast<float>(t.a); }},
+    {op::AddSpeed,
+     [](Call t) { if (Flat3(t)) Field(t).Params.Speed = Field(t).Params.Speed + static_cast<float>(t.a); }},
+    {op::SetAngleX, [](Call t) { if (!Flat3(t)) Angle(t, 0, false); }},
+    {op::SetAngleZ, [](Call t) { if (!Flat3(t)) Angle(t, 2, false); }},
+    {op::AddAngleX, [](Call t) { if (!Flat3(t)) Angle(t, 0, true); }},
+    {op::AddAngleZ, [](Call t) { if (!Flat3(t)) Angle(t, 2, true); }},
+    {op::SetSpinX, [](Call t) { if (!Flat3(t)) Spin(t, 0, false); }},
+    {op::SetSpinY, [](Call t) { if (!Flat3(t)) Spin(t, 1, false); }},
+    {op::SetSpinZ, [](Call t) { if (!Flat3(t)) Spin(t, 2, false); }},
+    {op::AddSpinX, [](Call t) { if (!Flat3(t)) Spin(t, 0, true); }},
+    {op::AddSpinY, [](Call t) { if (!Flat3(t)) Spin(t, 1, true); }},
+    {op::AddSpinZ, [](Call t) { if (!Flat3(t)) Spin(t, 2, true); }},
+    {op::QuadFlags, [](Call t) { if (!Flat3(t)) Field(t).QuadFlags = t.a; }},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
+#include "effects/script/script_commands.h"
 #include "fxlib/fonts.h"
 
 namespace kalv {
@@ -548,10 +549,10 @@ using Call = const ScriptTargetCall&;
 TextPager& Pager(Call t) { return TargetState<TextLayer>(t).pager; }
 
 constexpr ScriptPropertyRow kTextLayerProperties[] = {
-    {21, [](Call t) { Pager(t).X = t.a; }},
-    {22, [](Call t) { Pager(t).Y = t.a; }},
-    {37, [](Call t) { Pager(t).X = SaturateToInt32(int64_t{Pager(t).X} + t.a); }},
-    {38, [](Call t) { Pager(t).Y = SaturateToInt32(int64_t{Pager(t).Y} + t.a); }},
+    {op::SetX, [](Call t) { Pager(t).X = t.a; }},
+    {op::SetY, [](Call t) { Pager(t).Y = t.a; }},
+    {op::AddX, [](Call t) { Pager(t).X = SaturateToInt32(int64_t{Pager(t).X} + t.a); }},
+    {op::AddY, [](Call t) { Pager(t).Y = SaturateToInt32(int64_t{Pager(t).Y} + t.a); }},
 };
 
 constexpr ScriptReadoutRow kTextLayerReadouts[] = {

@@ -5,6 +5,7 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
+#include "effects/script/script_commands.h"
 #include "fxlib/object_text.h"
 #include "fxlib/vector_object.h"
 #include "shell/param_fields.h"
@@ -170,20 +171,20 @@ ScriptItemOutcome LoadDefinition(const ScriptTargetCall& t) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kVectorProperties[] = {
-    {21, [](Call t) { Offset(t, 0, false); }}, {22, [](Call t) { Offset(t, 1, false); }},
-    {23, [](Call t) { Offset(t, 2, false); }}, {37, [](Call t) { Offset(t, 0, true); }},
-    {38, [](Call t) { Offset(t, 1, true); }},  {39, [](Call t) { Offset(t, 2, true); }},
-    {29, [](Call t) { Spin(t, 0, false); }},   {30, [](Call t) { Spin(t, 1, false); }},
-    {31, [](Call t) { Spin(t, 2, false); }},   {46, [](Call t) { Spin(t, 0, true); }},
-    {47, [](Call t) { Spin(t, 1, true); }},    {48, [](Call t) { Spin(t, 2, true); }},
-    {32, [](Call t) { Angle(t, 0, false); }},  {33, [](Call t) { Angle(t, 1, false); }},
-    {34, [](Call t) { Angle(t, 2, false); }},  {49, [](Call t) { Angle(t, 0, true); }},
-    {50, [](Call t) { Angle(t, 1, true); }},   {51, [](Call t) { Angle(t, 2, true); }},
-    {52, [](Call t) { Vec(t).Grid.Columns = t.a; }},
-    {53, [](Call t) { Vec(t).Grid.Rows = t.a; }},
-    {54, [](Call t) { Vec(t).Grid.ColumnSpacing = t.a; }},
-    {55, [](Call t) { Vec(t).Grid.RowSpacing = t.a; }},
-    {59, [](Call t) { SetVectorQuadFlags(t.c, Vec(t), t.a); }},
+    {op::SetX, [](Call t) { Offset(t, 0, false); }}, {op::SetY, [](Call t) { Offset(t, 1, false); }},
+    {op::SetZoom, [](Call t) { Offset(t, 2, false); }}, {op::AddX, [](Call t) { Offset(t, 0, true); }},
+    {op::AddY, [](Call t) { Offset(t, 1, true); }},  {op::AddZoom, [](Call t) { Offset(t, 2, true); }},
+    {op::SetSpinX, [](Call t) { Spin(t, 0, false); }},   {op::SetSpinY, [](Call t) { Spin(t, 1, false); }},
+    {op::SetSpinZ, [](Call t) { Spin(t, 2, false); }},   {op::AddSpinX, [](Call t) { Spin(t, 0, true); }},
+    {op::AddSpinY, [](Call t) { Spin(t, 1, true); }},    {op::AddSpinZ, [](Call t) { Spin(t, 2, true); }},
+    {op::SetAngleX, [](Call t) { Angle(t, 0, false); }},  {op::SetAngleY, [](Call t) { Angle(t, 1, false); }},
+    {op::SetAngleZ, [](Call t) { Angle(t, 2, false); }},  {op::AddAngleX, [](Call t) { Angle(t, 0, true); }},
+    {op::AddAngleY, [](Call t) { Angle(t, 1, true); }},   {op::AddAngleZ, [](Call t) { Angle(t, 2, true); }},
+    {op::GridColumns, [](Call t) { Vec(t).Grid.Columns = t.a; }},
+    {op::GridRows, [](Call t) { Vec(t).Grid.Rows = t.a; }},
+    {op::GridDx, [](Call t) { Vec(t).Grid.ColumnSpacing = t.a; }},
+    {op::GridDy, [](Call t) { Vec(t).Grid.RowSpacing = t.a; }},
+    {op::QuadFlags, [](Call t) { SetVectorQuadFlags(t.c, Vec(t), t.a); }},
 };
 
 constexpr ScriptReadoutRow kVectorReadouts[] = {
