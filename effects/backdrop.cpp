@@ -237,19 +237,15 @@ void DrawBackdrop(LayerContext& c, BackdropState& s) {
   if (s.QuadFlags != 0) SetQuadMode(p, s.QuadFlags, 0);
 }
 
-bool EndBackdrop(LayerContext&, BackdropState& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndBackdrop(LayerContext&, BackdropState& s) { return FadeOutAtEnd(s.fader); }
 
 void RestartBackdrop(LayerContext& c, BackdropState& s) {
-  s.fader.Speed = 5;
+  FadeInAtRestart(s.fader);
   RestartDropIn(c, s);
 }
 
 int32_t SwitchBackdrop(LayerContext&, BackdropState& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 int32_t BackdropDesktopSprite(LayerContext&, BackdropState& s) { return s.DesktopPicture != 0 ? s.Sprite : 0; }

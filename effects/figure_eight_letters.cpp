@@ -117,16 +117,12 @@ void DrawFigureEight(LayerContext& c, FigureEight& s) {
   }
 }
 
-bool EndFigureEight(LayerContext&, FigureEight& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndFigureEight(LayerContext&, FigureEight& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartFigureEight(LayerContext&, FigureEight& s) { s.fader.Speed = 5; }
+void RestartFigureEight(LayerContext&, FigureEight& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchFigureEight(LayerContext&, FigureEight& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 namespace {

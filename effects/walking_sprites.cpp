@@ -333,16 +333,12 @@ void SetWalkerScale(LayerContext& c, WalkersState& s, int32_t index, float scale
   if (k->X > sw - k->W * 0.5f) k->X = sw - k->W * 0.5f;
 }
 
-bool EndWalkers(LayerContext&, WalkersState& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndWalkers(LayerContext&, WalkersState& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartWalkers(LayerContext&, WalkersState& s) { s.fader.Speed = 5; }
+void RestartWalkers(LayerContext&, WalkersState& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchWalkers(LayerContext&, WalkersState& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 namespace {
