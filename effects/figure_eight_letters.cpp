@@ -9,7 +9,6 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {

@@ -6,7 +6,6 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 
 namespace kalv {
 

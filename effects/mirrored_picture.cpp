@@ -10,7 +10,6 @@
 #include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {

@@ -4,7 +4,6 @@
 
 #include "effects/common/value_helpers.h"
 #include "effects/common/script_target.h"
-#include "effects/script/script_commands.h"
 #include "fxlib/raster_bars.h"
 
 namespace kalv {

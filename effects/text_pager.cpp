@@ -7,7 +7,6 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 #include "fxlib/fonts.h"
 
 namespace kalv {

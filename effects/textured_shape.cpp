@@ -7,7 +7,6 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/sprite_helpers.h"
-#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {

@@ -9,7 +9,6 @@
 #include "effects/common/object_numbers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 #include "fxlib/fonts.h"
 #include "shell/param_fields.h"
 

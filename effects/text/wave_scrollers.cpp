@@ -8,7 +8,6 @@
 #include "effects/common/quad_helpers.h"
 #include "effects/common/script_target.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 #include "fxlib/scroller.h"
 #include "shell/param_fields.h"
 
