@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "effects/common/glyphs.h"
 #include "effects/common/load_resource.h"
 #include "effects/common/object_numbers.h"
 #include "effects/common/quad_helpers.h"
 #include "effects/common/value_helpers.h"
-#include "effects/script/script_commands.h"
 
 namespace kalv {
 namespace {
@@ -298,6 +298,185 @@ void PrepareFlyingText(LayerContext& c, FlyingText& s) {
   s.Prepared = 1;
 }
 
+namespace {
+
+// What an entry style's start step works with: the group's block and the row
+// tracking that the styles share over the group.
+struct GroupStart {
+  Platform& p;
+  FlyingText& s;
+  int32_t first;  // the group's first element
+  float cell, lines_height, right, bottom, cx, cy;
+  float previous_y = -1.0f;
+  int32_t counter = 0;
+};
+
+// True for the first letter of a row (a letter whose y differs from the
+// letter before).
+bool StartsRow(GroupStart& g, const LetterElement& e) {
+  if (e.Y == g.previous_y) return false;
+  g.previous_y = e.Y;
+  return true;
+}
+
+void StaysInPlace(GroupStart& g) { g.s.EntryFlags &= ~kMoves; }
+
+// The in-place styles wait before they appear; without a fade in the wait
+// is spent before growing instead.
+void AppearAfter(GroupStart& g, LetterElement& e, int32_t delay) {
+  StaysInPlace(g);
+  e.AppearDelay = delay;
+  if (e.Alpha != 0) e.GrowDelay = delay;
+}
+
+void FromCentre(GroupStart& g, LetterElement& e, float speed) {
+  e.X = g.cx;
+  e.Y = g.cy;
+  e.Speed = g.cell * speed;
+  TowardHome(e);
+}
+
+void AcrossAfterWait(GroupStart& g, LetterElement& e, float speed) {
+  e.Speed = g.cell * speed;
+  Horizontal(e);
+  e.MoveDelay = 8;
+}
+
+void UpOrDownAfterWait(GroupStart& g, LetterElement& e) {
+  e.Speed = g.cell * 0.166667f;
+  Vertical(e);
+  e.MoveDelay = 8;
+}
+
+float AboveTheBlock(const GroupStart& g, const LetterElement& e) { return g.s.Y0 - (g.lines_height - e.Y); }
+
+void AppearInPlace(GroupStart& g, LetterElement&, int32_t) { StaysInPlace(g); }
+
+void FlyInFromScattered(GroupStart& g, LetterElement& e, int32_t) {
+  float dx = g.cell + static_cast<float>(RandomInt(g.p, 48));
+  if (RandomInt(g.p, 1) == 1) dx = -dx;
+  float dy = g.cell + static_cast<float>(RandomInt(g.p, 48));
+  if (RandomInt(g.p, 1) == 1) dy = -dy;
+  e.X += dx;
+  e.Y += dy;
+  e.Speed = g.cell * 0.047619f;
+  TowardHome(e);
+}
+
+void AppearAtRandomTimes(GroupStart& g, LetterElement& e, int32_t) { AppearAfter(g, e, RandomInt(g.p, 160)); }
+
+void AppearOneByOne(GroupStart& g, LetterElement& e, int32_t i) { AppearAfter(g, e, (i - g.first) * 5 + 1); }
+
+void AppearRowByRow(GroupStart& g, LetterElement& e, int32_t) {
+  if (StartsRow(g, e)) g.counter += 4;
+  AppearAfter(g, e, g.counter);
+}
+
+void BurstFromCentreInTurn(GroupStart& g, LetterElement& e, int32_t i) {
+  FromCentre(g, e, 0.3125f);
+  e.MoveDelay = (i - g.first) * 4 + 1;
+}
+
+void BurstFromCentreAtRandomTimes(GroupStart& g, LetterElement& e, int32_t) {
+  FromCentre(g, e, 0.188679f);
+  e.MoveDelay = RandomInt(g.p, 56) * 4 + 1;
+}
+
+void BurstFromCentre(GroupStart& g, LetterElement& e, int32_t) { FromCentre(g, e, 0.125f); }
+
+void SpreadFromCentreLine(GroupStart& g, LetterElement& e, int32_t) {
+  e.Y = g.cy - g.cell * 0.5f;
+  e.Speed = g.cell * 0.181818f;
+  Vertical(e);
+  g.counter += 2;
+  e.MoveDelay = g.counter;
+}
+
+void SpreadFromCentreColumn(GroupStart& g, LetterElement& e, int32_t) {
+  e.X = g.cx;
+  e.Speed = g.cell * 0.181818f;
+  Horizontal(e);
+  if (StartsRow(g, e)) g.counter += 8;
+  e.MoveDelay = g.counter;
+}
+
+void SlideInFromLeft(GroupStart& g, LetterElement& e, int32_t) {
+  e.X -= g.right;
+  AcrossAfterWait(g, e, 0.25f);
+}
+
+void SlideInFromRight(GroupStart& g, LetterElement& e, int32_t) {
+  e.X += g.right;
+  AcrossAfterWait(g, e, 0.25f);
+}
+
+void DropFromAbove(GroupStart& g, LetterElement& e, int32_t) {
+  e.Y = AboveTheBlock(g, e);
+  UpOrDownAfterWait(g, e);
+}
+
+void RiseFromBelow(GroupStart& g, LetterElement& e, int32_t) {
+  e.Y += g.lines_height;
+  UpOrDownAfterWait(g, e);
+}
+
+// Rows in turn from the right and from the left.
+void SlideInRowsFromEitherSide(GroupStart& g, LetterElement& e, int32_t) {
+  if (StartsRow(g, e)) g.counter += 1;
+  e.X += (g.counter & 1) ? g.right : -g.right;
+  AcrossAfterWait(g, e, 0.25f);
+}
+
+// Odd columns from above, even ones from below.
+void ColumnsFromAboveAndBelow(GroupStart& g, LetterElement& e, int32_t) {
+  const FlyingText& s = g.s;
+  const int32_t column = Round((e.HomeX - (s.X0 + g.cell / 2.0f)) / g.cell);
+  if (column & 1) {
+    e.Y = AboveTheBlock(g, e);
+  } else {
+    e.Y = g.bottom + e.Y - 2.0f * s.Y0;
+  }
+  UpOrDownAfterWait(g, e);
+}
+
+void FlyInFromAnyEdge(GroupStart& g, LetterElement& e, int32_t) {
+  switch (RandomInt(g.p, 3)) {
+    case 0: e.X = g.s.X0 - g.cell; break;
+    case 1: e.X = g.right; break;
+    case 2: e.Y = g.s.Y0 - e.Y; break;
+    default: e.Y = g.bottom + g.cell; break;
+  }
+  e.Speed = g.cell * 0.188679f;
+  TowardHome(e);
+  e.MoveDelay = RandomInt(g.p, 56) * 4 + 1;
+}
+
+// The entry styles by number: where each letter starts, how it moves home
+// and how long it waits.
+using EntryStyleStep = void (*)(GroupStart&, LetterElement&, int32_t element);
+constexpr EntryStyleStep kEntryStyles[] = {
+    AppearInPlace,                 // 0
+    FlyInFromScattered,            // 1
+    AppearAtRandomTimes,           // 2
+    AppearOneByOne,                // 3
+    AppearRowByRow,                // 4
+    BurstFromCentreInTurn,         // 5
+    BurstFromCentreAtRandomTimes,  // 6
+    BurstFromCentre,               // 7
+    SpreadFromCentreLine,          // 8
+    SpreadFromCentreColumn,        // 9
+    SlideInFromLeft,               // 10
+    SlideInFromRight,              // 11
+    DropFromAbove,                 // 12
+    RiseFromBelow,                 // 13
+    SlideInRowsFromEitherSide,     // 14
+    ColumnsFromAboveAndBelow,      // 15
+    FlyInFromAnyEdge,              // 16
+};
+static_assert(std::size(kEntryStyles) == kRandomEntryStyle, "a step for every style below the random one");
+
+}  // namespace
+
 void StartLetterGroup(LayerContext& c, FlyingText& s) {
   if (s.Prepared == 0) return;
   Platform& p = c.platform;
@@ -309,12 +488,18 @@ void StartLetterGroup(LayerContext& c, FlyingText& s) {
   const Range r = GroupRange(s, s.CurrentGroup);
   if (!InGroup(s, s.CurrentGroup)) return;
   s.Fade = 0;
-  float previous_y = -1.0f;
-  int32_t counter = 0;
   const float cell = static_cast<float>(s.Cell);
-  const float lines_height = static_cast<float>(s.LinesPerGroup) * cell;
-  const float right = static_cast<float>(s.Right), bottom = static_cast<float>(s.Bottom);
-  const float cx = static_cast<float>(s.CentreX), cy = static_cast<float>(s.CentreY);
+  GroupStart g{p,
+               s,
+               r.first,
+               cell,
+               static_cast<float>(s.LinesPerGroup) * cell,
+               static_cast<float>(s.Right),
+               static_cast<float>(s.Bottom),
+               static_cast<float>(s.CentreX),
+               static_cast<float>(s.CentreY)};
+  // An unknown style leaves its letters in place.
+  const bool known = s.EntryStyle >= 0 && s.EntryStyle < kRandomEntryStyle;
   for (int32_t i = r.first; i <= r.last; ++i) {
     LetterElement& e = s.Elements[static_cast<size_t>(i)];
     e.X = e.TargetX = e.HomeX;
@@ -328,137 +513,11 @@ void StartLetterGroup(LayerContext& c, FlyingText& s) {
     s.EntryFlags |= kMoves;
     e.Alpha = (s.EntryFlags & kFade) ? 0 : 255;
     e.Size = (s.EntryFlags & kGrow) ? 0.0f : cell;
-    const bool new_row = e.Y != previous_y;
-    switch (s.EntryStyle) {
-      case 0: s.EntryFlags &= ~kMoves; break;
-      case 1: {
-        float dx = cell + static_cast<float>(RandomInt(p, 48));
-        if (RandomInt(p, 1) == 1) dx = -dx;
-        float dy = cell + static_cast<float>(RandomInt(p, 48));
-        if (RandomInt(p, 1) == 1) dy = -dy;
-        e.X += dx;
-        e.Y += dy;
-        e.Speed = cell * 0.047619f;
-        TowardHome(e);
-        break;
-      }
-      case 2:
-        s.EntryFlags &= ~kMoves;
-        e.AppearDelay = RandomInt(p, 160);
-        break;
-      case 3:
-        s.EntryFlags &= ~kMoves;
-        e.AppearDelay = (i - r.first) * 5 + 1;
-        break;
-      case 4:
-        s.EntryFlags &= ~kMoves;
-        if (new_row) {
-          previous_y = e.Y;
-          counter += 4;
-        }
-        e.AppearDelay = counter;
-        break;
-      case 5:
-        e.X = cx;
-        e.Y = cy;
-        e.Speed = cell * 0.3125f;
-        TowardHome(e);
-        e.MoveDelay = (i - r.first) * 4 + 1;
-        break;
-      case 6:
-        e.X = cx;
-        e.Y = cy;
-        e.Speed = cell * 0.188679f;
-        TowardHome(e);
-        e.MoveDelay = RandomInt(p, 56) * 4 + 1;
-        break;
-      case 7:
-        e.X = cx;
-        e.Y = cy;
-        e.Speed = cell * 0.125f;
-        TowardHome(e);
-        break;
-      case 8:
-        e.Y = cy - cell * 0.5f;
-        e.Speed = cell * 0.181818f;
-        Vertical(e);
-        counter += 2;
-        e.MoveDelay = counter;
-        break;
-      case 9:
-        e.X = cx;
-        e.Speed = cell * 0.181818f;
-        Horizontal(e);
-        if (new_row) {
-          previous_y = e.Y;
-          counter += 8;
-        }
-        e.MoveDelay = counter;
-        break;
-      case 10:
-        e.X -= right;
-        e.Speed = cell * 0.25f;
-        Horizontal(e);
-        e.MoveDelay = 8;
-        break;
-      case 11:
-        e.X += right;
-        e.Speed = cell * 0.25f;
-        Horizontal(e);
-        e.MoveDelay = 8;
-        break;
-      case 12:
-        e.Y = s.Y0 - (lines_height - e.Y);
-        e.Speed = cell * 0.166667f;
-        Vertical(e);
-        e.MoveDelay = 8;
-        break;
-      case 13:
-        e.Y += lines_height;
-        e.Speed = cell * 0.166667f;
-        Vertical(e);
-        e.MoveDelay = 8;
-        break;
-      case 14:
-        if (new_row) {
-          previous_y = e.Y;
-          counter += 1;
-        }
-        e.X += (counter & 1) ? right : -right;
-        e.Speed = cell * 0.25f;
-        Horizontal(e);
-        e.MoveDelay = 8;
-        break;
-      case 15: {
-        const int32_t column = Round((e.HomeX - (s.X0 + cell / 2.0f)) / cell);
-        if (column & 1) {
-          e.Y = s.Y0 - (lines_height - e.Y);
-        } else {
-          e.Y = bottom + e.Y - 2.0f * s.Y0;
-        }
-        e.Speed = cell * 0.166667f;
-        Vertical(e);
-        e.MoveDelay = 8;
-        break;
-      }
-      case 16:
-        switch (RandomInt(p, 3)) {
-          case 0: e.X = s.X0 - cell; break;
-          case 1: e.X = right; break;
-          case 2: e.Y = s.Y0 - e.Y; break;
-          default: e.Y = bottom + cell; break;
-        }
-        e.Speed = cell * 0.188679f;
-        TowardHome(e);
-        e.MoveDelay = RandomInt(p, 56) * 4 + 1;
-        break;
-      default: break;  // an unknown style: in place
-    }
+    if (known) kEntryStyles[static_cast<size_t>(s.EntryStyle)](g, e, i);
     // A letter that starts at its home stays there and arrives once its
     // delay has passed: the motion rules would give it a step of (0, speed)
     // and carry it away from its home for good.
     if (e.X == e.TargetX && e.Y == e.TargetY) e.Vx = e.Vy = 0.0f;
-    if (s.EntryStyle >= 2 && s.EntryStyle <= 4 && e.Alpha != 0) e.GrowDelay = e.AppearDelay;
   }
   s.HoldStart = Milliseconds(p);
 }
