@@ -9,7 +9,6 @@
 #include "effects/bob_object_layer.h"
 #include "effects/border_strips.h"
 #include "effects/bouncing_lens.h"
-#include "effects/common/script_target.h"
 #include "effects/figure_eight_letters.h"
 #include "effects/flying_text.h"
 #include "effects/function_key_display.h"
@@ -26,6 +25,7 @@
 #include "effects/textured_shape.h"
 #include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
+#include "layer/script_target.h"
 #include "music/equalizer.h"
 
 namespace kalv {

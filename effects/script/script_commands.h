@@ -1,6 +1,6 @@
 // The sequence script's commands: their names, their arguments and the
 // script's binary layout (the opcodes themselves are op:: names of
-// effects/common/script_opcodes.h, which the layers' tables use too). The
+// layer/script_opcodes.h, which the layers' tables use too). The
 // interpreter, its trace, kalv-pack's assembler and its disassembler all
 // read this one table, so a name means the same everywhere.
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "effects/common/script_opcodes.h"
+#include "layer/script_opcodes.h"
 
 namespace kalv {
 
