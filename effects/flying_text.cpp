@@ -49,6 +49,18 @@ void Horizontal(LetterElement& e) {
   e.Vx = std::sin(std::atan2(e.TargetX - e.X, 0.0f)) * e.Speed;
 }
 
+// A letter's start state: at home and aimed at it, at rest, unturned, with
+// the layer's alpha step and no delays.
+void PutBackHome(LetterElement& e) {
+  e.X = e.TargetX = e.HomeX;
+  e.Y = e.TargetY = e.HomeY;
+  e.Vx = e.Vy = 0.0f;
+  e.AlphaLimit = 255;
+  e.AlphaStep = 5;
+  e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
+  e.Angle = 0;
+}
+
 void DrawLetter(Platform& p, const FlyingText& s, const LetterElement& e) {
   const float size = e.Size;
   SetQuadRotation(p, e.Quad, size, size, static_cast<float>(e.Angle));
@@ -502,13 +514,7 @@ void StartLetterGroup(LayerContext& c, FlyingText& s) {
   const bool known = s.EntryStyle >= 0 && s.EntryStyle < kRandomEntryStyle;
   for (int32_t i = r.first; i <= r.last; ++i) {
     LetterElement& e = s.Elements[static_cast<size_t>(i)];
-    e.X = e.TargetX = e.HomeX;
-    e.Y = e.TargetY = e.HomeY;
-    e.Vx = e.Vy = 0.0f;
-    e.AlphaLimit = 255;
-    e.AlphaStep = 5;
-    e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
-    e.Angle = 0;
+    PutBackHome(e);
     e.Speed = 0.0f;
     s.EntryFlags |= kMoves;
     e.Alpha = (s.EntryFlags & kFade) ? 0 : 255;
@@ -576,13 +582,7 @@ void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n) {
   for (int32_t i = r.first; i <= r.last; ++i) {
     LetterElement& e = s.Elements[static_cast<size_t>(i)];
     e.Visible = 0;
-    e.X = e.TargetX = e.HomeX;
-    e.Y = e.TargetY = e.HomeY;
-    e.Vx = e.Vy = 0.0f;
-    e.AlphaLimit = 255;
-    e.AlphaStep = 5;
-    e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
-    e.Angle = 0;
+    PutBackHome(e);
   }
   s.CurrentGroup = n >= 0 && n < s.GroupCount ? n : 0;
   s.Phase = 1;
