@@ -32,6 +32,12 @@ BobObjectParams ReadBobObjectParams(const DemoDescription& demo) {
   return p;
 }
 
+void LoadBobObjectEntry(LayerContext& c, BobObjectLayer&, int32_t n) {
+  ClearBobObject(c.fxlib);
+  const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer8Objects), n);
+  LoadBobObject(c.fxlib, text.bytes);
+}
+
 namespace {
 
 struct BobLayer {
@@ -50,12 +56,6 @@ struct BobLayer {
 };
 
 }  // namespace
-
-void LoadBobObjectEntry(LayerContext& c, BobObjectLayer&, int32_t n) {
-  ClearBobObject(c.fxlib);
-  const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer8Objects), n);
-  LoadBobObject(c.fxlib, text.bytes);
-}
 
 void PrepareBobObject(LayerContext& c, BobObjectLayer& s) {
   EffectsLibrary& lib = c.fxlib;

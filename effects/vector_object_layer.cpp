@@ -40,6 +40,11 @@ VectorObjectParams ReadVectorObjectParams(const DemoDescription& demo) {
   return p;
 }
 
+void LoadVectorObjectEntry(LayerContext& c, VectorObjectLayer&, int32_t n) {
+  const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer6Objects), n);
+  LoadVectorObject(c.fxlib, c.platform, c.helpers, text.bytes);
+}
+
 namespace {
 
 struct VectorLayer {
@@ -58,11 +63,6 @@ struct VectorLayer {
 };
 
 }  // namespace
-
-void LoadVectorObjectEntry(LayerContext& c, VectorObjectLayer&, int32_t n) {
-  const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer6Objects), n);
-  LoadVectorObject(c.fxlib, c.platform, c.helpers, text.bytes);
-}
 
 void PrepareVectorObject(LayerContext& c, VectorObjectLayer& s) {
   EffectsLibrary& lib = c.fxlib;
