@@ -19,6 +19,7 @@
 #include "platform/image_codec.h"
 #include "platform/raster2d.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/image_codec.h"
 #include "platform/raster2d.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 #include "shell/layer_hooks.h"
 
 namespace kalv {

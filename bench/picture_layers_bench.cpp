@@ -20,6 +20,7 @@
 #include "platform/image_codec.h"
 #include "bench/layer_bench.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 namespace {

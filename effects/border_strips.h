@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/layer_module.h"
 
 namespace kalv {
 
@@ -39,5 +40,16 @@ void DrawBorderStrips(LayerContext& c, BorderStrips& s);
 // (bottom): its position and the strips' speed, also its readouts y and
 // speed.
 extern const ScriptTarget kBorderStripsTarget;
+
+// Layer 4's module; the line positions come from the border height before
+// the first frame.
+inline constexpr LayerModule<BorderStrips> kBorderStripsModule = {
+    .id = 4,
+    .flag = &EngineSettings::Layer4On,
+    .prepare = {PrepareBorderStrips},
+    .render = DrawBorderStrips,
+    .before_first_frame = PlaceBorderStrips,
+    .target = &kBorderStripsTarget,
+};
 
 }  // namespace kalv

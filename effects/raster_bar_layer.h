@@ -8,6 +8,7 @@
 
 #include "effects/common/layer_context.h"
 #include "effects/common/layer_couplings.h"
+#include "effects/common/layer_module.h"
 
 namespace kalv {
 
@@ -46,5 +47,14 @@ void DrawRasterBars(LayerContext& c, RasterBarLayer& s);
 // of the effects library): its rest row, amplitude and speed; readouts y
 // (rest row) and zoom (amplitude).
 extern const ScriptTarget kRasterBarsTarget;
+
+// Layer 2's module.
+inline constexpr LayerModule<RasterBarLayer> kRasterBarsModule = {
+    .id = 2,
+    .flag = &EngineSettings::Layer2On,
+    .prepare = {PrepareRasterBars},
+    .render = DrawRasterBars,
+    .target = &kRasterBarsTarget,
+};
 
 }  // namespace kalv

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/common/layer_context.h"
+#include "effects/common/layer_module.h"
 #include "effects/common/object_grid.h"
 
 namespace kalv {
@@ -49,5 +50,14 @@ void SetVectorQuadFlags(LayerContext& c, VectorObjectLayer& s, int32_t flags);
 // quad-mode flags; an item command loads definition item of the chain.
 // Readouts x, y and zoom are the offsets.
 extern const ScriptTarget kVectorObjectTarget;
+
+// Layer 6's module.
+inline constexpr LayerModule<VectorObjectLayer> kVectorObjectModule = {
+    .id = 6,
+    .flag = &EngineSettings::Layer6On,
+    .prepare = {PrepareVectorObject},
+    .render = DrawVectorObjectLayer,
+    .target = &kVectorObjectTarget,
+};
 
 }  // namespace kalv
