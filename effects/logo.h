@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/layer_module.h"
-#include "effects/common/show_control.h"
+#include "layer/layer_context.h"
+#include "layer/layer_module.h"
+#include "layer/show_control.h"
 
 namespace kalv {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/layer_module.h"
+#include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 

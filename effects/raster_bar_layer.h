@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
 #include "effects/common/layer_couplings.h"
-#include "effects/common/layer_module.h"
+#include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/layer_module.h"
-#include "effects/common/script_target.h"
+#include "layer/layer_context.h"
+#include "layer/layer_module.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/layer_module.h"
+#include "layer/layer_module.h"
 #include "effects/common/object_grid.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "effects/common/fader.h"
-#include "effects/common/layer_context.h"
-#include "effects/common/layer_module.h"
+#include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/trace.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
-#include "shell/trace.h"
 
 namespace kalv {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <climits>
 
-#include "effects/common/object_numbers.h"
+#include "base/object_numbers.h"
 #include "effects/script/script_step.h"
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
 #include "shell/layer_table.h"
 #include "shell/script_host.h"
-#include "shell/timeline.h"
 #include "shell/sound_output.h"
+#include "shell/timeline.h"
 
 namespace kalv {
 namespace {

@@ -1,5 +1,5 @@
 // The layer registry: one row per layer id 0-24 and one for the late effect,
-// each made from the layer's module (effects/common/layer_module.h) with its
+// each made from the layer's module (layer/layer_module.h) with its
 // procedures bound to the layer's own record. The prepare pass, the layer
 // pass, the pre-render steps, the timeline's per-layer actions, the key
 // handling, the script's targets, the tail's release and the --trace=layers
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/common/layer_module.h"
+#include "layer/layer_module.h"
 #include "shell/layer_states.h"
 
 namespace kalv {

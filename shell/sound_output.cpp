@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/temp_folder.h"
 

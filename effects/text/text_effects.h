@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "effects/common/layer_module.h"
+#include "layer/layer_module.h"
 #include "effects/text/text_machinery.h"
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
