@@ -34,6 +34,7 @@
 #include "effects/walking_sprites.h"
 #include "music/equalizer.h"
 #include "shell/layer_states.h"
+#include "shell/shell_state.h"
 
 namespace kalv {
 
@@ -84,11 +85,13 @@ using LayerModules = ModuleList<kColourRampBackdropModule,  // 0
 
 constexpr int32_t kModuleCount = static_cast<int32_t>(LayerModules::kIds.size());
 
+// Every id of the layer table has its module, in id order, and the late
+// effect's comes last.
 constexpr bool ModulesInIdOrder() {
   for (int32_t i = 0; i + 1 < kModuleCount; ++i) {
     if (LayerModules::kIds[static_cast<size_t>(i)] != i) return false;
   }
-  return kModuleCount == 26 && LayerModules::kIds.back() == kLateEffectId;
+  return kModuleCount == kLayerCount + 1 && LayerModules::kIds.back() == kLateEffectId;
 }
 static_assert(ModulesInIdOrder(), "the module table lists layers 0-24 in id order, each once, then the late effect");
 
