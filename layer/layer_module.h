@@ -19,6 +19,8 @@ struct ScriptTarget;  // a script target's property table (sequence script)
 
 // The module id of the late effect (the interference screen).
 constexpr int32_t kLateEffectId = -1;
+// The prepare steps a module may have.
+constexpr int32_t kModulePrepareSteps = 2;
 
 template <class S>
 struct LayerModule {
@@ -30,7 +32,7 @@ struct LayerModule {
   // nullptr: prepared and drawn whenever the layer table shows it.
   int32_t EngineSettings::*flag = nullptr;
   // Up to two prepare steps; the shell's prepare order places each one.
-  std::array<Step, 2> prepare{};
+  std::array<Step, kModulePrepareSteps> prepare{};
   Step render = nullptr;
   // Run while the layer is visible, before the back buffer is cleared (it
   // may use it as scratch).

@@ -1,6 +1,6 @@
-// The registry's rows, made at compile time from the module table: each
-// procedure of a module is bound to the module's own record in the layer
-// states, found by its type.
+// The registry's rows, made from the module table: each procedure of a
+// module is bound to the module's own record in the layer states, found by
+// its type at compile time.
 #include "shell/layer_registry.h"
 
 #include <array>
@@ -34,7 +34,8 @@ struct Binder<M, Field, K, R (*)(LayerContext&, S&, A...)> {
 };
 
 // The procedure bound to the layer states, or nullptr when the module leaves
-// it out.
+// it out. (Whether a procedure is there is not a constant expression for
+// every compiler setting, so the rows are made when first asked for.)
 template <const auto& M, auto Field, int K = -1>
 constexpr auto Bound() {
   using Procedure = decltype(ProcedureOf<M, Field, K>());
@@ -72,26 +73,29 @@ constexpr std::array<LayerRow, sizeof...(M)> RowsOf(ModuleList<M...>) {
   return {RowOf<M>()...};
 }
 
-constexpr std::array<LayerRow, kModuleCount> kRows = RowsOf(LayerModules{});
+const std::array<LayerRow, kModuleCount>& Rows() {
+  static const std::array<LayerRow, kModuleCount> rows = RowsOf(LayerModules{});
+  return rows;
+}
 
-constexpr bool EveryRowNamed() {
-  for (const LayerRow& r : kRows) {
-    if (r.name[0] == '\0') return false;
+constexpr bool EveryModuleNamed() {
+  for (const int32_t id : LayerModules::kIds) {
+    if (LayerName(id)[0] == '\0') return false;
   }
   return true;
 }
-static_assert(EveryRowNamed(), "every module's id has a name in shell/layer_names.h");
+static_assert(EveryModuleNamed(), "every module's id has a name in shell/layer_names.h");
 
 }  // namespace
 
 LayerStateStore::LayerStateStore() : states_(std::make_unique<LayerStates>()) {}
 LayerStateStore::~LayerStateStore() = default;
 
-std::span<const LayerRow> LayerRegistry() { return kRows; }
+std::span<const LayerRow> LayerRegistry() { return Rows(); }
 
 const LayerRow* FindLayerRow(int32_t id) {
-  if (id >= 0 && id < kModuleCount - 1) return &kRows[static_cast<size_t>(id)];
-  if (id == kLateEffectId) return &kRows.back();
+  if (id >= 0 && id < kModuleCount - 1) return &Rows()[static_cast<size_t>(id)];
+  if (id == kLateEffectId) return &Rows().back();
   return nullptr;
 }
 

@@ -82,23 +82,27 @@ constexpr int32_t CountInOrder(int32_t id, int32_t step) {
   return n;
 }
 
-// Each prepare step a module has is in the order exactly once, and no step
-// it lacks. The late effect is prepared by the frame loop once its start
-// tick has come, never by the pass.
-template <class S>
-constexpr bool PlacedOnce(const LayerModule<S>& m) {
-  for (int32_t k = 0; k < static_cast<int32_t>(m.prepare.size()); ++k) {
-    const int32_t wanted = m.prepare[static_cast<size_t>(k)] != nullptr && m.id != kLateEffectId ? 1 : 0;
-    if (CountInOrder(m.id, k) != wanted) return false;
+// Every step in the order is a prepare step of a layer module (the late
+// effect is prepared by the frame loop once its start tick has come), named
+// once. That every step a module has is named is left to a test
+// (tests/layer_modules_test.cpp): whether a module has a procedure is not a
+// constant expression under every compiler setting (the sanitizers').
+constexpr bool IsLayerId(int32_t id) {
+  for (const int32_t m : LayerModules::kIds) {
+    if (m == id) return id != kLateEffectId;
+  }
+  return false;
+}
+constexpr bool EveryOrderStepOnce() {
+  for (const PrepareStep& s : kPrepareOrder) {
+    for (const ModulePrepareStep& m : s.Modules()) {
+      const bool known = IsLayerId(m.id) && m.step >= 0 && m.step < kModulePrepareSteps;
+      if (!known || CountInOrder(m.id, m.step) != 1) return false;
+    }
   }
   return true;
 }
-template <const auto&... M>
-constexpr bool EveryPrepareStepPlacedOnce(ModuleList<M...>) {
-  return (PlacedOnce(M) && ...);
-}
-static_assert(EveryPrepareStepPlacedOnce(LayerModules{}),
-              "the prepare order runs every prepare step of every module once, and nothing else");
+static_assert(EveryOrderStepOnce(), "the prepare order names each prepare step of a layer module once");
 
 }  // namespace
 

@@ -77,6 +77,17 @@ TEST(LayerModulesTest, TheTextLayersShareOneRecordAndNoOtherLayersDo) {
   EXPECT_EQ(ids_of_record.size(), LayerRegistry().size() - 2);
 }
 
+TEST(LayerModulesTest, EveryPrepareStepOfAModuleIsInTheOrderOnce) {
+  for (const LayerRow& row : LayerRegistry()) {
+    for (int32_t k = 0; k < kModulePrepareSteps; ++k) {
+      const bool has = row.prepare[static_cast<size_t>(k)] != nullptr;
+      const bool placed = PrepareStepOf(row.id, k) != 0;
+      // The late effect's step is run by the frame loop, never by the pass.
+      EXPECT_EQ(placed, has && row.id != kLateEffectId) << "layer " << row.id << " step " << k;
+    }
+  }
+}
+
 TEST(LayerModulesTest, EachPrepareStepRunsInItsPlaceOfTheOrder) {
   ASSERT_EQ(PrepareOrder().size(), static_cast<size_t>(kPrepareStepCount));
   // (layer, its step): the place in the order.
