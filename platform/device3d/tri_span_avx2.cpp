@@ -278,7 +278,11 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
         shaded = Rgb(_mm256_adds_epu8(shaded, dst));
         if constexpr (kKeyed) shaded = _mm256_blendv_epi8(dst, shaded, opaque);
       } else if constexpr (kKeyed) {
-        shaded = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), shaded, opaque);
+        // Most groups hold no key texel: the target is then only written,
+        // and reading it first would wait on memory for nothing.
+        if (!_mm256_testc_si256(opaque, _mm256_set1_epi32(-1))) {
+          shaded = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), shaded, opaque);
+        }
       }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), shaded);
     } else {
