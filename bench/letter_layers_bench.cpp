@@ -19,6 +19,7 @@
 #include "effects/path_letters.h"
 #include "effects/text/character_sets.h"
 #include "effects/text_pager.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 

@@ -15,6 +15,7 @@
 #include "bench/frame_copy.h"
 #include "effects/function_key_display.h"
 #include "effects/logo.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/render/raster2d.h"
 #include "shell/engine.h"

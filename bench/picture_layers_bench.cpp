@@ -18,6 +18,7 @@
 #include "effects/picture_band.h"
 #include "effects/textured_shape.h"
 #include "effects/walking_sprites.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <span>
@@ -12,13 +13,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend/backend.h"
+#include "platform/backend/display.h"
 #include "platform/device3d/device3d.h"
-#include "platform/render/quad_raster.h"
+#include "platform/render/quad_corners.h"
 #include "platform/render/surface.h"
 #include "platform/system/input_limits.h"
 
 namespace kalv {
+
+// The display backend (platform/backend/backend.h): only the code that makes
+// one or calls it directly needs to see it.
+class Backend;
 
 constexpr uint32_t kMaxObjectNumber = 0xFFFFF;  // objects are numbered 1 to this
 constexpr int32_t kBackBuffer = -1;
@@ -45,6 +50,12 @@ struct Image {
 enum class DrawOutputKind { None, BackBuffer, Sprite, Image };
 
 struct Platform {
+  // Out of line, where the backend is known.
+  Platform();
+  ~Platform();
+  Platform(Platform&&);
+  Platform& operator=(Platform&&);
+
   std::unique_ptr<Backend> backend;
   std::unordered_map<uint32_t, Sprite> sprites;
   std::unordered_map<uint32_t, Quad> quads;
@@ -123,9 +134,6 @@ bool OverlayFits(const Platform& p, const OverlayWindow& overlay, int picture_w,
 void CloseOverlayWindow(Platform& p);
 bool OverlayWindowExists(Platform& p);
 void ActivateOverlayWindow(Platform& p);
-// The backend's setup dialog (see platform/desktop/setup_window.h); false without one.
-bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
-                          SetupWindowEvent& last);
 
 // --- Target ---------------------------------------------------------------
 // Selects a sprite (or kBackBuffer) as the target of blits; an unknown sprite

@@ -83,6 +83,48 @@ TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {
   }
 }
 
+// The platform headers that code above the platform includes: what it
+// calls. Every other header under platform/ is private to its subfolder's
+// implementation (rasteriser loops, the SDL and X11 helpers, the dialog
+// toolkit); tests may still include those to test them.
+const std::set<std::string> kPublicPlatformHeaders = {
+    "platform/platform.h",
+    "platform/backend/backend.h",
+    "platform/backend/display.h",
+    "platform/backend/sample_history.h",
+    "platform/backend/sdl_drivers.h",
+    "platform/codecs/image_codec.h",
+    "platform/codecs/zstd_codec.h",
+    "platform/desktop/setup_window.h",
+    "platform/device3d/device3d.h",
+    "platform/device3d/texture.h",
+    "platform/export/video_export.h",
+    "platform/export/wav_writer.h",
+    "platform/jcalg1/jcalg1.h",
+    "platform/render/quad_corners.h",
+    "platform/render/raster2d.h",
+    "platform/render/surface.h",
+    "platform/system/child_process.h",
+    "platform/system/file_watch.h",
+    "platform/system/input_limits.h",
+    "platform/system/library.h",
+    "platform/system/pictures_folder.h",
+    "platform/system/system.h",
+    "platform/system/worker_thread.h",
+};
+
+TEST(LayeringTest, CallersSeeOnlyPublicPlatformHeaders) {
+  for (const SourceFile& f : ReadSources()) {
+    const bool public_header = kPublicPlatformHeaders.count(f.path) != 0;
+    if (Under(f.path, "platform/") && !public_header) continue;
+    for (const std::string& inc : f.includes) {
+      if (!Under(inc, "platform/")) continue;
+      EXPECT_TRUE(kPublicPlatformHeaders.count(inc) != 0)
+          << f.path << " includes " << inc << ", which is private to the platform";
+    }
+  }
+}
+
 TEST(LayeringTest, AnEffectSeesNoOtherLayersHeader) {
   // An effect file pair includes its own header and shared code, never the
   // header of another layer under effects/.

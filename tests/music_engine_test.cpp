@@ -19,6 +19,7 @@
 #include "effects/script/script_commands.h"
 #include "music/music_pack.h"
 #include "music/music_player.h"
+#include "music/sid/sid_player.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "shell/engine.h"
 #include "shell/main_sequence.h"

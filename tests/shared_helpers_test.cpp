@@ -15,6 +15,7 @@
 #include "effects/common/fader.h"
 #include "effects/common/frames.h"
 #include "effects/common/glyphs.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/platform.h"
 #include "platform/system/system.h"

@@ -4,7 +4,6 @@
 // (a virtual clock, scripted keys, frames and audio written to files).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -12,29 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/setup_window.h"
+#include "platform/backend/display.h"
 #include "platform/render/surface.h"
 
 namespace kalv {
 
-// Keyboard state by PC set-1 scan code (1 Escape, 14 Backspace, 57 Space,
-// 59-68 F1-F10, 87 F11, 88 F12, ...).
-using KeyboardState = std::array<bool, 256>;
-
-struct DisplayModeInfo {
-  int width = 0, height = 0, refresh = 0;
-};
-
-// A borderless window over the show's window, owned by it (it stays in front
-// of it and closes with it), showing a picture in which one colour is fully
-// transparent. It is w x h, centred on the desktop and moved by (dx, dy);
-// the picture is its background from the top-left corner, repeated.
-struct OverlayWindow {
-  int w = 0, h = 0;
-  int dx = 0, dy = 0;
-  Surface picture;
-  Pixel key = 0;
-};
+// The setup dialog's window (platform/desktop/setup_window.h).
+struct SetupWindowSpec;
+struct SetupWindowView;
+enum class SetupWindowEvent;
 
 // Audio output: 44.1 kHz, 16-bit, stereo; chunks are played in order.
 class AudioDevice {
@@ -116,7 +101,11 @@ class Backend {
   virtual void ActivateOverlay() {}
 
   // The setup dialog on this display; false when it has none (headless).
-  virtual bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) {
+  // The handler is a SetupWindowHandler (platform/desktop/setup_window.h),
+  // spelt out so that only the backends that show the dialog need its header.
+  virtual bool RunSetupDialog(const SetupWindowSpec& spec,
+                              const std::function<SetupWindowView(SetupWindowEvent, int)>& handler,
+                              SetupWindowEvent& last) {
     (void)spec;
     (void)handler;
     (void)last;
