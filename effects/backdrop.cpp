@@ -256,7 +256,7 @@ int32_t BackdropDesktopSprite(LayerContext&, BackdropState& s) { return s.Deskto
 namespace {
 
 BackdropState& Backdrop(const ScriptTargetCall& t) { return TargetState<BackdropState>(t); }
-int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, 255.0f)); }
 
 using Call = const ScriptTargetCall&;
 

@@ -135,7 +135,7 @@ FigureEight& Eight(Call t) { return TargetState<FigureEight>(t); }
 int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
 // A level of 0-255 set by the script stops the fade.
 void SetLevel(FigureEight& s, float level) {
-  s.fader.Level = Round(ClampValue(level, 255.0f, 0.0f));
+  s.fader.Level = Round(ClampValue(level, 0.0f, 255.0f));
   s.fader.Speed = 0;
 }
 

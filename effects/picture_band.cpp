@@ -119,22 +119,22 @@ void DrawPictureBand(LayerContext& c, PictureBandState& s) {
     float a = 0.0f, b = 0.0f;
     switch (s.Mode) {
       case 1:
-        s.Position = WrapValue(s.Position + 2.0f * s.Speed, H, 0.0f);
+        s.Position = WrapValue(s.Position + 2.0f * s.Speed, 0.0f, H);
         a = s.Position;
         b = s.Position - H;
         break;
       case 2:
-        s.Position = WrapValue(s.Position - 2.0f * s.Speed, 0.0f, -H);
+        s.Position = WrapValue(s.Position - 2.0f * s.Speed, -H, 0.0f);
         a = s.Position;
         b = s.Position + H;
         break;
       case 3:
-        s.Position = WrapValue(s.Position + s.Speed, H, 0.0f);
+        s.Position = WrapValue(s.Position + s.Speed, 0.0f, H);
         a = std::sin(s.Position * kDegrees) * H * 0.5f;
         b = std::sin((s.Position - H) * kDegrees) * H * 0.5f;
         break;
       case 4:
-        s.Position = WrapValue(s.Position - 0.5f * s.Speed, 0.0f, -H);
+        s.Position = WrapValue(s.Position - 0.5f * s.Speed, -H, 0.0f);
         a = std::cos(s.Position * kDegrees) * H;
         b = std::cos((s.Position + H) * kDegrees) * H;
         break;
