@@ -513,7 +513,6 @@ Surface* DrawingSurface(Platform& p) {
   return nullptr;
 }
 
-void DrawingColour(Platform& p, uint32_t colour) { p.draw_colour = colour; }
 
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h) {
   Surface* dst = DrawingSurface(p);

@@ -65,7 +65,6 @@ struct Platform {
   int32_t render_target_3d = kBackBuffer;  // quads and meshes draw here
   DrawOutputKind draw_kind = DrawOutputKind::None;
   uint32_t draw_number = 0;
-  uint32_t draw_colour = 0xFFFFFF;       // engine colour for primitives
   bool quad_additive = false;
   bool quad_bilinear = false;
   Device3D device;
@@ -211,7 +210,6 @@ void FreeImage(Platform& p, uint32_t n);
 bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number = 0);
 void StopDrawing(Platform& p);
 Surface* DrawingSurface(Platform& p);
-void DrawingColour(Platform& p, uint32_t colour);
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h);
 // Stretches the `part` rectangle of the image (nothing when it does not lie
 // wholly inside the image) over w x h at (x, y), nearest sampling.
