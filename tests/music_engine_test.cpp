@@ -490,7 +490,7 @@ TEST(MusicShow, FunctionKeysSelectSubsongsThroughTheKeyHandling) {
   std::copy(tune.begin(), tune.end(), e->demo.SlotBytes(slot::MusicData).begin());
   e->demo.WriteInt(slot::MusicLength.offset, int32_t(tune.size()));
   HeadlessOptions o;
-  o.key_script = "5:60,10:64,15:88,20:60,25:59";
+  o.keys = KeysOf("5:60,10:64,15:88,20:60,25:59");
   ASSERT_TRUE(StartHeadlessShow(*e, o));
   struct Step {
     int frames;

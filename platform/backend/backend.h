@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ class AudioDevice {
 };
 
 constexpr int kAudioRate = 44100;
+
+// A key script: which keys are held on which frames ("F:CODE" or
+// "F1-F2:CODE", comma separated).
+struct KeyScriptEntry {
+  uint64_t first_frame = 0, last_frame = 0;
+  int scan_code = 0;
+};
+// Parses a key script; false with a reason, and no entries, for bad text.
+bool ParseKeyScript(const std::string& text, std::vector<KeyScriptEntry>& out, std::string& error);
 
 class Backend {
  public:
@@ -112,6 +122,9 @@ class Backend {
     return false;
   }
 
+  // The scripted key presses the backend plays; none for a real keyboard.
+  virtual std::span<const KeyScriptEntry> KeyScript() const { return {}; }
+
   // Audio; null when no device could be opened.
   virtual AudioDevice* OpenAudio() = 0;
 
@@ -171,17 +184,10 @@ struct HeadlessOptions {
   // frame period, as if drawing the frame had taken that long (slow frames,
   // reproducibly).
   uint32_t frame_cost_ms = 0;
-  std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
+  std::vector<KeyScriptEntry> keys;  // the keys held on each frame (ParseKeyScript)
   // Told the path of every frame file written (for tracing).
   std::function<void(const std::string&)> on_file_written;
 };
-
-// Parses a key script; false with a reason for bad text.
-struct KeyScriptEntry {
-  uint64_t first_frame = 0, last_frame = 0;
-  int scan_code = 0;
-};
-bool ParseKeyScript(const std::string& text, std::vector<KeyScriptEntry>& out, std::string& error);
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
 // How a window shows the drawing screen: fit keeps its shape with black
