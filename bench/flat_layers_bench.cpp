@@ -5,6 +5,7 @@
 // their ratio.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ void PutImage(DemoDescription& d, const SlotInfo& slot, const Surface& s) {
 std::unique_ptr<Engine> OpenScreen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;
   e->settings.BorderHeight = size.h / 50;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ void SetText(DemoDescription& d, const SlotInfo& slot, const std::string& text) 
 std::unique_ptr<Engine> Screen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   InitEffectsLibrary(e->fxlib, e->platform);
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;

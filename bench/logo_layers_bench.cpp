@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -71,7 +72,7 @@ Surface Font() {
 std::unique_ptr<Engine> OpenScreen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;
   InstallLayerHooks(*e);

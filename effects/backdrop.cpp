@@ -63,7 +63,7 @@ void BuildOpenings(LayerContext& c, BackdropState& s) {
   const auto n = static_cast<uint32_t>(s.Sprite);
   if (CreateSprite(p, n, c.settings.ScreenWidth, c.settings.ScreenHeight, kSpriteTexture)) {
     SetKeyColour(p, s.Sprite, static_cast<uint32_t>(c.settings.KeyColour));
-    CreateQuad(p, n, n);
+    (void)CreateQuad(p, n, n);
   }
 }
 
@@ -177,7 +177,7 @@ void PrepareBackdrop(LayerContext& c, BackdropState& s) {
     StopDrawing(p);
   }
   SetKeyColour(p, s.Sprite, static_cast<uint32_t>(set.KeyColour));
-  CreateQuad(p, sprite, sprite);
+  (void)CreateQuad(p, sprite, sprite);
   if (image != 0) FreeImage(p, static_cast<uint32_t>(image));
   if (s.Mode == kBackdropLetterbox) SetKeyColour(p, s.Sprite, kMagenta);
   if (s.Mode == kBackdropDropIn || s.Mode == kBackdropSlideIn) RestartDropIn(c, s);

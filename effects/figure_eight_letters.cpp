@@ -50,7 +50,7 @@ void PrepareFigureEight(LayerContext& c, FigureEight& s) {
   const int32_t sheet = NewObjectNumber(c.helpers, p);
   {
     const LoadedResource bytes = LoadResource(c.helpers, d.SlotBytes(*set));
-    if (!bytes.Empty()) CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
+    if (!bytes.Empty()) (void)CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
   }
   s.Cell = FontCellSize(p, sheet);
 

@@ -381,10 +381,10 @@ void PrepareLogo(LayerContext& c, Logo& l) {
   l.ScrollRate = l.Tempo == 17 ? 0.0f : 8.0f / static_cast<float>(17 - int64_t{l.Tempo});
   if (l.Style == 14 || l.Style == 15) {
     l.Composite = NewObjectNumber(c.helpers, p);
-    CreateSprite(p, static_cast<uint32_t>(l.Composite), l.Width, l.Height, kSpriteTexture);
+    (void)CreateSprite(p, static_cast<uint32_t>(l.Composite), l.Width, l.Height, kSpriteTexture);
     MakeQuad(p, l.Composite, l.Composite, static_cast<uint32_t>(l.KeyColour));
     l.PictureSprite = NewObjectNumber(c.helpers, p);
-    CreateSprite(p, static_cast<uint32_t>(l.PictureSprite), l.Width, l.Height, kSpritePlain);
+    (void)CreateSprite(p, static_cast<uint32_t>(l.PictureSprite), l.Width, l.Height, kSpritePlain);
     if (!d.SlotEmpty(slot::Layer9Picture)) {
       const LoadedResource picture = LoadResource(c.helpers, d.SlotBytes(slot::Layer9Picture), 0);
       const int32_t decoded = NewObjectNumber(c.helpers, p);

@@ -266,7 +266,7 @@ void PrepareWalkers(LayerContext& c, WalkersState& s) {
     } else if (have_sheet) {
       const int32_t n = NewObjectNumber(c.helpers, p);
       SelectTarget(p, sheet);
-      GrabSprite(p, static_cast<uint32_t>(n), 0, 0, pw, ph, kSpriteTexture);
+      (void)GrabSprite(p, static_cast<uint32_t>(n), 0, 0, pw, ph, kSpriteTexture);
       SelectTarget(p, kBackBuffer);
       MakeQuad(p, n, n, 0);
       SetQuadRotation(p, n, k.W, k.H, 0.0f);

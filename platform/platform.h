@@ -99,10 +99,10 @@ void ShutdownPlatform(Platform& p);
 bool FinishOutputs(Platform& p, std::string& error);
 
 // --- Display -------------------------------------------------------------
-bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
+[[nodiscard]] bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
 // Borderless window of w x h at (x, y) or centred, with a drawing screen of
 // screen_w x screen_h stretched to its client area.
-bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
+[[nodiscard]] bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
                       int screen_w, int screen_h);
 void CloseDisplay(Platform& p);
 void Present(Platform& p);
@@ -125,7 +125,7 @@ void MoveWindowBy(Platform& p, int dx, int dy);
 // The overlay's picture moves to the backend. False, with nothing opened,
 // when what the backend would keep for it does not fit the show's surface
 // budget (see OverlayFits).
-bool OpenOverlayWindow(Platform& p, OverlayWindow overlay);
+[[nodiscard]] bool OpenOverlayWindow(Platform& p, OverlayWindow overlay);
 // True when what the backend would keep for an overlay of overlay.w x
 // overlay.h with a picture of picture_w x picture_h fits what is left of the
 // show's surface budget. Ask before making the picture.
@@ -144,7 +144,11 @@ void ClearTarget(Platform& p, uint32_t colour);
 void ClearTargetRows(Platform& p, int y, int h, uint32_t colour);
 
 // --- Sprites --------------------------------------------------------------
-bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode);
+// What makes an object or opens an output says whether it did. An object
+// that was not made is missing, and every later operation on it does
+// nothing, so a layer may go on without it and draw nothing there; a call
+// that does so is written `(void)Create...`, one that cares tests the result.
+[[nodiscard]] bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode);
 void FreeSprite(Platform& p, uint32_t n);
 void FreeAllSprites(Platform& p);
 bool SpriteExists(const Platform& p, uint32_t n);
@@ -152,10 +156,10 @@ int SpriteWidth(const Platform& p, uint32_t n);
 int SpriteHeight(const Platform& p, uint32_t n);
 Sprite* FindSprite(Platform& p, uint32_t n);
 // Decodes PNG, JPEG or BMP bytes into sprite n; false on bad data.
-bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode);
+[[nodiscard]] bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode);
 // Copies a rectangle of the current target into new sprite n (parts outside
 // the target are black).
-bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
+[[nodiscard]] bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // Copies the rectangle (x, y) of the current target, as large as sprite n,
 // into sprite n at (0, 0) without making a new sprite (parts outside the
 // target become black). Nothing happens without sprite n or when sprite n is
@@ -174,7 +178,7 @@ void DrawSprite(Platform& p, uint32_t n, int x, int y);
 void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
 
 // --- Quads ----------------------------------------------------------------
-bool CreateQuad(Platform& p, uint32_t q, uint32_t sprite);
+[[nodiscard]] bool CreateQuad(Platform& p, uint32_t q, uint32_t sprite);
 void FreeQuad(Platform& p, uint32_t q);
 bool QuadExists(const Platform& p, uint32_t q);
 Quad* FindQuad(Platform& p, uint32_t q);
@@ -198,8 +202,8 @@ void Begin3DScene(Platform& p);
 void End3DScene(Platform& p);
 
 // --- Images and drawing sessions ------------------------------------------
-bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes);
-bool CreateImage(Platform& p, uint32_t n, int w, int h);
+[[nodiscard]] bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes);
+[[nodiscard]] bool CreateImage(Platform& p, uint32_t n, int w, int h);
 bool ImageExists(const Platform& p, uint32_t n);
 int ImageWidth(const Platform& p, uint32_t n);
 int ImageHeight(const Platform& p, uint32_t n);
@@ -207,7 +211,7 @@ Image* FindImage(Platform& p, uint32_t n);
 void FreeImage(Platform& p, uint32_t n);
 // Drawing on a sprite's, an image's or the back buffer's pixels; the
 // primitives below draw into the open output and do nothing without one.
-bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number = 0);
+[[nodiscard]] bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number = 0);
 void StopDrawing(Platform& p);
 Surface* DrawingSurface(Platform& p);
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h);
@@ -221,13 +225,13 @@ void DrawPlot(Platform& p, int x, int y, uint32_t colour);
 uint32_t ReadPoint(Platform& p, int x, int y);  // 0 outside the output
 // Copies the desktop under the window (x, y, w, h) into new sprite n of the
 // given sprite mode.
-bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode = kSpritePlain);
+[[nodiscard]] bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode = kSpritePlain);
 
 // --- 3D device ------------------------------------------------------------
 // The surface quads and meshes draw into: the back buffer or the render-target
 // sprite chosen by SetRenderTarget3D.
 Surface* RenderTargetSurface(Platform& p);
-bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
+[[nodiscard]] bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
 void SetRenderTarget3D(Platform& p, int32_t sprite);
 // Fills the device's viewport on the current render target with `colour`
 // (an engine colour), as a clear without rectangles does.

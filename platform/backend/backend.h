@@ -56,8 +56,8 @@ class Backend {
 
   // Display. The window variant is borderless and shows a drawing screen of
   // screen_w x screen_h stretched to its w x h client area.
-  virtual bool OpenFullScreen(int w, int h, int depth, const std::string& title) = 0;
-  virtual bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) = 0;
+  [[nodiscard]] virtual bool OpenFullScreen(int w, int h, int depth, const std::string& title) = 0;
+  [[nodiscard]] virtual bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) = 0;
   virtual void CloseDisplay() = 0;
   virtual void ShowWindow() = 0;
   // Shows the finished back buffer, paced to the frame rate.
@@ -92,7 +92,7 @@ class Backend {
   virtual std::time_t WallClock();
 
   // The overlay window (one at most); false when it cannot be opened.
-  virtual bool OpenOverlay(OverlayWindow overlay) {
+  [[nodiscard]] virtual bool OpenOverlay(OverlayWindow overlay) {
     (void)overlay;
     return false;
   }
@@ -126,7 +126,7 @@ class Backend {
   virtual std::span<const KeyScriptEntry> KeyScript() const { return {}; }
 
   // Audio; null when no device could be opened.
-  virtual AudioDevice* OpenAudio() = 0;
+  [[nodiscard]] virtual AudioDevice* OpenAudio() = 0;
 
   // Fast-forward (a restarted show catching up with a show time): Present
   // shows and writes nothing and does not wait, while the clock still moves
@@ -162,7 +162,7 @@ struct DesktopPicture {
 
 // Reads "--desktop-image" text: "#RRGGBB" for a plain colour, else the name
 // of a PNG, JPEG or BMP file. False with a reason when it cannot be used.
-bool LoadDesktopPicture(const std::string& spec, DesktopPicture& out, std::string& error);
+[[nodiscard]] bool LoadDesktopPicture(const std::string& spec, DesktopPicture& out, std::string& error);
 
 // Copies the rectangle of the desktop at (x, y), as large as `out`, into it.
 void CopyDesktopPicture(const DesktopPicture& desktop, int x, int y, Surface& out);
