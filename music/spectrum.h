@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "music/played_sound.h"
+#include "layer/played_sound.h"
 
 namespace kalv {
 

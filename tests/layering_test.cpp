@@ -61,24 +61,36 @@ const std::set<std::string> kDescriptionFloor = {
     "shell/param_records.h", "shell/param_rows_undef.inc", "shell/setting_fields.inc",
 };
 
+// The floors, lowest first: a file includes only from its own floor or
+// those below it.
+enum Floor { kPlatform, kBase, kDescription, kEngines, kLayerInterface, kLayers, kShell, kTools, kNoFloor };
+
+Floor FloorOf(const std::string& path) {
+  if (Under(path, "platform/")) return kPlatform;
+  if (Under(path, "base/")) return kBase;
+  if (kDescriptionFloor.count(path) != 0) return kDescription;
+  if (Under(path, "fxlib/") || Under(path, "music/sid/")) return kEngines;
+  if (Under(path, "layer/")) return kLayerInterface;
+  if (Under(path, "effects/") || Under(path, "music/")) return kLayers;
+  if (Under(path, "shell/")) return kShell;
+  if (Under(path, "tools/")) return kTools;
+  return kNoFloor;
+}
+
 TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {
   for (const SourceFile& f : ReadSources()) {
+    const Floor own = FloorOf(f.path);
     for (const std::string& inc : f.includes) {
-      const bool in_shell = Under(inc, "shell/");
-      if (Under(f.path, "platform/")) {
-        EXPECT_TRUE(Under(inc, "platform/")) << f.path << " includes " << inc;
-      } else if (Under(f.path, "base/")) {
-        EXPECT_TRUE(Under(inc, "platform/") || Under(inc, "base/")) << f.path << " includes " << inc;
-      } else if (Under(f.path, "effects/") || Under(f.path, "fxlib/") || Under(f.path, "music/") ||
-                 Under(f.path, "layer/")) {
-        EXPECT_FALSE(in_shell && kDescriptionFloor.count(inc) == 0) << f.path << " includes " << inc;
-        EXPECT_FALSE(Under(inc, "tools/")) << f.path << " includes " << inc;
+      const Floor other = FloorOf(inc);
+      if (other != kNoFloor) {
+        EXPECT_LE(other, own) << f.path << " includes " << inc;
       }
-      if (Under(f.path, "fxlib/")) {
-        EXPECT_FALSE(Under(inc, "effects/") || Under(inc, "layer/")) << f.path << " includes " << inc;
+      // The two lowest floors include nothing of kalv outside them.
+      if (own <= kBase) {
+        EXPECT_LE(other, kBase) << f.path << " includes " << inc;
       }
       if (Under(f.path, "tools/kalv_pack/")) {
-        EXPECT_TRUE(!in_shell || kDescriptionFloor.count(inc) != 0 || inc == "shell/version.h")
+        EXPECT_TRUE(!Under(inc, "shell/") || kDescriptionFloor.count(inc) != 0 || inc == "shell/version.h")
             << f.path << " includes " << inc;
       }
     }
