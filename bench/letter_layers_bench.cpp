@@ -23,6 +23,7 @@
 #include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 namespace {
