@@ -23,8 +23,8 @@ set(public_platform_headers
     platform/jcalg1/jcalg1.h
     platform/render/quad_corners.h platform/render/raster2d.h platform/render/surface.h
     platform/system/child_process.h platform/system/file_watch.h platform/system/input_limits.h
-    platform/system/library.h platform/system/pictures_folder.h platform/system/system.h
-    platform/system/worker_thread.h)
+    platform/system/library.h platform/system/out_of_memory.h platform/system/parse_decimal.h
+    platform/system/pictures_folder.h platform/system/system.h platform/system/worker_thread.h)
 
 # Floor of a path, lowest 0; -1 for files on no floor (tests, demos, ...).
 function(floor_of path out)

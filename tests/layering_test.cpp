@@ -122,6 +122,8 @@ const std::set<std::string> kPublicPlatformHeaders = {
     "platform/system/file_watch.h",
     "platform/system/input_limits.h",
     "platform/system/library.h",
+    "platform/system/out_of_memory.h",
+    "platform/system/parse_decimal.h",
     "platform/system/pictures_folder.h",
     "platform/system/system.h",
     "platform/system/worker_thread.h",
