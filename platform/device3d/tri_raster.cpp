@@ -176,6 +176,8 @@ struct Run {
   // The span loops of this triangle's blend and key, by filter and fog:
   // index kSpanLinear | kSpanFog.
   tri::SpanFn spans[4] = {};
+  // The same for several whole spans in one call, where the CPU has them.
+  tri::SpanRowFn rows[4] = {};
   tri::EndPlanes planes;  // the gradients, texture size and fog; the run's start filled in per run
   tri::EndsFn ends = nullptr;
 };
@@ -270,8 +272,18 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
     double offsets[tri::kEndBatch];
     int64_t first_sample = 0;  // the sample in the batch's slot 0
     int64_t filled = 0;        // samples in the batch
+    // Whole spans of one mode waiting to be shaded in one call: `waiting`
+    // of them from batch span `waiting_first`, at pixel waiting_x.
+    int waiting = 0, waiting_first = 0;
+    unsigned waiting_mode = 0;
+    int64_t waiting_x = 0;
+    const auto flush = [&] {
+      if (waiting > 0) r.rows[waiting_mode](row + waiting_x, waiting, batch, waiting_first, r.texels, fog_colour);
+      waiting = 0;
+    };
     for (int64_t j = 0, x = xl; x <= xr; ++j, x += kSpan) {
       if (j + 1 >= first_sample + filled) {  // refill from sample j on
+        flush();
         first_sample = j;
         filled = std::min<int64_t>(tri::kEndBatch, final_sample - j + 1);
         for (int64_t i = 0; i < filled; ++i) offsets[i] = static_cast<double>(std::min((j + i) * kSpan, length - 1));
@@ -280,6 +292,7 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
       const int64_t last = std::min(x + kSpan - 1, xr);
       const int i = static_cast<int>(j - first_sample);
       if (batch.exact[i] != 0) {
+        flush();
         Run sub = r;
         const double kd = static_cast<double>(x - xl);
         sub.q = r.q + kd * r.gq->dx;
@@ -306,6 +319,7 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
         const int64_t first = (st.pf + 32768) >> 16, final = (st.pf + (last - x) * st.df + 32768) >> 16;
         vary = !(first >= 256 && final >= 256);
         if (first <= 0 && final <= 0 && !keyed) {  // all fog: no texel shows through
+          flush();
           for (int64_t px = x; px <= last; ++px) {
             Pixel& out = row[px];
             if constexpr (kAdditive) {
@@ -317,9 +331,21 @@ void ShadeRun(Pixel* row, int64_t xl, int64_t xr, const Run& r) {
           continue;
         }
       }
-      r.spans[(linear ? tri::kSpanLinear : 0u) | (vary ? tri::kSpanFog : 0u)](row + x, last - x + 1, r.texels, st,
-                                                                             fog_colour);
+      const unsigned mode = (linear ? tri::kSpanLinear : 0u) | (vary ? tri::kSpanFog : 0u);
+      if (r.rows[mode] != nullptr && last - x + 1 == kSpan) {
+        if (waiting > 0 && mode != waiting_mode) flush();
+        if (waiting == 0) {
+          waiting_first = i;
+          waiting_mode = mode;
+          waiting_x = x;
+        }
+        ++waiting;
+        continue;
+      }
+      flush();
+      r.spans[mode](row + x, last - x + 1, r.texels, st, fog_colour);
     }
+    flush();
   }
 }
 
@@ -402,7 +428,10 @@ void RasterTriangle(Surface& dst, const RasterVertex& a, const RasterVertex& b, 
     run.texels = sampler.Texels();
     const unsigned blend = (s.additive ? tri::kSpanAdditive : 0u) | (sampler.keyed() ? tri::kSpanKeyed : 0u);
     const bool widest = kernels == SpanKernels::kWidest;
-    for (unsigned mode = 0; mode < 4; ++mode) run.spans[mode] = tri::PickSpan(blend | mode, widest);
+    for (unsigned mode = 0; mode < 4; ++mode) {
+      run.spans[mode] = tri::PickSpan(blend | mode, widest);
+      run.rows[mode] = widest ? tri::Avx2Spans(blend | mode) : nullptr;
+    }
     tri::EndPlanes& p = run.planes;
     p.gqdx = gq.dx;
     p.gudx = gu.dx;

@@ -136,6 +136,14 @@ struct SpanBatch {
   int64_t pf[kEndBatch + kEndPad], df[kEndBatch + kEndPad];
 };
 
+// Shades `count` whole spans of kSpanPixels pixels each, batch spans
+// first..first+count-1 (none exact) one after the other from `out`: one call
+// for a row's worth of spans instead of one a span.
+using SpanRowFn = void (*)(Pixel* out, int count, const SpanBatch& batch, int first, const SpanTexels& texels,
+                           Pixel fog_colour);
+// The AVX2 ones, null when the CPU lacks AVX2 or the build is not for x86-64.
+SpanRowFn Avx2Spans(unsigned mode);
+
 // Fills samples 0..count-1 at pixel offsets[0..count-1] (1 <= count <=
 // kEndBatch; offsets are whole numbers, increasing) and spans
 // 0..count-2. With `by_scale` the filter follows the texel scale, else it is

@@ -206,7 +206,7 @@ inline bool Fits32(int64_t v) {
 }
 
 template <unsigned kMode>
-KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s, Pixel fog_colour) {
+KALV_AVX2_INLINE void ShadeSpan(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s, Pixel fog_colour) {
   constexpr bool kLinear = (kMode & kSpanLinear) != 0, kFog = (kMode & kSpanFog) != 0;
   constexpr bool kAdditive = (kMode & kSpanAdditive) != 0, kKeyed = (kMode & kSpanKeyed) != 0;
   Axis ax, ay;
@@ -315,6 +315,30 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   }
 }
 
+template <unsigned kMode>
+KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s, Pixel fog_colour) {
+  ShadeSpan<kMode>(out, n, t, s, fog_colour);
+}
+
+// Consecutive spans in one call: the call, its saved registers and the
+// loop's constants are paid once a row instead of once every 16 pixels.
+template <unsigned kMode>
+KALV_AVX2 void Avx2SpanRow(Pixel* out, int count, const SpanBatch& b, int first, const SpanTexels& t, Pixel fog_colour) {
+  for (int i = first; i < first + count; ++i, out += kSpanPixels) {
+    SpanSteps s;
+    s.base_u = b.base_u[i];
+    s.base_v = b.base_v[i];
+    s.pu = b.pu[i];
+    s.pv = b.pv[i];
+    s.du = b.du[i];
+    s.dv = b.dv[i];
+    if constexpr ((kMode & kSpanFog) != 0) {
+      s.pf = b.pf[i];
+      s.df = b.df[i];
+    }
+    ShadeSpan<kMode>(out, kSpanPixels, t, s, fog_colour);
+  }
+}
 
 }  // namespace
 
@@ -323,9 +347,21 @@ SpanFn Avx2Span(unsigned mode) {
   return CpuHasAvx2() ? table[mode % kSpanModes] : nullptr;
 }
 
+SpanRowFn Avx2Spans(unsigned mode) {
+  static constexpr std::array<SpanRowFn, kSpanModes> table = [] {
+    std::array<SpanRowFn, kSpanModes> t{};
+    [&]<unsigned... kModes>(std::integer_sequence<unsigned, kModes...>) {
+      ((t[kModes] = &Avx2SpanRow<kModes>), ...);
+    }(std::make_integer_sequence<unsigned, kSpanModes>());
+    return t;
+  }();
+  return CpuHasAvx2() ? table[mode % kSpanModes] : nullptr;
+}
+
 #else
 
 SpanFn Avx2Span(unsigned) { return nullptr; }
+SpanRowFn Avx2Spans(unsigned) { return nullptr; }
 
 #endif
 
