@@ -115,7 +115,7 @@ struct EndPlanes {
 };
 
 constexpr int kSpanPixels = 16;  // pixels from one exact sample to the next
-constexpr int kEndBatch = 32;    // samples computed in one go
+constexpr int kEndBatch = 64;    // samples computed in one go
 constexpr int kEndPad = 4;       // room for the vector loops' last group
 
 // A batch of a run's exact samples and of the spans between them: span i
