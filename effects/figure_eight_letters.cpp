@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -85,7 +86,7 @@ void DrawFigureEight(LayerContext& c, FigureEight& s) {
   for (int32_t i = 0; i <= n; ++i) {
     FigureEightLetter& l = s.Letters[static_cast<size_t>(i)];
     const float a = l.Angle;
-    const float sa = std::sin(a), ca = std::cos(a);
+    const float sa = SinF(a), ca = CosF(a);
     const float xf = s.Folded != 0 ? sa * sa * s.XAmplitude + cx : sa * s.XAmplitude + cx;
     l.X = Round(xf);
     l.Y = Round(ca * sa * s.YAmplitude + cy);

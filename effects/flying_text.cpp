@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -35,17 +36,17 @@ Range GroupRange(const FlyingText& s, int32_t g) {
 }
 
 void TowardHome(LetterElement& e) {
-  const float theta = std::atan2(e.TargetX - e.X, e.TargetY - e.Y);
-  e.Vx = std::sin(theta) * e.Speed;
-  e.Vy = std::cos(theta) * e.Speed;
+  const float theta = Atan2F(e.TargetX - e.X, e.TargetY - e.Y);
+  e.Vx = SinF(theta) * e.Speed;
+  e.Vy = CosF(theta) * e.Speed;
 }
 void Vertical(LetterElement& e) {
   e.Vx = 0.0f;
-  e.Vy = std::cos(std::atan2(0.0f, e.TargetY - e.Y)) * e.Speed;
+  e.Vy = CosF(Atan2F(0.0f, e.TargetY - e.Y)) * e.Speed;
 }
 void Horizontal(LetterElement& e) {
   e.Vy = 0.0f;
-  e.Vx = std::sin(std::atan2(e.TargetX - e.X, 0.0f)) * e.Speed;
+  e.Vx = SinF(Atan2F(e.TargetX - e.X, 0.0f)) * e.Speed;
 }
 
 void DrawLetter(Platform& p, const FlyingText& s, const LetterElement& e) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-float Sin(float degrees) { return std::sin(degrees * kDegreesToRadians); }
-float Cos(float degrees) { return std::cos(degrees * kDegreesToRadians); }
+float Sin(float degrees) { return SinF(degrees * kDegreesToRadians); }
+float Cos(float degrees) { return CosF(degrees * kDegreesToRadians); }
 
 // a(i) = i x 1.5 + phase, in degrees: the wave's angle at row or column i.
 float WaveAngle(const Logo& l, int32_t i) { return static_cast<float>(i) * 1.5f + l.Phase; }

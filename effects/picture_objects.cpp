@@ -106,7 +106,8 @@ IndexRange VisibleCopies(float pos, int32_t step, int32_t count, double lo, doub
 void DrawGrid(Platform& p, int32_t quad, const PictureObject& o, int32_t screen_w, int32_t screen_h) {
   // Every pixel of the turned picture lies within half its diagonal of the
   // centre; one pixel more covers the rounding of the display point.
-  const double reach = 0.5 * std::hypot(static_cast<double>(o.ScaledWidth), static_cast<double>(o.ScaledHeight)) + 1.0;
+  const double w = o.ScaledWidth, h = o.ScaledHeight;
+  const double reach = 0.5 * std::sqrt(w * w + h * h) + 1.0;
   if (!std::isfinite(reach)) return;
   IndexRange cols = VisibleCopies(o.X, o.GridDx, o.GridColumns, -reach, screen_w + reach);
   IndexRange rows = VisibleCopies(o.Y, o.GridDy, o.GridRows, -reach, screen_h + reach);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -70,12 +71,12 @@ void Wobble(const WalkersState& s, Walker& k) {
     if (k.WobbleSizeX > 0.0f) {
       k.WobbleSizeX = std::max(0.0f, k.WobbleSizeX - k.W * 0.02f);
       k.WobbleAngleX = WrapValue(k.WobbleAngleX + speed, 720.0f, 0.0f);
-      k.WobbleX = std::sin(k.WobbleAngleX * kDegrees) * k.WobbleSizeX / kPi;
+      k.WobbleX = SinF(k.WobbleAngleX * kDegrees) * k.WobbleSizeX / kPi;
     }
     if (k.WobbleSizeY > 0.0f) {
       k.WobbleSizeY = std::max(0.0f, k.WobbleSizeY - k.H * 0.02f);
       k.WobbleAngleY = WrapValue(k.WobbleAngleY + speed, 720.0f, 0.0f);
-      k.WobbleY = -std::sin(k.WobbleAngleY * kDegrees) * k.WobbleSizeY / kPi;
+      k.WobbleY = -SinF(k.WobbleAngleY * kDegrees) * k.WobbleSizeY / kPi;
     }
   } else {
     k.WobbleX = Shrink(k.WobbleX, k.W * 0.02f);

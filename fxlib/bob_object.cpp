@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
 #include "base/value_helpers.h"
@@ -51,9 +52,9 @@ void DrawBobObject(EffectsLibrary& lib, Platform& p) {
   Turn(b.BobAngleX, b.BobSpinX);
   Turn(b.BobAngleY, b.BobSpinY);
   Turn(b.BobAngleZ, b.BobSpinZ);
-  int32_t ox = RoundToInt32(std::sin(b.BobWobblePhaseX * pi / 360.0f) * b.BobWobbleAmplitudeX);
-  int32_t oy = RoundToInt32(std::sin(b.BobWobblePhaseY * pi / 360.0f) * b.BobWobbleAmplitudeY);
-  int32_t oz = RoundToInt32(std::sin(b.BobWobblePhaseZ * pi / 360.0f) * b.BobWobbleAmplitudeZ + 200.0f);
+  int32_t ox = RoundToInt32(SinF(b.BobWobblePhaseX * pi / 360.0f) * b.BobWobbleAmplitudeX);
+  int32_t oy = RoundToInt32(SinF(b.BobWobblePhaseY * pi / 360.0f) * b.BobWobbleAmplitudeY);
+  int32_t oz = RoundToInt32(SinF(b.BobWobblePhaseZ * pi / 360.0f) * b.BobWobbleAmplitudeZ + 200.0f);
   b.BobWobblePhaseX += b.BobWobbleSpeedX;
   b.BobWobblePhaseY += b.BobWobbleSpeedY;
   b.BobWobblePhaseZ += b.BobWobbleSpeedZ;
@@ -65,9 +66,9 @@ void DrawBobObject(EffectsLibrary& lib, Platform& p) {
   // Farthest first, by the depths of the frame before.
   lib.BobList.SortDescending(&BobRecord::Depth);
 
-  const float cax = std::cos(b.BobAngleX), sax = std::sin(b.BobAngleX);
-  const float cay = std::cos(b.BobAngleY), say = std::sin(b.BobAngleY);
-  const float caz = std::cos(b.BobAngleZ), saz = std::sin(b.BobAngleZ);
+  const float cax = CosF(b.BobAngleX), sax = SinF(b.BobAngleX);
+  const float cay = CosF(b.BobAngleY), say = SinF(b.BobAngleY);
+  const float caz = CosF(b.BobAngleZ), saz = SinF(b.BobAngleZ);
   // Projected about the centre of the drawing screen, whatever the desktop.
   const float centre_x = static_cast<float>(p.back_buffer.width) / 2.0f;
   const float centre_y = static_cast<float>(p.back_buffer.height) / 2.0f;

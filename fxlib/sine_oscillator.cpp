@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "base/exact_maths.h"
+
 namespace kalv {
 
 float StepSineOscillator(SineOscillator& o, float pi) {
   if (o.On == 0) return 0.0f;
-  const float value = std::sin(o.Phase * pi / 360.0f) * static_cast<float>(o.Amplitude);
+  const float value = SinF(o.Phase * pi / 360.0f) * static_cast<float>(o.Amplitude);
   o.Phase += o.Speed;
   switch (o.Mode) {
     case 0:

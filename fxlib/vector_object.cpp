@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
 #include "fxlib/effects_library.h"
@@ -165,13 +166,13 @@ void DrawVectorObject(EffectsLibrary& lib, Platform& p, Scene3D& scene) {
                {v.VectorWobbleAmplitudeZ, v.VectorWobbleSpeedZ, &v.VectorWobblePhaseZ, &v.VectorOffsetZ}};
   for (const auto& s : sways) {
     if (s.amplitude == 0.0f) continue;
-    *s.offset = std::sin(*s.phase * pi / 360.0f) * s.amplitude;
+    *s.offset = SinF(*s.phase * pi / 360.0f) * s.amplitude;
     *s.phase += s.speed;
   }
 
-  const float cax = std::cos(v.VectorAngleX), sax = std::sin(v.VectorAngleX);
-  const float cay = std::cos(v.VectorAngleY), say = std::sin(v.VectorAngleY);
-  const float caz = std::cos(v.VectorAngleZ), saz = std::sin(v.VectorAngleZ);
+  const float cax = CosF(v.VectorAngleX), sax = SinF(v.VectorAngleX);
+  const float cay = CosF(v.VectorAngleY), say = SinF(v.VectorAngleY);
+  const float caz = CosF(v.VectorAngleZ), saz = SinF(v.VectorAngleZ);
   // Projected about the centre of the drawing screen, whatever the desktop.
   const float centre_x = static_cast<float>(p.back_buffer.width) / 2.0f;
   const float centre_y = static_cast<float>(p.back_buffer.height) / 2.0f;

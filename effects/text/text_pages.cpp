@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
@@ -155,7 +156,7 @@ void MovePage(LayerContext& c, TextMachinery& s, int32_t i) {
     // whole turns.
     page.BounceAngle = page.BounceAngle > 2000000000 ? page.BounceAngle - 1999999800 : page.BounceAngle + 4;
     const float angle = static_cast<float>(page.BounceAngle) * 0.0174532924f;
-    page.BounceOffset = RoundToInt32(std::sin(angle) * static_cast<float>(page.BounceAmplitude));
+    page.BounceOffset = RoundToInt32(SinF(angle) * static_cast<float>(page.BounceAmplitude));
   }
 }
 
