@@ -206,11 +206,11 @@ namespace {
 MirroredPicture& Picture(const ScriptTargetCall& t) { return TargetState<MirroredPicture>(t); }
 
 constexpr ScriptPropertyRow kMirroredPictureProperties[] = {
-    {21, [](const ScriptTargetCall& t) { Picture(t).X0 = t.a; }},
-    {22, [](const ScriptTargetCall& t) { Picture(t).Y0 = t.a; }},
-    {37, [](const ScriptTargetCall& t) { Picture(t).X0 = SaturateToInt32(int64_t{Picture(t).X0} + t.a); }},
-    {38, [](const ScriptTargetCall& t) { Picture(t).Y0 = SaturateToInt32(int64_t{Picture(t).Y0} + t.a); }},
-    {59, [](const ScriptTargetCall& t) { Picture(t).QuadFlags = t.a; }},
+    {op::SetX, [](const ScriptTargetCall& t) { Picture(t).X0 = t.a; }},
+    {op::SetY, [](const ScriptTargetCall& t) { Picture(t).Y0 = t.a; }},
+    {op::AddX, [](const ScriptTargetCall& t) { Picture(t).X0 = SaturateToInt32(int64_t{Picture(t).X0} + t.a); }},
+    {op::AddY, [](const ScriptTargetCall& t) { Picture(t).Y0 = SaturateToInt32(int64_t{Picture(t).Y0} + t.a); }},
+    {op::QuadFlags, [](const ScriptTargetCall& t) { Picture(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kMirroredPictureReadouts[] = {

@@ -153,16 +153,12 @@ void DrawPathLetters(LayerContext& c, PathLetters& s) {
   }
 }
 
-bool EndPathLetters(LayerContext&, PathLetters& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndPathLetters(LayerContext&, PathLetters& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartPathLetters(LayerContext&, PathLetters& s) { s.fader.Speed = 5; }
+void RestartPathLetters(LayerContext&, PathLetters& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchPathLetters(LayerContext&, PathLetters& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 }  // namespace kalv

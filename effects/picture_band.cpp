@@ -179,16 +179,12 @@ void DrawPictureBand(LayerContext& c, PictureBandState& s) {
   }
 }
 
-bool EndPictureBand(LayerContext&, PictureBandState& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndPictureBand(LayerContext&, PictureBandState& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartPictureBand(LayerContext&, PictureBandState& s) { s.fader.Speed = 5; }
+void RestartPictureBand(LayerContext&, PictureBandState& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchPictureBand(LayerContext&, PictureBandState& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 }  // namespace kalv

@@ -26,4 +26,13 @@ float StepSineOscillator(SineOscillator& o, float pi) {
   return value;
 }
 
+void StartSineOscillator(SineOscillator& o, int32_t amplitude, int32_t speed, int32_t start, int32_t mode) {
+  o.On = amplitude != 0 ? 1 : 0;
+  o.Amplitude = amplitude;
+  o.Speed = static_cast<float>(speed);
+  o.Start = start;
+  o.Mode = mode;
+  o.Phase = static_cast<float>(start);
+}
+
 }  // namespace kalv

@@ -250,12 +250,15 @@ int32_t MakeStars3D(EffectsLibrary& lib, Platform& p, int32_t count, float speed
   return 0;
 }
 
-void SetStar3DAngleX(EffectsLibrary& lib, float v) { lib.Stars.AngleX = v / 60.0f; }
-void SetStar3DAngleY(EffectsLibrary& lib, float v) { lib.Stars.AngleY = v / 60.0f; }
-void SetStar3DAngleZ(EffectsLibrary& lib, float v) { lib.Stars.AngleZ = v / 60.0f; }
-void SetStar3DSpinX(EffectsLibrary& lib, float v) { lib.Stars.SpinX = v / 100.0f; }
-void SetStar3DSpinY(EffectsLibrary& lib, float v) { lib.Stars.SpinY = v / 100.0f; }
-void SetStar3DSpinZ(EffectsLibrary& lib, float v) { lib.Stars.SpinZ = v / 100.0f; }
+void SetStar3DAngle(EffectsLibrary& lib, Axis a, float v) {
+  StarfieldState& s = lib.Stars;
+  OnAxis(a, s.AngleX, s.AngleY, s.AngleZ) = v / 60.0f;
+}
+
+void SetStar3DSpin(EffectsLibrary& lib, Axis a, float v) {
+  StarfieldState& s = lib.Stars;
+  OnAxis(a, s.SpinX, s.SpinY, s.SpinZ) = v / 100.0f;
+}
 
 void DrawStars3DQuads(EffectsLibrary& lib, Platform& p, int32_t q, int32_t bright) {
   const bool known = q >= 0 && q < static_cast<int32_t>(lib.BobQuads.size());

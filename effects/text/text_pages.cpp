@@ -306,12 +306,12 @@ int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kTextPagesProperties[] = {
-    {21, [](Call t) { Page(t).X = t.a; }},
-    {22, [](Call t) { Page(t).Top = t.a; }},
-    {26, [](Call t) { Page(t).Velocity = t.a; }},
-    {37, [](Call t) { Page(t).X = Added(Page(t).X, t.a); }},
-    {38, [](Call t) { Page(t).Top = Added(Page(t).Top, t.a); }},
-    {40, [](Call t) { Page(t).Velocity = Added(Page(t).Velocity, t.a); }},
+    {op::SetX, [](Call t) { Page(t).X = t.a; }},
+    {op::SetY, [](Call t) { Page(t).Top = t.a; }},
+    {op::SetSpeed, [](Call t) { Page(t).Velocity = t.a; }},
+    {op::AddX, [](Call t) { Page(t).X = Added(Page(t).X, t.a); }},
+    {op::AddY, [](Call t) { Page(t).Top = Added(Page(t).Top, t.a); }},
+    {op::AddSpeed, [](Call t) { Page(t).Velocity = Added(Page(t).Velocity, t.a); }},
 };
 
 constexpr ScriptReadoutRow kTextPagesReadouts[] = {
