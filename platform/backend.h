@@ -54,10 +54,30 @@ class AudioDevice {
 
 constexpr int kAudioRate = 44100;
 
+// What a backend can do; the shell asks these instead of the backend's name.
+struct BackendAbilities {
+  // Someone watches the show as it plays (a window, a page): it need not end
+  // by itself or write anything, and the frames keep real time. Without a
+  // viewer the clock is virtual and a run is reproducible.
+  bool viewer = false;
+  // Its sound device plays on a thread of its own, which the music module's
+  // audio thread feeds; otherwise the frame loop feeds the device on the
+  // show's clock.
+  bool audio_thread = false;
+  // The show may open its exit document with the desktop's program for it.
+  bool opens_documents = false;
+  // Native code from the description (the plugin module) can be loaded.
+  bool loads_plugins = true;
+  // A desktop to show through, capture and lay a window over, and a window
+  // the viewer can drag.
+  bool desktop = true;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual const char* Name() const = 0;
+  virtual BackendAbilities Abilities() const = 0;
 
   // Display. The window variant is borderless and shows a drawing screen of
   // screen_w x screen_h stretched to its w x h client area.
