@@ -71,6 +71,9 @@ struct BackendAbilities {
   // A desktop to show through, capture and lay a window over, and a window
   // the viewer can drag.
   bool desktop = true;
+  // Screenshots go to the host (a page's download) through
+  // HandOverScreenshot instead of into a file.
+  bool hands_over_screenshots = false;
 };
 
 class Backend {
@@ -140,6 +143,13 @@ class Backend {
     (void)spec;
     (void)handler;
     (void)last;
+    return false;
+  }
+
+  // A screenshot for the host, named `name` (hands_over_screenshots).
+  virtual bool HandOverScreenshot(const Surface& picture, const std::string& name) {
+    (void)picture;
+    (void)name;
     return false;
   }
 

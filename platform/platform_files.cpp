@@ -18,4 +18,10 @@ bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path, int* error) 
   return WriteWholeFile(path, bmp, {}, error);
 }
 
+bool HandOverSpriteScreenshot(Platform& p, int32_t n, const std::string& name) {
+  Sprite* sprite = n >= 0 ? FindSprite(p, static_cast<uint32_t>(n)) : nullptr;
+  if (!sprite || sprite->texture->surface.Empty() || !p.backend) return false;
+  return p.backend->HandOverScreenshot(sprite->texture->surface, name);
+}
+
 }  // namespace kalv

@@ -31,6 +31,14 @@ constexpr uint32_t kScreenshotPauseMs = 500;
 void SaveGrab(Engine& e) {
   Platform& p = e.platform;
   const uint32_t n = e.pause.shot;
+  if (p.backend && p.backend->Abilities().hands_over_screenshots) {
+    // A page offers the picture as a PNG download of the same name.
+    std::string name = ScreenshotName(WallClock(p));
+    name.replace(name.size() - 4, 4, ".png");
+    const bool handed = HandOverSpriteScreenshot(p, static_cast<int32_t>(n), name);
+    TraceEvent(e.trace, "screenshot", (handed ? "handed over as " : "could not hand over ") + name);
+    return;
+  }
   const ScreenshotFolder folder = ChooseScreenshotFolder(e.options);
   const std::string path = folder.path + ScreenshotName(WallClock(p));
   TraceEvent(e.trace, "screenshot",
