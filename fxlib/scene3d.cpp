@@ -4,8 +4,9 @@
 #include "fxlib/scene3d.h"
 
 #include <cmath>
-#include <new>
 #include <utility>
+
+#include "platform/out_of_memory.h"
 
 namespace kalv {
 namespace {
@@ -31,12 +32,7 @@ bool AppendTemplate(MeshBuilder& b, const std::vector<Vertex3D>& filled) {
     b.too_large = true;
     return true;
   }
-  try {
-    b.block.insert(b.block.end(), filled.begin(), filled.end());
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return FinishesWithinMemory([&] { b.block.insert(b.block.end(), filled.begin(), filled.end()); });
 }
 
 Matrix4 Translation(float x, float y, float z) {
@@ -165,10 +161,10 @@ void MoveCameraTo(Scene3D& scene, Platform& p, float x, float y, float z) {
 int32_t BeginMesh(Scene3D& scene, Platform&) {
   MeshBuilder& b = scene.mesh_under_construction;
   DropMeshUnderConstruction(b);
-  try {
-    b.quad_template.resize(6);
-    b.triangle_template.resize(3);
-  } catch (const std::bad_alloc&) {
+  if (!FinishesWithinMemory([&] {
+        b.quad_template.resize(6);
+        b.triangle_template.resize(3);
+      })) {
     DropMeshUnderConstruction(b);
     return -1;
   }
@@ -207,7 +203,7 @@ MeshHandle FinishMesh(Scene3D& scene, Platform&) {
   const bool buildable = b.active && !b.too_large && !b.block.empty();
   MeshHandle handle = 0;
   if (buildable) {
-    try {
+    FinishesWithinMemory([&] {
       Mesh3D mesh;
       mesh.vertex_buffer = b.block;  // copied in, as into a fresh vertex buffer
       mesh.vertex_count = static_cast<int32_t>(mesh.vertex_buffer.size());
@@ -216,9 +212,7 @@ MeshHandle FinishMesh(Scene3D& scene, Platform&) {
       scene.meshes.emplace(h, std::move(mesh));
       scene.next_mesh = h + 1;
       handle = h;
-    } catch (const std::bad_alloc&) {
-      handle = 0;
-    }
+    });
   }
   DropMeshUnderConstruction(b);
   return handle;

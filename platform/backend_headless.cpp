@@ -42,13 +42,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/end_signals.h"
 #include "platform/image_codec.h"
+#include "platform/mutex.h"
 #include "platform/overlay_composite.h"
 #include "platform/system.h"
 #include "platform/video_export.h"
@@ -100,24 +99,24 @@ class HeadlessAudio final : public AudioDevice {
   ~HeadlessAudio() override { Close(); }
 
   void Queue(const int16_t* samples, size_t frames) override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (closed_ || !samples || frames == 0) return;
     buffer_.insert(buffer_.end(), samples, samples + frames * 2);
     queued_total_ += frames;
     PlayDue();
   }
   uint64_t PlayedFrames() override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     PlayDue();
     return played_;
   }
   uint64_t QueuedFrames() override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     PlayDue();
     return queued_total_ - played_;
   }
   void Close() override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (closed_) return;
     PlayDue();
     closed_ = true;
@@ -128,19 +127,19 @@ class HeadlessAudio final : public AudioDevice {
     if (wav_.IsOpen() && !wav_.Close()) failure_ = CannotWrite(wav_path_, wav_.Error());
   }
   bool IsClosed() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return closed_;
   }
   // Why the WAV file could not be written; empty when it was (or is still
   // being) written.
   std::string Failure() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return failure_;
   }
   // Plays what the clock has made due; the backend calls it whenever the
   // clock moves so the queue and the file keep up.
   void Advance() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     PlayDue();
   }
 
@@ -163,7 +162,7 @@ class HeadlessAudio final : public AudioDevice {
     }
   }
 
-  std::mutex mutex_;
+  Mutex mutex_;
   const std::atomic<uint64_t>& clock_;
   const uint64_t open_time_;
   std::vector<int16_t> buffer_;  // interleaved, from read_ on not yet played
@@ -370,15 +369,16 @@ class HeadlessBackend final : public Backend {
     if (back_buffer.Empty()) return;
     char name[40];
     std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(frame_));
-    std::filesystem::path path(options_.png_dir);
-    path /= name;
+    std::string path = options_.png_dir;
+    if (path.back() != '/') path += '/';
+    path += name;
     const std::vector<uint8_t> png = EncodePng(back_buffer);
     int error = 0;
-    if (!WriteWholeFile(path.string(), png, {}, &error)) {
-      failure_ = CannotWrite(path.string(), error);
+    if (!WriteWholeFile(path, png, {}, &error)) {
+      failure_ = CannotWrite(path, error);
       return;
     }
-    if (options_.on_file_written) options_.on_file_written(path.string());
+    if (options_.on_file_written) options_.on_file_written(path);
   }
 
   Rect OverlayPlace(const OverlayWindow& overlay) const {

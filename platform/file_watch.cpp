@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <ctime>
 
 namespace kalv {
 
@@ -30,6 +31,10 @@ uint64_t SteadyMicroseconds() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
 
-void SleepMicroseconds(uint64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); }
+void SleepMicroseconds(uint64_t micros) {
+  timespec left{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000 * 1000)};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 }  // namespace kalv

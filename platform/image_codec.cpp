@@ -2,8 +2,9 @@
 // in png_codec.cpp, jpeg_codec.cpp and bmp_codec.cpp.
 #include "platform/image_codec.h"
 
-#include <new>
 #include <utility>
+
+#include "platform/out_of_memory.h"
 
 namespace kalv {
 
@@ -39,7 +40,7 @@ bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string*
   Surface decoded;
   std::string reason;
   bool ok = false;
-  try {
+  const bool fitted = FinishesWithinMemory([&] {
     if (stop && stop()) {
       reason = "stopped";
     } else {
@@ -50,7 +51,8 @@ bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string*
         case ImageFormat::Unknown: reason = "not a PNG, JPEG or BMP image"; break;
       }
     }
-  } catch (const std::bad_alloc&) {  // a large picture that does not fit in memory
+  });
+  if (!fitted) {  // a large picture that does not fit in memory
     ok = false;
     reason = "not enough memory for the picture";
   }

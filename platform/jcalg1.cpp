@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
+
+#include "platform/out_of_memory.h"
 
 namespace kalv {
 namespace {
@@ -349,17 +350,21 @@ Jcalg1Result Jcalg1Decode(std::span<const uint8_t> packed, uint32_t max_size) {
     return result;
   }
   size_t used = 0;
-  try {
+  const char* error = nullptr;
+  const bool fitted = FinishesWithinMemory([&] {
     Decoder decoder(packed.subspan(kJcalg1HeaderSize), size);
-    if (const char* error = decoder.Run()) {
-      result.error = error;
-      return result;
-    }
+    error = decoder.Run();
+    if (error != nullptr) return;
     result.data = decoder.TakeOutput();
     used = kJcalg1HeaderSize + decoder.UsedBytes();
-  } catch (const std::bad_alloc&) {
+  });
+  if (!fitted) {
     // A header may legitimately ask for up to 4 GiB.
     result.error = "not enough memory for the unpacked size";
+    return result;
+  }
+  if (error != nullptr) {
+    result.error = error;
     return result;
   }
   if (result.data.size() != size) {

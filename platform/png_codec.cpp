@@ -11,13 +11,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/image_codec.h"
 #include "platform/input_limits.h"
+#include "platform/out_of_memory.h"
 #include "platform/surface.h"
 
 namespace kalv {
@@ -193,13 +193,10 @@ void OnInfo(png_structp png, png_infop info) {
     png_error(png, "unexpected row layout after conversion");
 
   // No exception may pass through libpng, and no jump through a handler.
-  bool made = false;
-  try {
+  const bool made = FinishesWithinMemory([&] {
     r->out->Resize(static_cast<int>(w), static_cast<int>(h));
     r->rows.resize(h);
-    made = true;
-  } catch (const std::bad_alloc&) {
-  }
+  });
   if (!made) png_error(png, "not enough memory for the picture");
   if (r->out->Empty()) png_error(png, "image size out of range");
   for (png_uint_32 y = 0; y < h; ++y) r->rows[y] = reinterpret_cast<png_bytep>(r->out->Row(static_cast<int>(y)));

@@ -14,6 +14,11 @@ namespace kalv {
 
 namespace {
 
+#if defined(__wasi__)
+// WASI has no users: whatever the program can reach is its own.
+uid_t geteuid() { return 0; }
+#endif
+
 // Walks the parts of `path` below `trusted_root`, making each missing one
 // when `create`, and checks that each is a real folder of the current user.
 bool WalkPrivateFolder(const std::string& trusted_root, const std::string& path, bool create) {

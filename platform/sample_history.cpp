@@ -1,13 +1,14 @@
 #include "platform/sample_history.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace kalv {
 
 struct SampleHistoryState {
-  std::mutex mutex;
+  Mutex mutex;
   std::vector<int16_t> ring;  // sample at stream frame f lives at f % size
   uint64_t begin = 0;         // the oldest frame held
   uint64_t end = 0;           // one past the newest frame written
@@ -23,7 +24,7 @@ SampleHistory MakeSampleHistory(size_t capacity) {
 void WriteSampleHistory(const SampleHistory& h, uint64_t position, const int16_t* stereo, size_t frames) {
   if (!h.state || stereo == nullptr) return;
   SampleHistoryState& s = *h.state;
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   const uint64_t size = s.ring.size();
   if (position < s.end || position > s.end + size) {
     // Out of order, or past a gap wider than the history: start over.
@@ -43,7 +44,7 @@ void ReadSampleHistory(const SampleHistory& h, uint64_t end, std::span<int16_t> 
   std::fill(out.begin(), out.end(), int16_t{0});
   if (!h.state) return;
   SampleHistoryState& s = *h.state;
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   const uint64_t size = s.ring.size();
   for (size_t i = 0; i < out.size(); ++i) {
     const uint64_t back = out.size() - i;  // frames before `end`
@@ -55,7 +56,7 @@ void ReadSampleHistory(const SampleHistory& h, uint64_t end, std::span<int16_t> 
 
 void ClearSampleHistory(const SampleHistory& h) {
   if (!h.state) return;
-  std::lock_guard lock(h.state->mutex);
+  MutexLock lock(h.state->mutex);
   std::fill(h.state->ring.begin(), h.state->ring.end(), int16_t{0});
   h.state->begin = h.state->end = 0;
 }

@@ -4,9 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,16 +15,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "platform/out_of_memory.h"
+#if defined(__wasi__)
+#include "platform/wasi/posix_gaps.h"
+#endif
 
 namespace kalv {
 namespace {
 
+#if defined(__wasi__)
+// WASI delivers no signals: a write is never cut short by one.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(bool) {}
+  void Watch(const std::string&) {}
+  void Unwatch() {}
+};
+#else
 // The temporary file being written with remove_on_signal, for the signal
 // handler: a fixed buffer, since a handler may only make async-signal-safe
 // calls.
@@ -70,6 +77,7 @@ class TempFileGuard {
   bool on_;
   struct sigaction saved_[std::size(kCleanupSignals)] {};
 };
+#endif
 
 // Writes all of `data`, retrying short writes and interruptions.
 bool WriteAll(int fd, std::span<const uint8_t> data) {
@@ -244,7 +252,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint6
   } else if (static_cast<uint64_t>(st.st_size) > max_size) {
     why = "is larger than " + std::to_string(max_size) + " bytes";
   } else {
-    try {
+    const bool fitted = FinishesWithinMemory([&] {
       std::vector<uint8_t> bytes;
       bytes.reserve(static_cast<size_t>(st.st_size));
       uint8_t chunk[65536];
@@ -265,7 +273,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint6
         bytes.insert(bytes.end(), chunk, chunk + n);
       }
       if (ok) result = std::move(bytes);
-    } catch (const std::bad_alloc&) {  // larger than the memory available
+    });
+    if (!fitted) {  // larger than the memory available
       result.reset();
       why = "is larger than the memory available";
     }
@@ -335,45 +344,6 @@ std::string ResolvedFileInside(const std::string& folder, const std::string& nam
   std::free(real_folder);
   std::free(real_file);
   return inside;
-}
-
-bool OpenDocument(const std::string& path, const std::string& working_folder) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return false;
-  }
-  bool ok = working_folder.empty() || posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str()) == 0;
-  // The opener starts with no blocked signals and default handlers, whatever
-  // this process has set up for itself.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  ok = ok && posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
-       posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-  pid_t pid = -1;
-  if (ok) {
-    char program[] = "xdg-open";
-    std::string document = path;
-    char* argv[] = {program, document.data(), nullptr};
-    ok = posix_spawnp(&pid, program, &actions, &attr, argv, environ) == 0;
-  }
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!ok) return false;
-  // Not waited for here, but collected when it ends so it leaves no zombie.
-  try {
-    std::thread([pid] {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the opener still runs and is collected by the
-    // system when this process ends.
-  }
-  return true;
 }
 
 std::string FormatDateTime(const std::string& pattern, std::time_t when) {

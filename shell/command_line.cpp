@@ -7,7 +7,9 @@
 #include <iterator>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
+#include "platform/parse_decimal.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
 #include "shell/trace.h"
@@ -112,9 +114,13 @@ namespace {
 template <typename T>
 bool ParseWhole(std::string_view s, T& out) {
   if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  const auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  if constexpr (std::is_floating_point_v<T>) {
+    return ParseDecimal(s, out);
+  } else {
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  }
 }
 
 bool ParseDesktop(std::string_view s, DesktopMode& out) {

@@ -8,6 +8,7 @@
 
 #include <any>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <typeinfo>
 #include <utility>
@@ -50,7 +51,7 @@ struct LayerStates {
   template <class S>
   S& Get() {
     S* s = Find<S>();
-    if (s == nullptr) throw std::bad_any_cast();
+    if (s == nullptr) std::abort();  // a layer without its record: a bug of the registry
     return *s;
   }
 };
