@@ -68,8 +68,10 @@ class BrowserBackend final : public Backend, public BrowserPage {
   bool OpenWindow(int, int, int w, int h, bool, const std::string&) override { return Open(w, h); }
   void CloseDisplay() override { open_ = false; }
   void ShowWindow() override {}
+  // The page draws the back buffer itself right after the step that
+  // presented it: nothing draws into it before the next frame.
   void Present(const Surface& back_buffer) override {
-    frame_ = back_buffer;
+    frame_ = &back_buffer;
     ++presented_;
   }
   // The page's animation frames set the pace.
@@ -119,7 +121,7 @@ class BrowserBackend final : public Backend, public BrowserPage {
   }
 
   // The page's side.
-  const Surface& Frame() const override { return frame_; }
+  const Surface& Frame() const override { return frame_ ? *frame_ : no_frame_; }
   uint64_t FramesPresented() const override { return presented_; }
   void SetKey(int scan_code, bool held) override {
     if (scan_code > 0 && scan_code < static_cast<int>(keys_.size())) keys_[static_cast<size_t>(scan_code)] = held;
@@ -142,7 +144,8 @@ class BrowserBackend final : public Backend, public BrowserPage {
   }
 
   BrowserHost host_;
-  Surface frame_;
+  const Surface* frame_ = nullptr;  // the engine's back buffer
+  const Surface no_frame_;
   uint64_t presented_ = 0;
   KeyboardState keys_{};
   std::unique_ptr<BrowserAudio> audio_;

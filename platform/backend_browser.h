@@ -32,7 +32,8 @@ struct BrowserHost {
 class BrowserPage {
  public:
   virtual ~BrowserPage() = default;
-  // The frame presented last (empty before the first).
+  // The frame presented last (empty before the first), valid until the
+  // show's next step.
   virtual const Surface& Frame() const = 0;
   virtual uint64_t FramesPresented() const = 0;
   virtual void SetKey(int scan_code, bool held) = 0;

@@ -135,6 +135,15 @@ int ShutDownShow(Engine& e, std::FILE* err) {
   return 0;
 }
 
+// A viewer's sound device that no thread of its own feeds (a page's) is
+// fed while the show waits, so the music goes on as it does on a sound card;
+// a headless run's stream stays what the frames alone make it.
+void FeedWhileWaiting(Engine& e) {
+  if (e.phase == ShowPhase::Ending || !e.platform.backend) return;
+  const BackendAbilities a = e.platform.backend->Abilities();
+  if (a.viewer && !a.audio_thread) FeedSoundOutput(e);
+}
+
 }  // namespace
 
 int StartShow(Engine& e, std::unique_ptr<Backend> backend, std::FILE* err) {
@@ -155,7 +164,10 @@ int StartShow(Engine& e, std::unique_ptr<Backend> backend, std::FILE* err) {
 
 ShowStep RunShowFrame(Engine& e) {
   if (e.phase == ShowPhase::Ended || e.phase == ShowPhase::ShutDown) return ShowStep::Ended;
-  if (!ResumeAfterPause(e)) return ShowStep::Waiting;
+  if (!ResumeAfterPause(e)) {
+    FeedWhileWaiting(e);
+    return ShowStep::Waiting;
+  }
   if (e.phase == ShowPhase::Ending) {
     e.phase = ShowPhase::Ended;
     return ShowStep::Ended;

@@ -41,6 +41,8 @@ struct PageSession {
   std::unique_ptr<Engine> engine;
   BrowserPage* page = nullptr;
   std::string text;  // the last text handed to the page
+  // A drawing screen of this size asked for by the page (?size=WxH), else 0.
+  int32_t size_w = 0, size_h = 0;
 };
 
 std::vector<uint8_t> DefaultIntro() {
@@ -48,9 +50,19 @@ std::vector<uint8_t> DefaultIntro() {
   return intro.ok ? std::move(intro.data) : BuiltinDemoBlock();
 }
 
+// A drawing screen of the page's size: a full screen of it, which the page
+// shows in its canvas like any other.
+void ApplyPageSize(const PageSession& s, DemoDescription& demo) {
+  if (s.size_w <= 0 || s.size_h <= 0) return;
+  demo.WriteInt(setting::DisplayMode, 1);
+  demo.WriteInt(setting::Width, s.size_w);
+  demo.WriteInt(setting::Height, s.size_h);
+}
+
 // The description with the page's switches ("-@", "-W" ...) written in.
 DemoDescription SwitchedDemo(const PageSession& s) {
   DemoDescription demo = s.loaded.demo;
+  ApplyPageSize(s, demo);
   ApplySwitches(demo, s.params);
   return demo;
 }
@@ -141,6 +153,13 @@ __attribute__((export_name("kalv_params"))) void kalv_params(PageSession* s, con
   if (screen_w > 0 && screen_h > 0) s->screen = {screen_w, screen_h, refresh > 0 ? refresh : 60};
 }
 
+// The drawing screen's size the page asks for (0 x 0: the description's).
+__attribute__((export_name("kalv_size"))) void kalv_size(PageSession* s, int32_t w, int32_t h) {
+  const bool fits = w > 0 && h > 0 && w <= 7680 && h <= 4320;
+  s->size_w = fits ? w : 0;
+  s->size_h = fits ? h : 0;
+}
+
 // --info's summary of the description, and what the page leaves out.
 __attribute__((export_name("kalv_info"))) const char* kalv_info(PageSession* s) {
   const kalv::DemoDescription demo = kalv::SwitchedDemo(*s);
@@ -198,7 +217,9 @@ __attribute__((export_name("kalv_start"))) int32_t kalv_start(PageSession* s) {
     std::fprintf(stderr, "kalv: %s\n", parsed.error.c_str());
     return 2;
   }
-  s->engine = kalv::NewShowEngine(parsed.options, s->loaded.demo, stdout, stderr);
+  kalv::DemoDescription demo = s->loaded.demo;
+  kalv::ApplyPageSize(*s, demo);
+  s->engine = kalv::NewShowEngine(parsed.options, std::move(demo), stdout, stderr);
   kalv::BrowserHost host;
   host.milliseconds = [] { return kalv_host_milliseconds(); };
   host.download = [](const std::vector<uint8_t>& png, const std::string& name) {

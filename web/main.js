@@ -44,6 +44,8 @@ function switches() {
 
 function describe() {
   const p = state.player;
+  const size = /^(\d+)x(\d+)$/.exec(params.get('size') || '');
+  p.setSize(size ? +size[1] : 0, size ? +size[2] : 0);
   p.setParams(switches());
   $('title').textContent = p.title() || state.name;
   $('info-text').textContent = p.info();

@@ -57,6 +57,10 @@ export class KalvPlayer {
       this.withBytes(bytes || new Uint8Array(0), (ptr, len) => this.text(this.x.kalv_load(this.session, ptr, len, namePtr))),
     );
   }
+  // The drawing screen's size, or 0 x 0 for the description's.
+  setSize(w, h) {
+    this.x.kalv_size(this.session, w, h);
+  }
   setParams(params) {
     const s = screen;
     this.withText(params.join('\n'), (ptr) => this.x.kalv_params(this.session, ptr, s.width, s.height, 60));
