@@ -50,18 +50,20 @@ target_link_libraries(kalv_description PUBLIC kalv_platform)
 add_library(kalv_engine STATIC ${ENGINE_SOURCES})
 target_link_libraries(kalv_engine PUBLIC kalv_description kalv_platform kalv_music_files PkgConfig::FFTW3)
 
-# The default intro, as the native build packed and embedded it.
+# The default intro, as the native build packs and embeds it: brought up to
+# date there on every build (a no-op when nothing changed) and copied here
+# when it differs.
 set(KALV_HOST_DEFAULT_DEMO ${KALV_HOST_BUILD}/demos/default_demo_data.cpp)
 set(KALV_WEB_DEFAULT_DEMO ${CMAKE_BINARY_DIR}/demos/default_demo_data.cpp)
-add_custom_command(
-  OUTPUT ${KALV_WEB_DEFAULT_DEMO}
+add_custom_target(kalv_host_default_demo
   COMMAND ${CMAKE_COMMAND} --build ${KALV_HOST_BUILD} --target kalv_default_demo
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KALV_HOST_DEFAULT_DEMO} ${KALV_WEB_DEFAULT_DEMO}
-  DEPENDS ${CMAKE_SOURCE_DIR}/demos/default/manifest.toml
+  BYPRODUCTS ${KALV_WEB_DEFAULT_DEMO}
   COMMENT "Taking the default intro from the native build in ${KALV_HOST_BUILD}"
   VERBATIM)
 add_library(kalv_default_demo STATIC ${KALV_WEB_DEFAULT_DEMO})
 target_include_directories(kalv_default_demo PUBLIC ${CMAKE_SOURCE_DIR})
+add_dependencies(kalv_default_demo kalv_host_default_demo)
 
 # kalv.wasm: the player as a WASI command (scripts/kalv-wasi runs it).
 add_executable(kalv shell/main.cpp platform/wasi/working_folder.cpp)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages kalv builds, runs and tests with.
+# Installs the Debian packages kalv builds, runs and tests with; with --web
+# also those of the WebAssembly build (scripts/web-test.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -11,6 +12,12 @@ packages=(
   xvfb x11-utils x11-apps x11-xserver-utils xdotool
   xa65 libfftw3-dev libzstd-dev
 )
+if [ "${1:-}" = --web ]; then
+  # clang-16 for wasm32-wasi with its C and C++ libraries; dpkg-dev unpacks
+  # the libraries' Debian sources (scripts/web-deps.sh); node runs the result.
+  packages+=(clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
+    libclang-rt-16-dev-wasm32 dpkg-dev nodejs)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

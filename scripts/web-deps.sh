@@ -6,8 +6,9 @@
 # Each library is built once; a second run only checks the stamps.
 #
 # apt-get runs with a private configuration inside BUILD-DIR/apt (its own
-# source list with a deb-src line, package lists and cache), so the system's
-# apt configuration is read for nothing and written to never.
+# source list with a deb-src line, package lists and cache): nothing of the
+# system's apt configuration is changed, and nothing is written outside
+# BUILD-DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,22 +32,26 @@ for tool in clang-16 llvm-ar-16 llvm-ranlib-16 cmake dpkg-source; do
 done
 
 # The private apt configuration: the same archive as the system's, source
-# packages only.
+# packages only. APT_CONFIG is read before anything else, so the system's
+# apt.conf.d (and the hooks it sets up, which write into /var) is never read,
+# and the lists and caches live here.
 apt_dir=$build/apt
 mkdir -p "$apt_dir/empty" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
   >"$apt_dir/sources.list"
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/empty"
-  -o "Dir::Etc::Parts=$apt_dir/empty"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "APT::Sandbox::User=root"
-  -o "Acquire::Languages=none"
-)
+cat >"$apt_dir/apt.conf" <<CONF
+Dir::Etc::Main "$apt_dir/empty/apt.conf";
+Dir::Etc::Parts "$apt_dir/empty";
+Dir::Etc::SourceList "$apt_dir/sources.list";
+Dir::Etc::SourceParts "$apt_dir/empty";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+APT::Sandbox::User "root";
+Acquire::Languages "none";
+CONF
+export APT_CONFIG=$apt_dir/apt.conf
 if [ ! -e "$apt_dir/lists/.updated" ]; then
-  apt-get "${apt_opts[@]}" -q update
+  apt-get -q update
   touch "$apt_dir/lists/.updated"
 fi
 
@@ -67,7 +72,7 @@ fetch() {
   if [ ! -e "$dir/.unpacked" ]; then
     rm -rf "$dir"
     mkdir -p "$dir"
-    (cd "$dir" && apt-get "${apt_opts[@]}" -q source "$pkg" >&2)
+    (cd "$dir" && apt-get -q source "$pkg" >&2)
     touch "$dir/.unpacked"
   fi
   find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n1
