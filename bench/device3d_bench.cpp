@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/frame_copy.h"
-#include "platform/device3d.h"
+#include "platform/device3d/device3d.h"
 
 namespace kalv {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "demos/default_demo.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"

@@ -16,8 +16,8 @@
 #include "effects/colour_ramp_backdrop.h"
 #include "effects/raster_bar_layer.h"
 #include "effects/starfield_layer.h"
-#include "platform/image_codec.h"
-#include "platform/raster2d.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/render/raster2d.h"
 #include "shell/engine.h"
 
 namespace kalv {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace kalv {
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "tests/image_bombs.h"
 
 namespace kalv {

@@ -12,8 +12,8 @@
 #include "bench/frame_copy.h"
 #include "demos/default_demo.h"
 #include "demos/showcases.h"
-#include "platform/jcalg1.h"
-#include "platform/system.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/show_steps.h"
 

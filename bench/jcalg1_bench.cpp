@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
-#include "platform/jcalg1.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "tests/jcalg1_reference.h"
 #include "tests/pixel_art.h"
 

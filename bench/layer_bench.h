@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 
 namespace kalv::layer_bench {

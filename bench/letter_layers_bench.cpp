@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/layer_bench.h"
 #include "effects/figure_eight_letters.h"
 #include "effects/flying_text.h"
 #include "effects/path_letters.h"
 #include "effects/text/character_sets.h"
 #include "effects/text_pager.h"
-#include "platform/image_codec.h"
-#include "bench/layer_bench.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 
 namespace kalv {

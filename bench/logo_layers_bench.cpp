@@ -15,8 +15,8 @@
 #include "bench/frame_copy.h"
 #include "effects/function_key_display.h"
 #include "effects/logo.h"
-#include "platform/image_codec.h"
-#include "platform/raster2d.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/render/raster2d.h"
 #include "shell/engine.h"
 #include "shell/layer_hooks.h"
 

@@ -12,16 +12,16 @@
 #include <string>
 
 #include "bench/frame_copy.h"
-#include "effects/common/quad_budget.h"
 #include "effects/bob_object_layer.h"
+#include "effects/common/quad_budget.h"
 #include "effects/dot_shape_layer.h"
 #include "effects/vector_object_layer.h"
 #include "fxlib/bob_object.h"
 #include "fxlib/dot_shape.h"
 #include "fxlib/object_text.h"
 #include "fxlib/vector_object.h"
-#include "platform/backend.h"
-#include "platform/image_codec.h"
+#include "platform/backend/backend.h"
+#include "platform/codecs/image_codec.h"
 
 namespace kalv {
 namespace {

@@ -11,14 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/layer_bench.h"
 #include "effects/backdrop.h"
 #include "effects/bouncing_lens.h"
 #include "effects/mirror_band.h"
 #include "effects/picture_band.h"
 #include "effects/textured_shape.h"
 #include "effects/walking_sprites.h"
-#include "platform/image_codec.h"
-#include "bench/layer_bench.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 
 namespace kalv {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "shell/compressed_block.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"

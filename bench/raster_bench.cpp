@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/quad_raster.h"
-#include "platform/raster2d.h"
+#include "platform/render/quad_raster.h"
+#include "platform/render/raster2d.h"
 
 namespace kalv {
 namespace {

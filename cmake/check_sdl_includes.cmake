@@ -2,7 +2,7 @@
 # GTK header: only the platform layer may know SDL and GTK. Run by the check_layers
 # target with SOURCE_DIR set.
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
-     "${SOURCE_DIR}/shell/*" "${SOURCE_DIR}/effects/*" "${SOURCE_DIR}/fxlib/*"
+     "${SOURCE_DIR}/base/*" "${SOURCE_DIR}/layer/*" "${SOURCE_DIR}/shell/*" "${SOURCE_DIR}/effects/*" "${SOURCE_DIR}/fxlib/*"
      "${SOURCE_DIR}/music/*" "${SOURCE_DIR}/tools/*" "${SOURCE_DIR}/demos/*")
 set(offenders "")
 foreach(f ${sources})

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "effects/common/load_resource.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/script_target.h"
-#include "effects/common/value_helpers.h"
+#include "base/load_resource.h"
+#include "base/quad_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/bob_object.h"
 #include "fxlib/object_text.h"
-#include "platform/jcalg1.h"
+#include "layer/script_target.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/param_fields.h"
 
 namespace kalv {

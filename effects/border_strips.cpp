@@ -1,11 +1,11 @@
 #include "effects/border_strips.h"
 
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/value_helpers.h"
-#include "effects/common/script_target.h"
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/value_helpers.h"
 #include "effects/common/layer_couplings.h"
 #include "fxlib/raster_bars.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 namespace {

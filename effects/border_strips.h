@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/script_target.h"
-#include "effects/common/sprite_helpers.h"
-#include "effects/common/value_helpers.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/sprite_helpers.h"
+#include "base/value_helpers.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 namespace {

@@ -1,6 +1,6 @@
 #include "effects/colour_ramp_backdrop.h"
 
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/colour_ramp.h"
 
 namespace kalv {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "platform/raster2d.h"
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "platform/render/raster2d.h"
 
 namespace kalv {
 namespace {

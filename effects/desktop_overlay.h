@@ -4,7 +4,7 @@
 // intro) whose see-through colour lets the intro and the desktop show through.
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

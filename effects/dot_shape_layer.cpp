@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/dot_shape.h"
 #include "shell/param_fields.h"
 

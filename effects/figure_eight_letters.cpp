@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/value_helpers.h"
 #include "effects/common/glyphs.h"
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/value_helpers.h"
 
 namespace kalv {
 namespace {

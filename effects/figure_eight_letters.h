@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "effects/common/fader.h"
-#include "effects/common/layer_context.h"
-#include "effects/common/script_target.h"
+#include "layer/layer_context.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 

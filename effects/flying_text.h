@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/script_target.h"
+#include "layer/layer_context.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 

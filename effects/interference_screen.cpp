@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/sprite_helpers.h"
-#include "effects/common/value_helpers.h"
+#include "base/object_numbers.h"
+#include "base/sprite_helpers.h"
+#include "base/value_helpers.h"
 
 namespace kalv {
 namespace {

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/sprite_helpers.h"
+#include "base/value_helpers.h"
 #include "effects/common/frames.h"
-#include "effects/common/load_resource.h"
-#include "effects/common/logo_control.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/script_target.h"
-#include "effects/common/sprite_helpers.h"
-#include "effects/common/value_helpers.h"
+#include "layer/logo_control.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/show_control.h"
+#include "layer/layer_context.h"
+#include "layer/show_control.h"
 
 namespace kalv {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "effects/common/fader.h"
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "effects/common/value_helpers.h"
-#include "effects/common/script_target.h"
+#include "base/value_helpers.h"
 #include "fxlib/raster_bars.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 namespace {

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
 #include "effects/common/layer_couplings.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

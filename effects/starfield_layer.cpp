@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/value_helpers.h"
-#include "effects/common/script_target.h"
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/starfield.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 namespace {

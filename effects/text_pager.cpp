@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/value_helpers.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/fonts.h"
 
 namespace kalv {

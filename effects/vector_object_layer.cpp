@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "effects/common/quad_helpers.h"
-#include "effects/common/script_target.h"
-#include "effects/common/value_helpers.h"
+#include "base/quad_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/object_text.h"
 #include "fxlib/vector_object.h"
+#include "layer/script_target.h"
 #include "shell/param_fields.h"
 
 namespace kalv {

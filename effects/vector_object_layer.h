@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
 #include "effects/common/object_grid.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

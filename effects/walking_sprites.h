@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/common/fader.h"
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "demos/default_demo.h"
-#include "platform/jcalg1.h"
-#include "shell/demo_layout.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
+#include "shell/demo_layout.h"
 #include "shell/main_sequence.h"
 #include "shell/show_checks.h"
 

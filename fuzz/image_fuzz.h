@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 
 inline int FuzzImageDecoder(const uint8_t* data, size_t size, std::span<const uint8_t> magic) {
   std::vector<uint8_t> bytes(data, data + size);

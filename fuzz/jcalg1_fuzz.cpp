@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "demos/default_demo.h"
-#include "platform/backend.h"
-#include "platform/jcalg1.h"
+#include "platform/backend/backend.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"

@@ -11,7 +11,7 @@
 #include "music/music_pack.h"
 #include "music/music_player.h"
 #include "music/sid/psid_file.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "shell/engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/common/layer_context.h"
 #include "fxlib/bob_object.h"
 #include "fxlib/object_text.h"
 #include "fxlib/vector_object.h"
-#include "platform/backend.h"
+#include "layer/layer_context.h"
+#include "platform/backend/backend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -16,7 +16,7 @@
 
 #include "effects/script/script_commands.h"
 #include "effects/script/script_step.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "shell/engine.h"
 #include "shell/script_host.h"
 #include "tools/kalv_pack/script_assembler.h"

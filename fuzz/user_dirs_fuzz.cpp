@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pictures_folder.h"
+#include "platform/system/pictures_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/common/shared_helpers.h"
-#include "fxlib/sine_oscillator.h"
+#include "base/shared_helpers.h"
 #include "fxlib/bob_object_records.h"
+#include "fxlib/sine_oscillator.h"
 #include "platform/platform.h"
 
 namespace kalv {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/effects_library.h"
 
 namespace kalv {

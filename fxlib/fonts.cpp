@@ -1,7 +1,7 @@
 #include "fxlib/fonts.h"
 
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
 
 namespace kalv {
 namespace {

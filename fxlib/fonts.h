@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "effects/common/shared_helpers.h"
+#include "base/shared_helpers.h"
 #include "fxlib/effects_library.h"
 #include "platform/platform.h"
 

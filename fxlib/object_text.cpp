@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/vector_object.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 
 namespace kalv {
 namespace {

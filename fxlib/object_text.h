@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/common/load_resource.h"
-#include "effects/common/shared_helpers.h"
-#include "platform/input_limits.h"
+#include "base/load_resource.h"
+#include "base/shared_helpers.h"
 #include "platform/platform.h"
+#include "platform/system/input_limits.h"
 
 namespace kalv {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/device3d.h"
+#include "platform/device3d/device3d.h"
 #include "platform/platform.h"
 
 namespace kalv {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/value_helpers.h"
+#include "base/object_numbers.h"
+#include "base/value_helpers.h"
 #include "fxlib/fonts.h"
 
 namespace kalv {

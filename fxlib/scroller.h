@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "effects/common/shared_helpers.h"
+#include "base/shared_helpers.h"
 #include "fxlib/effects_library.h"
 #include "platform/platform.h"
 

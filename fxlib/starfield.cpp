@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/value_helpers.h"
+#include "base/object_numbers.h"
+#include "base/value_helpers.h"
 
 namespace kalv {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/common/shared_helpers.h"
+#include "base/shared_helpers.h"
 #include "fxlib/effects_library.h"
 #include "platform/platform.h"
 

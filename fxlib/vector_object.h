@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/common/shared_helpers.h"
-#include "fxlib/sine_oscillator.h"
+#include "base/shared_helpers.h"
 #include "fxlib/scene3d.h"
+#include "fxlib/sine_oscillator.h"
 #include "fxlib/vector_object_records.h"
 #include "platform/platform.h"
 

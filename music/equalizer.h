@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/show_control.h"
+#include "layer/layer_context.h"
+#include "layer/show_control.h"
 #include "music/spectrum.h"
 
 namespace kalv {

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "music/music_pack.h"
-#include "platform/jcalg1.h"
-#include "platform/system.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 

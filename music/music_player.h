@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 #include "music/music_trace.h"
 #include "music/sid/kalv_music.h"
-#include "platform/input_limits.h"
+#include "platform/system/input_limits.h"
 
 namespace kalv {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/trace.h"
 #include "music/sid/sid_player.h"
-#include "shell/trace.h"
 
 namespace kalv {
 

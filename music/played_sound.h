@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/sample_history.h"
+#include "platform/backend/sample_history.h"
 
 namespace kalv {
 

@@ -8,10 +8,10 @@
 
 #include "music/music_trace.h"
 #include "music/sid/kalv_music.h"
-#include "platform/backend.h"
-#include "platform/system.h"
-#include "platform/wav_writer.h"
-#include "platform/worker_thread.h"
+#include "platform/backend/backend.h"
+#include "platform/export/wav_writer.h"
+#include "platform/system/system.h"
+#include "platform/system/worker_thread.h"
 
 namespace kalv {
 namespace {

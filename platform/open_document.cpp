@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 extern char** environ;
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "platform/colour_depth.h"
-#include "platform/image_codec.h"
-#include "platform/input_limits.h"
-#include "platform/quad_blit.h"
-#include "platform/raster2d.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/render/colour_depth.h"
+#include "platform/render/quad_blit.h"
+#include "platform/render/raster2d.h"
+#include "platform/system/input_limits.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 namespace {

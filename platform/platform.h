@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/device3d.h"
-#include "platform/input_limits.h"
-#include "platform/quad_raster.h"
-#include "platform/surface.h"
+#include "platform/backend/backend.h"
+#include "platform/device3d/device3d.h"
+#include "platform/render/quad_raster.h"
+#include "platform/render/surface.h"
+#include "platform/system/input_limits.h"
 
 namespace kalv {
 
@@ -123,7 +123,7 @@ bool OverlayFits(const Platform& p, const OverlayWindow& overlay, int picture_w,
 void CloseOverlayWindow(Platform& p);
 bool OverlayWindowExists(Platform& p);
 void ActivateOverlayWindow(Platform& p);
-// The backend's setup dialog (see platform/setup_window.h); false without one.
+// The backend's setup dialog (see platform/desktop/setup_window.h); false without one.
 bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
                           SetupWindowEvent& last);
 

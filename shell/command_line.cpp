@@ -9,10 +9,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/trace.h"
 #include "platform/parse_decimal.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
-#include "shell/trace.h"
 
 namespace kalv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/zstd_codec.h"
+#include "platform/codecs/zstd_codec.h"
 #include "shell/demo_layout.h"
 
 namespace kalv {

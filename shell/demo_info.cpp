@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/image_codec.h"
-#include "platform/jcalg1.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/demo_description.h"
 #include "shell/engine_settings.h"
 #include "shell/layer_registry.h"

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "effects/common/layer_context.h"
 #include "effects/desktop_overlay.h"
 #include "effects/script/script_state.h"
+#include "layer/layer_context.h"
 #include "music/music_player.h"
-#include "platform/library.h"
+#include "platform/system/library.h"
 #include "shell/command_line.h"
 #include "shell/layer_registry.h"
 #include "shell/screen_fade.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "effects/common/object_numbers.h"
+#include "base/object_numbers.h"
 #include "effects/script/script_step.h"
 #include "shell/frame_3d.h"
 #include "shell/keys.h"
@@ -12,8 +12,8 @@
 #include "shell/screenshot.h"
 #include "shell/script_host.h"
 #include "shell/show_pause.h"
-#include "shell/timeline.h"
 #include "shell/sound_output.h"
+#include "shell/timeline.h"
 
 namespace kalv {
 namespace {

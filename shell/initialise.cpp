@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fxlib/effects_library.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/layer_hooks.h"
 
 namespace kalv {

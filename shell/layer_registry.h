@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "effects/common/layer_context.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/file_watch.h"
-#include "platform/system.h"
+#include "platform/backend/backend.h"
+#include "platform/system/file_watch.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/main_sequence.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "demos/default_demo.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/builtin_demo.h"
 #include "shell/live_preview.h"
 #include "shell/main_sequence.h"

@@ -2,20 +2,20 @@
 
 #include <cmath>
 
-#include "platform/backend.h"
-#include "platform/sdl_drivers.h"
-#include "platform/system.h"
-#include "platform/video_export.h"
+#include "music/tune_player.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/sdl_drivers.h"
+#include "platform/export/video_export.h"
+#include "platform/system/system.h"
 #include "shell/demo_info.h"
-#include "shell/show_checks.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
+#include "shell/show_checks.h"
 #include "shell/sound_output.h"
 #include "shell/temp_folder.h"
 #include "shell/version.h"
-#include "music/tune_player.h"
 
 namespace kalv {
 namespace {

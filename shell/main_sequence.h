@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
 #include "shell/show_steps.h"
-#include "shell/trace.h"
 
 namespace kalv {
 

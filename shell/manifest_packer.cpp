@@ -1,6 +1,6 @@
 #include "shell/manifest_packer.h"
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 namespace {

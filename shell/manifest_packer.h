@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/file_watch.h"
+#include "platform/system/child_process.h"
+#include "platform/system/file_watch.h"
 
 namespace kalv {
 

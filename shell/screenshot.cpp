@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "effects/common/object_numbers.h"
-#include "platform/pictures_folder.h"
-#include "platform/system.h"
+#include "base/object_numbers.h"
+#include "platform/system/pictures_folder.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/show_pause.h"
 

@@ -2,7 +2,7 @@
 // Runs the setup dialog before the display opens: headless from the --setup
 // answer (printing the list it would show), else in the display's own dialog
 // window.
-#include "platform/setup_window.h"
+#include "platform/desktop/setup_window.h"
 #include "shell/setup_dialog.h"
 
 namespace kalv {

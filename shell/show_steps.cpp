@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/system.h"
+#include "platform/backend/backend.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"

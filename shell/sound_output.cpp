@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/temp_folder.h"
 

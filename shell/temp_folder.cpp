@@ -1,7 +1,7 @@
 #include "shell/temp_folder.h"
 
-#include "platform/system.h"
-#include "shell/trace.h"
+#include "base/trace.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demos/default_demo.h"
-#include "platform/backend_browser.h"
-#include "platform/jcalg1.h"
+#include "platform/backend/backend_browser.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/builtin_demo.h"
 #include "shell/demo_info.h"
 #include "shell/engine.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend_browser.h"
-#include "platform/image_codec.h"
+#include "platform/backend/backend_browser.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "shell/show_steps.h"

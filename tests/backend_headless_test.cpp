@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/image_codec.h"
-#include "platform/wav_writer.h"
+#include "platform/backend/backend.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/export/wav_writer.h"
 
 namespace kalv {
 namespace {

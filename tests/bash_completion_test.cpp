@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
 #include "shell/command_line.h"
-#include "shell/trace.h"
 #include "tests/tool_run.h"
 
 namespace kalv {

@@ -9,8 +9,8 @@
 #include "fxlib/effects_library.h"
 #include "fxlib/object_text.h"
 #include "layer_screen.h"
-#include "platform/image_codec.h"
-#include "platform/jcalg1.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 
 namespace kalv {
 namespace {

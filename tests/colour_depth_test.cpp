@@ -2,8 +2,8 @@
 // the full depth.
 #include <gtest/gtest.h>
 
-#include "platform/colour_depth.h"
 #include "platform/platform.h"
+#include "platform/render/colour_depth.h"
 
 namespace kalv {
 namespace {

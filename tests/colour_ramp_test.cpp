@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/object_numbers.h"
 #include "effects/colour_ramp_backdrop.h"
-#include "effects/common/object_numbers.h"
 #include "fxlib/colour_ramp.h"
 #include "tests/test_engine.h"
 

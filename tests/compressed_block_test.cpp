@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zstd_codec.h"
+#include "platform/codecs/zstd_codec.h"
 #include "shell/compressed_block.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
-#include "platform/jcalg1.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "effects/desktop_overlay.h"
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/system.h"
 #include "tests/test_engine.h"
 
 namespace kalv {

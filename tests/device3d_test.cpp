@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fxlib/scene3d.h"
-#include "platform/device3d.h"
-#include "platform/surface.h"
+#include "platform/device3d/device3d.h"
+#include "platform/render/surface.h"
 
 namespace kalv {
 namespace {

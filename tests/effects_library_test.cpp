@@ -8,7 +8,7 @@
 #include "fxlib/effects_library.h"
 #include "fxlib/library_list.h"
 #include "fxlib/sine_oscillator.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/platform.h"
 
 namespace kalv {

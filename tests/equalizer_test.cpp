@@ -11,7 +11,7 @@
 
 #include "music/equalizer.h"
 #include "music/spectrum.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 #include "tests/test_engine.h"
 #include "tests/text_picture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effects/function_key_display.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/frame_loop.h"
 #include "shell/layer_hooks.h"

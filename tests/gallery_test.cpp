@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "demos/showcases.h"
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/system.h"
 #include "tests/tool_run.h"
 
 namespace kalv {

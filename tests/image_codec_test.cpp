@@ -1,7 +1,7 @@
 // Image decoding and encoding: PNG of every colour type and depth, JPEG
 // through a real compressor, hand-built BMP files of each layout, and
 // truncated or damaged files of each kind.
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

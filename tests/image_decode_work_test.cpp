@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "tests/image_bombs.h"
 
 namespace kalv {

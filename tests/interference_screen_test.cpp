@@ -9,7 +9,7 @@
 #include <random>
 
 #include "effects/interference_screen.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/platform.h"
 #include "shell/engine.h"
 

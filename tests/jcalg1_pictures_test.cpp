@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "tests/pixel_art.h"
 
 namespace kalv {

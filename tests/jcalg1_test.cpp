@@ -1,4 +1,4 @@
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/demo_layout.h"
 
 namespace kalv {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/common/shared_helpers.h"
+#include "base/shared_helpers.h"
 #include "fxlib/object_text.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/demo_description.h"
 #include "shell/param_fields.h"
 

@@ -29,8 +29,8 @@
 #include "demos/showcases.h"
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
-#include "platform/image_codec.h"
-#include "platform/jcalg1.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/compressed_block.h"
 #include "shell/demo_layout.h"
 

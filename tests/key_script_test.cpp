@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace kalv {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
-#include "platform/backend.h"
+#include "layer/layer_context.h"
+#include "platform/backend/backend.h"
 
 namespace kalv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/demo_description.h"
 
 namespace kalv {

@@ -29,7 +29,7 @@ bool Under(const std::string& path, const std::string& folder) { return path.rfi
 std::vector<SourceFile> ReadSources() {
   std::vector<SourceFile> out;
   const fs::path root(KALV_SOURCE_DIR);
-  for (const char* folder : {"platform", "shell", "effects", "fxlib", "music", "tools"}) {
+  for (const char* folder : {"platform", "base", "layer", "shell", "effects", "fxlib", "music", "tools"}) {
     if (!fs::exists(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
@@ -55,7 +55,7 @@ std::string ModuleOf(const std::string& path) { return path.substr(0, path.find_
 // The shell's leaf headers that every floor above the platform may read.
 const std::set<std::string> kDescriptionFloor = {
     "shell/demo_layout.h", "shell/param_fields.h", "shell/param_fields.inc", "shell/demo_description.h",
-    "shell/engine_settings.h", "shell/trace.h", "shell/compressed_block.h", "shell/layer_names.h",
+    "shell/engine_settings.h", "shell/compressed_block.h", "shell/layer_names.h",
     "shell/show_checks.h",
 };
 
@@ -65,12 +65,15 @@ TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {
       const bool in_shell = Under(inc, "shell/");
       if (Under(f.path, "platform/")) {
         EXPECT_TRUE(Under(inc, "platform/")) << f.path << " includes " << inc;
-      } else if (Under(f.path, "effects/") || Under(f.path, "fxlib/") || Under(f.path, "music/")) {
+      } else if (Under(f.path, "base/")) {
+        EXPECT_TRUE(Under(inc, "platform/") || Under(inc, "base/")) << f.path << " includes " << inc;
+      } else if (Under(f.path, "effects/") || Under(f.path, "fxlib/") || Under(f.path, "music/") ||
+                 Under(f.path, "layer/")) {
         EXPECT_FALSE(in_shell && kDescriptionFloor.count(inc) == 0) << f.path << " includes " << inc;
         EXPECT_FALSE(Under(inc, "tools/")) << f.path << " includes " << inc;
       }
       if (Under(f.path, "fxlib/")) {
-        EXPECT_FALSE(Under(inc, "effects/") && !Under(inc, "effects/common/")) << f.path << " includes " << inc;
+        EXPECT_FALSE(Under(inc, "effects/") || Under(inc, "layer/")) << f.path << " includes " << inc;
       }
       if (Under(f.path, "tools/kalv_pack/")) {
         EXPECT_TRUE(!in_shell || kDescriptionFloor.count(inc) != 0 || inc == "shell/version.h")

@@ -1,6 +1,6 @@
 // Library images loaded from memory: a real shared library's bytes give a
 // working private copy; anything else gives no handle.
-#include "platform/library.h"
+#include "platform/system/library.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 namespace {

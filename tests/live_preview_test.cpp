@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/child_process.h"
+#include "platform/system/system.h"
 #include "tests/tool_run.h"
 
 namespace kalv {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effects/logo.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/frame_loop.h"
 #include "shell/layer_hooks.h"

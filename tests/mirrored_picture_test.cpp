@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/image_codec.h"
+#include "effects/mirrored_picture.h"
+#include "platform/backend/backend.h"
+#include "platform/codecs/image_codec.h"
 #include "platform/platform.h"
 #include "shell/engine.h"
-#include "effects/mirrored_picture.h"
 
 namespace kalv {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "effects/script/script_commands.h"
 #include "music/music_pack.h"
 #include "music/music_player.h"
-#include "platform/jcalg1.h"
-#include "effects/script/script_commands.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/engine.h"
 #include "shell/main_sequence.h"
 #include "shell/temp_folder.h"

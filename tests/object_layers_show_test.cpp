@@ -11,7 +11,7 @@
 #include "effects/bob_object_layer.h"
 #include "effects/dot_shape_layer.h"
 #include "effects/vector_object_layer.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/layer_registry.h"
 #include "shell/param_fields.h"
 #include "tests/layer_screen.h"

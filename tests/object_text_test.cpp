@@ -11,7 +11,7 @@
 #include "fxlib/effects_library.h"
 #include "fxlib/object_text.h"
 #include "layer_screen.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 
 namespace kalv {
 namespace {

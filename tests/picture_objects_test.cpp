@@ -13,12 +13,12 @@
 
 #include "demos/default_demo.h"
 #include "effects/picture_objects.h"
-#include "platform/jcalg1.h"
-#include "shell/frame_loop.h"
-#include "platform/backend.h"
-#include "platform/image_codec.h"
+#include "platform/backend/backend.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "platform/platform.h"
 #include "shell/engine.h"
+#include "shell/frame_loop.h"
 
 namespace kalv {
 namespace {

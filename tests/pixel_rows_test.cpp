@@ -1,7 +1,7 @@
 // The blits' row loops: every loop the processor has gives the bytes of the
 // plain per-texel loop, forwards and backwards, with and without a key, at
 // every length around the vector steps and at every start offset.
-#include "platform/pixel_rows.h"
+#include "platform/render/pixel_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/demo_description.h"
 

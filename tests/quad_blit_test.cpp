@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "platform/quad_blit.h"
+#include "platform/render/quad_blit.h"
 
 namespace kalv {
 namespace {

@@ -2,7 +2,7 @@
 // value 1 additively into black, so every pixel shows how often it was drawn;
 // texel placement, blending, key colour and filtering are checked against
 // exact expected pixels.
-#include "platform/quad_raster.h"
+#include "platform/render/quad_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster2d.h"
+#include "platform/render/raster2d.h"
 
 namespace kalv {
 namespace {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"

@@ -1,7 +1,7 @@
 // The 2D pixel loops against tiny pictures: every test draws onto a few
 // pixels and compares the whole surface with an expected picture written as
 // text, one character per pixel.
-#include "platform/raster2d.h"
+#include "platform/render/raster2d.h"
 
 #include <gtest/gtest.h>
 

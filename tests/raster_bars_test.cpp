@@ -11,7 +11,7 @@
 #include "effects/border_strips.h"
 #include "effects/raster_bar_layer.h"
 #include "fxlib/raster_bars.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "tests/test_engine.h"
 
 namespace kalv {

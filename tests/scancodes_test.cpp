@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/scancodes.h"
+#include "platform/backend/scancodes.h"
 
 namespace kalv {
 namespace {

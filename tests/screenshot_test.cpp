@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/image_codec.h"
-#include "platform/pictures_folder.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/pictures_folder.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/screenshot.h"
 #include "tests/test_engine.h"

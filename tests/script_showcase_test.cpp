@@ -14,7 +14,7 @@
 #include "effects/picture_objects.h"
 #include "effects/script/script_commands.h"
 #include "effects/text/text_machinery.h"
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "tests/test_engine.h"
 #include "tools/kalv_pack/script_assembler.h"
 

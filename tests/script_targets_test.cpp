@@ -7,9 +7,8 @@
 #include <set>
 #include <string>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/script_target.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
 #include "effects/backdrop.h"
 #include "effects/bob_object_layer.h"
 #include "effects/border_strips.h"
@@ -25,6 +24,7 @@
 #include "effects/textured_shape.h"
 #include "effects/vector_object_layer.h"
 #include "effects/walking_sprites.h"
+#include "layer/script_target.h"
 #include "music/equalizer.h"
 #include "shell/layer_registry.h"
 #include "tests/script_engine.h"

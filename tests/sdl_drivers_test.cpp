@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_drivers.h"
+#include "platform/backend/sdl_drivers.h"
 
 namespace kalv {
 namespace {

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/shared_helpers.h"
+#include "base/sprite_helpers.h"
+#include "base/value_helpers.h"
 #include "effects/common/fader.h"
 #include "effects/common/frames.h"
 #include "effects/common/glyphs.h"
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/shared_helpers.h"
-#include "effects/common/sprite_helpers.h"
-#include "effects/common/value_helpers.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "platform/platform.h"
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "tests/tool_run.h"
 
 namespace kalv {

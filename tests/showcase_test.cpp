@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "demos/showcases.h"
 #include "demos/default_demo.h"
-#include "platform/jcalg1.h"
-#include "platform/system.h"
+#include "demos/showcases.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/system.h"
 #include "tests/test_engine.h"
 
 namespace kalv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace kalv {
 TEST(SurfaceTest, ColourConversionSwapsRedAndBlue) {

@@ -9,10 +9,10 @@
 #include <limits>
 #include <vector>
 
-#include "effects/common/object_numbers.h"
+#include "base/object_numbers.h"
 #include "effects/starfield_layer.h"
 #include "fxlib/starfield.h"
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "tests/test_engine.h"
 
 namespace kalv {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <memory>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "tests/test_engine.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/jcalg1.h"
-#include "platform/system.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/system.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "shell/initialise.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/system.h"
 #include "shell/engine_settings.h"
 #include "shell/param_fields.h"
 #include "tests/tool_run.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "effects/desktop_overlay.h"
-#include "platform/image_codec.h"
-#include "platform/input_limits.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/input_limits.h"
 #include "tests/test_engine.h"
 
 namespace kalv {

@@ -1,6 +1,6 @@
 // System services: folders, whole-file reads and writes, deleting a folder
 // tree without following links, opening a document and formatting the date.
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 #include <dirent.h>
 #include <fcntl.h>

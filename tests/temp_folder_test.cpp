@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/screenshot.h"
 #include "shell/temp_folder.h"

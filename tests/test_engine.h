@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"

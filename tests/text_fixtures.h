@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/image_codec.h"
-#include "platform/surface.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/render/surface.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/surface.h"
-#include "platform/texture.h"
-#include "platform/tri_raster.h"
-#include "platform/tri_span.h"
+#include "platform/device3d/texture.h"
+#include "platform/device3d/tri_raster.h"
+#include "platform/device3d/tri_span.h"
+#include "platform/render/surface.h"
 
 namespace kalv {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "effects/vector_object_layer.h"
 #include "fxlib/effects_library.h"
 #include "fxlib/object_text.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
 
 namespace kalv {
 namespace {

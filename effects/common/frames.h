@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "effects/common/shared_helpers.h"
+#include "base/shared_helpers.h"
 #include "platform/platform.h"
 
 namespace kalv {

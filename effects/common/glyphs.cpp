@@ -1,6 +1,6 @@
 #include "effects/common/glyphs.h"
 
-#include "effects/common/object_numbers.h"
+#include "base/object_numbers.h"
 
 namespace kalv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "effects/common/shared_helpers.h"
+#include "base/shared_helpers.h"
 #include "platform/platform.h"
 #include "shell/demo_layout.h"
 

@@ -8,7 +8,7 @@
 #include <any>
 #include <cstdint>
 
-#include "effects/common/script_target.h"
+#include "layer/script_target.h"
 
 namespace kalv {
 

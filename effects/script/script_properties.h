@@ -1,13 +1,13 @@
 // The property and item commands of the sequence script, answered by the
-// selected target's table (effects/common/script_target.h): targets 0-24
+// selected target's table (layer/script_target.h): targets 0-24
 // through the layers' tables, target 25 (the music) here.
 #pragma once
 
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
 #include "effects/script/script_host.h"
 #include "effects/script/script_state.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

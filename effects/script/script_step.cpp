@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "effects/script/script_commands.h"
 #include "effects/script/script_properties.h"
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "effects/common/layer_context.h"
 #include "effects/script/script_host.h"
 #include "effects/script/script_state.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -1,7 +1,7 @@
 #include "effects/text/character_sets.h"
 
-#include "effects/common/layer_context.h"
 #include "fxlib/fonts.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 namespace {

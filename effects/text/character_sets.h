@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "effects/text/character_set_choice.h"
+#include "layer/character_set_choice.h"
 
 namespace kalv {
 

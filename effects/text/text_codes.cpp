@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/value_helpers.h"
+#include "base/value_helpers.h"
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 namespace {

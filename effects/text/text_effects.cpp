@@ -1,9 +1,9 @@
 #include "effects/text/text_effects.h"
 
-#include "effects/common/layer_context.h"
-#include "effects/common/object_numbers.h"
+#include "base/object_numbers.h"
 #include "effects/text/text_pages.h"
 #include "effects/text/wave_scrollers.h"
+#include "layer/layer_context.h"
 
 namespace kalv {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/value_helpers.h"
 #include "effects/common/glyphs.h"
-#include "effects/common/layer_context.h"
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/script_target.h"
-#include "effects/common/value_helpers.h"
 #include "fxlib/fonts.h"
+#include "layer/layer_context.h"
+#include "layer/script_target.h"
 #include "shell/param_fields.h"
 
 namespace kalv {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "effects/common/layer_context.h"
-#include "effects/common/load_resource.h"
-#include "effects/common/object_numbers.h"
-#include "effects/common/quad_helpers.h"
-#include "effects/common/script_target.h"
-#include "effects/common/value_helpers.h"
+#include "base/load_resource.h"
+#include "base/object_numbers.h"
+#include "base/quad_helpers.h"
+#include "base/value_helpers.h"
 #include "fxlib/scroller.h"
+#include "layer/layer_context.h"
+#include "layer/script_target.h"
 #include "shell/param_fields.h"
 
 namespace kalv {

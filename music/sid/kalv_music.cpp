@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "music/sid/sid_machine.h"
 #include "music/sid/sid_ring.h"
-#include "platform/backend.h"
-#include "platform/worker_thread.h"
+#include "platform/backend/backend.h"
+#include "platform/system/worker_thread.h"
 
 namespace kalv {
 

@@ -1,13 +1,13 @@
 // WASI cannot start other programs: the live preview, which runs kalv-pack,
 // is not available there. Private temporary folders still work.
-#include "platform/child_process.h"
+#include "platform/system/child_process.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <ctime>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 

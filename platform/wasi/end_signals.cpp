@@ -1,5 +1,5 @@
 // WASI delivers no signals from outside: the show is never interrupted.
-#include "platform/end_signals.h"
+#include "platform/backend/end_signals.h"
 
 namespace kalv {
 

@@ -1,6 +1,6 @@
 // WebAssembly cannot load a native library image: every load fails, so the
 // plugin and spectrum modules stay off.
-#include "platform/library.h"
+#include "platform/system/library.h"
 
 namespace kalv {
 

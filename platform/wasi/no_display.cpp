@@ -1,6 +1,6 @@
 // Without SDL (WebAssembly) there is no window and no sound card: the player
 // runs headless, and a page brings a backend of its own.
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace kalv {
 

@@ -1,5 +1,5 @@
 // WASI cannot start the desktop's opener: no exit document is opened.
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kalv {
 

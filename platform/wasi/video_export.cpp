@@ -1,6 +1,6 @@
 // Without FFmpeg (WebAssembly) no video file can be written: the player
 // refuses --export before anything is rendered.
-#include "platform/video_export.h"
+#include "platform/export/video_export.h"
 
 namespace kalv {
 

@@ -1,7 +1,7 @@
 // Worker threads where there are none (WebAssembly without threads): a
 // thread cannot be started, so the music is rendered on the caller's clock
 // as in a headless run; sleeps still wait.
-#include "platform/worker_thread.h"
+#include "platform/system/worker_thread.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,6 +1,6 @@
 // No X window system under WebAssembly: no desktop to read, no window to
 // look after.
-#include "platform/x11_desktop.h"
+#include "platform/desktop/x11_desktop.h"
 
 namespace kalv {
 

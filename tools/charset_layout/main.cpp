@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/system.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "effects/script/script_commands.h"
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "shell/demo_layout.h"
 #include "shell/version.h"
 #include "tools/kalv_pack/file_io.h"

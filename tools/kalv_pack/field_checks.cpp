@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/image_codec.h"
-#include "platform/jcalg1.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
 #include "tools/kalv_pack/pack_error.h"
 #include "tools/kalv_pack/toml_values.h"
 

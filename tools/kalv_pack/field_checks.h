@@ -35,7 +35,7 @@ void CheckInRange(PackContext& ctx, const toml::node& at, std::string_view name,
 std::string DescribeBytes(std::span<const uint8_t> bytes);
 
 // Refuses data of `size` bytes for `pack = true` when the player would not
-// unpack that much for its slot (`bound`, from platform/input_limits.h).
+// unpack that much for its slot (`bound`, from platform/system/input_limits.h).
 void CheckUnpackedSize(const toml::node& at, const std::string& desc, size_t size, uint32_t bound);
 
 // Refuses picture bytes (plain or JCALG1-packed) that the player cannot

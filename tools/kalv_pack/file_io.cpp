@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "tools/kalv_pack/pack_error.h"
 
 namespace kalv::pack {

@@ -5,8 +5,8 @@
 
 #include "music/music_pack.h"
 #include "music/sid/psid_file.h"
-#include "platform/input_limits.h"
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/input_limits.h"
 #include "shell/demo_layout.h"
 #include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/toml_values.h"

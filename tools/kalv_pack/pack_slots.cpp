@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_limits.h"
-#include "platform/jcalg1.h"
-#include "platform/system.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/input_limits.h"
+#include "platform/system/system.h"
 #include "shell/demo_layout.h"
 #include "tools/kalv_pack/field_checks.h"
 #include "tools/kalv_pack/function_key_table.h"
 #include "tools/kalv_pack/pack_context.h"
 #include "tools/kalv_pack/pack_error.h"
-#include "tools/kalv_pack/script_assembler.h"
 #include "tools/kalv_pack/pack_music.h"
+#include "tools/kalv_pack/script_assembler.h"
 #include "tools/kalv_pack/slot_schema.h"
 #include "tools/kalv_pack/toml_values.h"
 
@@ -153,7 +153,7 @@ void CheckNoZero(const toml::node& at, const Content& c) {
   }
 }
 
-// The most the player unpacks for data of this form (platform/input_limits.h).
+// The most the player unpacks for data of this form (platform/system/input_limits.h).
 uint32_t UnpackBound(SlotForm form) {
   switch (form) {
     case SlotForm::Image: return kMaxPictureFileBytes;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace kalv::assets {
 

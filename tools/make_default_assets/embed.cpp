@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jcalg1.h"
+#include "platform/jcalg1/jcalg1.h"
 
 namespace {
 

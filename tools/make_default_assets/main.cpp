@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
+#include "platform/codecs/image_codec.h"
 #include "shell/demo_layout.h"
 #include "tools/make_default_assets/pictures.h"
 

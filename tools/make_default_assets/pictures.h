@@ -1,7 +1,7 @@
 // The pictures of the default intro, each drawn by code.
 #pragma once
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace kalv::assets {
 

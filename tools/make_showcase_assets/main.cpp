@@ -19,8 +19,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/image_codec.h"
-#include "platform/surface.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/render/surface.h"
 
 namespace {
 

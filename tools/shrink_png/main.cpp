@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/image_codec.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/system/system.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 #include "tools/sid_compare/pitch_agreement.h"
 #include "tools/sid_compare/wav_reader.h"
 

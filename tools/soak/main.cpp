@@ -18,9 +18,9 @@
 #include <random>
 #include <string>
 
-#include "platform/image_codec.h"
-#include "platform/jcalg1.h"
-#include "platform/system.h"
+#include "platform/codecs/image_codec.h"
+#include "platform/jcalg1/jcalg1.h"
+#include "platform/system/system.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
 #include "shell/show_steps.h"

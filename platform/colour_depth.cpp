@@ -1,9 +1,0 @@
-#include "platform/colour_depth.h"
-
-namespace kalv {
-
-void ReduceToRgb565(Surface& s) {
-  for (Pixel& p : s.pixels) p = Rgb565Shown(p);
-}
-
-}  // namespace kalv
