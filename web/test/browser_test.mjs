@@ -115,6 +115,22 @@ try {
   check(/In this page: .*plugin module.* are off/.test(info), "--info's summary says what the page leaves out");
   await page.close();
 
+  // --- The setup dialog as a form (-@) -----------------------------------
+  const setup = await openPage('?args=-@');
+  await setup.click('#start');
+  await setup.waitForFunction(() => !document.getElementById('setup').hidden, { timeout: 10000 });
+  const items = await setup.$$eval('#setup-size option', (o) => o.map((x) => x.textContent));
+  check(items.length > 1 && /Default Size/.test(items[0]), `-@ shows the setup form (${items.length} sizes)`);
+  const windowedBefore = await setup.$eval('#setup-low', (e) => e.disabled);
+  await setup.click('#setup-windowed');
+  const windowedAfter = await setup.$eval('#setup-low', (e) => e.disabled);
+  check(windowedBefore !== windowedAfter, 'the form follows the dialog\'s rules (Low Quality with Windowed)');
+  await setup.click('#setup-start');
+  await setup.waitForFunction(() => window.kalvPage.stats.frames > 10, { timeout: 20000 });
+  check(true, 'Start in the form starts the show');
+  await setup.screenshot({ path: path.join(out, 'page-after-setup.png') });
+  await setup.close();
+
   // --- Frames/s --------------------------------------------------------------
   for (const [demo, name] of [['', 'default intro'], ['demos/showcase_shape2.kalv', 'showcase_shape2']]) {
     for (const size of ['640x480', '1920x1080']) {
