@@ -192,9 +192,15 @@ async function toggleFullscreen() {
   }
 }
 
-async function dropped(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  await choose(bytes, file.name);
+// Several files may be dropped together: the description (the .kalv file,
+// else the first) and the files it names, which go into the player's folder.
+async function dropped(files) {
+  const list = [...files];
+  const demo = list.find((f) => /\.kalv$/i.test(f.name)) || list[0];
+  for (const f of list) {
+    if (f !== demo) state.player.addFile(f.name, new Uint8Array(await f.arrayBuffer()));
+  }
+  await choose(new Uint8Array(await demo.arrayBuffer()), demo.name);
 }
 
 async function main() {
@@ -225,7 +231,7 @@ async function main() {
   $('scaling').value = params.get('scale') || 'fit';
   $('scaling').addEventListener('change', () => state.player.setScaling($('scaling').value));
   $('fullscreen').addEventListener('click', toggleFullscreen);
-  $('file').addEventListener('change', (e) => e.target.files[0] && dropped(e.target.files[0]));
+  $('file').addEventListener('change', (e) => e.target.files.length && dropped(e.target.files));
   const stage = $('stage');
   stage.addEventListener('dragover', (e) => {
     e.preventDefault();
@@ -235,7 +241,7 @@ async function main() {
   stage.addEventListener('drop', (e) => {
     e.preventDefault();
     stage.classList.remove('dragging');
-    if (e.dataTransfer.files[0]) dropped(e.dataTransfer.files[0]);
+    if (e.dataTransfer.files.length) dropped(e.dataTransfer.files);
   });
   addEventListener('keydown', keyHandler(true));
   addEventListener('keyup', keyHandler(false));

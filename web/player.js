@@ -49,10 +49,15 @@ export class KalvPlayer {
   }
 
   // --- The description -----------------------------------------------------
+  // A file the show may name (a music pack, a runtime file): the player
+  // looks for them in its own folder, the root of the in-memory file system.
+  addFile(name, bytes) {
+    this.wasi.fs.writeFile('/' + name, bytes);
+  }
   // A dropped or fetched file's bytes, or none for the default intro. Returns
   // null, or why the file cannot be played.
   loadDemo(bytes, name = 'demo.kalv') {
-    if (bytes && bytes.length) this.wasi.fs.writeFile('/kalv/' + name, bytes);
+    if (bytes && bytes.length) this.addFile(name, bytes);
     return this.withText(name, (namePtr) =>
       this.withBytes(bytes || new Uint8Array(0), (ptr, len) => this.text(this.x.kalv_load(this.session, ptr, len, namePtr))),
     );

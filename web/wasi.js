@@ -12,7 +12,7 @@ const FDFLAGS_APPEND = 1;
 class MemoryFileSystem {
   constructor() {
     this.root = { dir: new Map() };
-    for (const d of ['tmp', 'home', 'kalv']) this.root.dir.set(d, { dir: new Map() });
+    for (const d of ['tmp', 'home']) this.root.dir.set(d, { dir: new Map() });
   }
   split(path) {
     return path.split('/').filter((p) => p !== '' && p !== '.');
