@@ -168,7 +168,7 @@ function frame(now) {
 function keyHandler(held) {
   return (e) => {
     const code = scanCodes[e.code];
-    if (!state.running || code === undefined || e.target.closest('form, select, input')) return;
+    if (!state.running || code === undefined || (e.target.closest && e.target.closest('form, select, input'))) return;
     // The show's keys are the show's: no browser shortcut for them.
     e.preventDefault();
     if (!e.repeat || held) state.player.key(code, held);
