@@ -104,6 +104,16 @@ try {
   const playing = await page.evaluate(() => window.kalvPage.player.played);
   check(playing > 44100, `the worklet played sound (${playing} frames)`);
 
+  // The bar's pause holds the show and its clock; play goes on.
+  await page.click('#play');
+  const held = await page.evaluate(() => window.kalvPage.player.frames);
+  await sleep(500);
+  const stillHeld = await page.evaluate(() => window.kalvPage.player.frames);
+  await page.click('#play');
+  await sleep(500);
+  const goingOn = await page.evaluate(() => window.kalvPage.player.frames);
+  check(stillHeld === held && goingOn > held, `pause holds the frames (${held}, ${stillHeld}), play goes on (${goingOn})`);
+
   // Escape reaches the show: it fades out and ends.
   await page.keyboard.down('Escape');
   await sleep(100);
