@@ -30,11 +30,17 @@ add_link_options(-Wl,-z,stack-size=1048576)
 # names stay in for stack traces.
 add_link_options(-Wl,--strip-debug)
 
-kalv_sources(PLATFORM_SOURCES platform platform/render platform/device3d platform/codecs platform/jcalg1
-  platform/backend platform/system platform/export platform/desktop platform/wasi)
+kalv_sources(PLATFORM_SOURCES ${PLATFORM_FOLDERS} platform/wasi)
 list(APPEND PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/wasi/setjmp_runtime.c)
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  "/platform/((backend|desktop|export|system)/)?(backend_sdl|scancodes|video_export|setup_window_gtk|x11_desktop|library|worker_thread|child_process|end_signals|open_document|working_folder)\\.cpp$")
+# Left out, with a stand-in in platform/wasi/ where the rest calls them.
+set(KALV_WEB_LEFT_OUT
+  backend/backend_sdl backend/scancodes backend/end_signals export/video_export
+  desktop/setup_window_gtk desktop/x11_desktop
+  system/library system/worker_thread system/child_process system/open_document
+  wasi/working_folder)
+foreach(file ${KALV_WEB_LEFT_OUT})
+  list(REMOVE_ITEM PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/${file}.cpp)
+endforeach()
 add_library(kalv_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(kalv_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kalv_platform PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB PkgConfig::ZSTD)
@@ -45,12 +51,11 @@ target_link_libraries(kalv_platform PUBLIC wasi-emulated-signal wasi-emulated-ge
 add_library(kalv_music_files STATIC music/music_pack.cpp music/sid/psid_file.cpp)
 target_include_directories(kalv_music_files PUBLIC ${CMAKE_SOURCE_DIR})
 
-add_library(kalv_description STATIC ${DESCRIPTION_SOURCES})
-target_link_libraries(kalv_description PUBLIC kalv_platform)
-
-kalv_sources(BASE_SOURCES base)
 add_library(kalv_base STATIC ${BASE_SOURCES})
 target_link_libraries(kalv_base PUBLIC kalv_platform)
+
+add_library(kalv_description STATIC ${DESCRIPTION_SOURCES})
+target_link_libraries(kalv_description PUBLIC kalv_platform)
 
 add_library(kalv_engine STATIC ${ENGINE_SOURCES})
 target_link_libraries(kalv_engine PUBLIC kalv_base kalv_description kalv_platform kalv_music_files PkgConfig::FFTW3)

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/out_of_memory.h"
+#include "platform/system/out_of_memory.h"
 
 namespace kalv {
 namespace {

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "base/trace.h"
-#include "platform/parse_decimal.h"
+#include "platform/system/parse_decimal.h"
 #include "shell/demo_description.h"
 #include "shell/demo_layout.h"
 

@@ -1,7 +1,7 @@
 // Decimal numbers of the command line: the strtod reading (the WebAssembly
 // build's, whose C++ library has no floating-point from_chars) takes exactly
 // what std::from_chars takes, with the same value.
-#include "platform/parse_decimal.h"
+#include "platform/system/parse_decimal.h"
 
 #include <gtest/gtest.h>
 

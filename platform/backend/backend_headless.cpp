@@ -50,8 +50,8 @@
 #include "platform/desktop/overlay_composite.h"
 #include "platform/export/video_export.h"
 #include "platform/export/wav_writer.h"
+#include "platform/system/mutex.h"
 #include "platform/system/system.h"
-#include "platform/mutex.h"
 
 namespace kalv {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/system/mutex.h"
 
 namespace kalv {
 

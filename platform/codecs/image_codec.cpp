@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/out_of_memory.h"
+#include "platform/system/out_of_memory.h"
 
 namespace kalv {
 

@@ -18,7 +18,7 @@
 #include "platform/codecs/image_codec.h"
 #include "platform/render/surface.h"
 #include "platform/system/input_limits.h"
-#include "platform/out_of_memory.h"
+#include "platform/system/out_of_memory.h"
 
 namespace kalv {
 namespace {

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/out_of_memory.h"
+#include "platform/system/out_of_memory.h"
 
 namespace kalv {
 namespace {

@@ -17,7 +17,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/out_of_memory.h"
+#include "platform/system/out_of_memory.h"
 #if defined(__wasi__)
 #include "platform/wasi/posix_gaps.h"
 #endif

@@ -1,4 +1,4 @@
-#include "platform/parse_decimal.h"
+#include "platform/system/parse_decimal.h"
 
 #include <cerrno>
 #include <charconv>
