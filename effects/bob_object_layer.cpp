@@ -13,24 +13,6 @@
 
 namespace kalv {
 
-BobObjectParams ReadBobObjectParams(const DemoDescription& demo) {
-  namespace f = field::Layer8Params;
-  BobObjectParams p;
-  p.X = demo.ReadFloat(f::X);
-  p.Y = demo.ReadFloat(f::Y);
-  p.Z = demo.ReadFloat(f::Z);
-  p.SpinZ = demo.ReadFloat(f::SpinZ);
-  p.SpinY = demo.ReadFloat(f::SpinY);
-  p.SpinX = demo.ReadFloat(f::SpinX);
-  p.SwaySpeedX = demo.ReadFloat(f::SwaySpeedX);
-  p.SwaySpeedY = demo.ReadFloat(f::SwaySpeedY);
-  p.SwaySpeedZ = demo.ReadFloat(f::SwaySpeedZ);
-  p.AngleX = demo.ReadFloat(f::AngleX);
-  p.AngleY = demo.ReadFloat(f::AngleY);
-  p.AngleZ = demo.ReadFloat(f::AngleZ);
-  return p;
-}
-
 void LoadBobObjectEntry(LayerContext& c, BobObjectLayer&, int32_t n) {
   ClearBobObject(c.fxlib);
   const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer8Objects), n);
@@ -39,7 +21,7 @@ void LoadBobObjectEntry(LayerContext& c, BobObjectLayer&, int32_t n) {
 
 void PrepareBobObject(LayerContext& c, BobObjectLayer& s) {
   EffectsLibrary& lib = c.fxlib;
-  s.Params = ReadBobObjectParams(c.demo);
+  s.Params = ReadBlock<BobObjectParams>(c.demo);
   BobObjectParams& p = s.Params;
   const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer8Objects), 0);
   LoadBobObject(lib, text.bytes);

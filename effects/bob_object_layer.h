@@ -6,6 +6,7 @@
 
 #include "effects/common/object_grid.h"
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
@@ -16,14 +17,7 @@ struct ScriptTarget;
 constexpr uint32_t kMaxBobTextureBytes = 16u << 20;
 
 // The layer's parameter block. The spins are stored Z, Y, X.
-struct BobObjectParams {
-  float X = 0.0f;  // screen position of the centre
-  float Y = 0.0f;
-  float Z = 0.0f;  // depth offset; also the z sway amplitude
-  float SpinZ = 0.0f, SpinY = 0.0f, SpinX = 0.0f;  // 1/100 radian per frame
-  float SwaySpeedX = 0.0f, SwaySpeedY = 0.0f, SwaySpeedZ = 0.0f;  // 0 = no sway
-  float AngleX = 0.0f, AngleY = 0.0f, AngleZ = 0.0f;  // start angles, 1/60 radian
-};
+using BobObjectParams = blocks::Layer8Params;
 
 struct BobObjectLayer {
   int32_t Prepared = 0;
@@ -31,8 +25,6 @@ struct BobObjectLayer {
   int32_t QuadFlags = 0;  // set only by the script
   ObjectGrid Grid;
 };
-
-BobObjectParams ReadBobObjectParams(const DemoDescription& demo);
 
 // Loads definition 0 and the textures, places the object.
 void PrepareBobObject(LayerContext& c, BobObjectLayer& s);

@@ -31,15 +31,8 @@ void MakeStrip(LayerContext& c, BorderStrips& s) {
 
 }  // namespace
 
-BorderStripParams ReadBorderStripParams(const DemoDescription& demo) {
-  BorderStripParams p;
-  p.Colour = demo.ReadInt(field::Layer4Params::Colour);
-  p.Speed = demo.ReadInt(field::Layer4Params::Speed);
-  return p;
-}
-
 void PrepareBorderStrips(LayerContext& c, BorderStrips& s) {
-  s.Params = ReadBorderStripParams(c.demo);
+  s.Params = ReadBlock<BorderStripParams>(c.demo);
   s.Position = 0;
   if (StripMode(s.Params)) {
     MakeStrip(c, s);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
@@ -14,11 +15,9 @@ struct ScriptTarget;
 
 constexpr int32_t kBorderBarHeight = 8;
 
-// The parameter block (8 bytes).
-struct BorderStripParams {
-  int32_t Colour = 0;  // 0 or more: bar mode in this colour; negative: strip mode
-  int32_t Speed = 0;   // strip mode: pixels per frame
-};
+// The parameter block (8 bytes): bar mode in Colour when it is 0 or more,
+// else strip mode moving Speed pixels per frame.
+using BorderStripParams = blocks::Layer4Params;
 
 struct BorderStrips {
   BorderStripParams Params;  // the script changes the speed here
@@ -27,8 +26,6 @@ struct BorderStrips {
   std::array<int32_t, 2> Lines{};  // top and bottom line positions
   int32_t Position = 0;      // strip mode: how far the strips have moved
 };
-
-BorderStripParams ReadBorderStripParams(const DemoDescription& demo);
 
 void PrepareBorderStrips(LayerContext& c, BorderStrips& s);
 // Before the first frame: the line positions from the border height.

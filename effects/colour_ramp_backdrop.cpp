@@ -31,19 +31,6 @@ uint32_t Colour(Mix m, uint32_t r, uint32_t g, uint32_t b) {
 
 }  // namespace
 
-ColourRampParams ReadColourRampParams(const DemoDescription& demo) {
-  namespace f = field::Layer0Params;
-  ColourRampParams p;
-  p.BaseColour = demo.ReadInt(f::BaseColour);
-  p.Style = demo.ReadInt(f::Style);
-  p.ScrollSpeed = demo.ReadFloat(f::ScrollSpeed);
-  p.VerticalAmplitude = demo.ReadInt(f::VerticalAmplitude);
-  p.VerticalStep = demo.ReadInt(f::VerticalStep);
-  p.HorizontalAmplitude = demo.ReadInt(f::HorizontalAmplitude);
-  p.HorizontalStep = demo.ReadInt(f::HorizontalStep);
-  return p;
-}
-
 void FillRampSegments(EffectsLibrary& lib, int32_t style, uint32_t r, uint32_t g, uint32_t b) {
   const auto fill = [&](const auto& segments) {
     for (const Segment& s : segments) FillColourRamp(lib, s.first, s.last, Colour(s.from, r, g, b), Colour(s.to, r, g, b));
@@ -56,7 +43,7 @@ void FillRampSegments(EffectsLibrary& lib, int32_t style, uint32_t r, uint32_t g
 }
 
 void PrepareColourRampBackdrop(LayerContext& c, ColourRampBackdrop& s) {
-  s.Params = ReadColourRampParams(c.demo);
+  s.Params = ReadBlock<ColourRampParams>(c.demo);
   const ColourRampParams& params = s.Params;
   Platform& p = c.platform;
   SeedRandom(p, Milliseconds(p));

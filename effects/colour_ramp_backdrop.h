@@ -6,25 +6,16 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
 // The parameter block (36 bytes).
-struct ColourRampParams {
-  int32_t BaseColour = 0;        // engine colour; -1: random
-  int32_t Style = 0;             // 0: four segments; other: ten segments
-  float ScrollSpeed = 0.0f;      // ramp entries per frame
-  int32_t VerticalAmplitude = 0;
-  int32_t VerticalStep = 0;      // half-degrees per column
-  int32_t HorizontalAmplitude = 0;  // kept within +-29
-  int32_t HorizontalStep = 0;    // half-degrees per row
-};
+using ColourRampParams = blocks::Layer0Params;
 
 struct ColourRampBackdrop {
   ColourRampParams Params;
 };
-
-ColourRampParams ReadColourRampParams(const DemoDescription& demo);
 
 // Fills the library's ramp from the base colour (R, G, B) in the style's
 // segments.

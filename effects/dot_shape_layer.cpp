@@ -16,23 +16,9 @@ constexpr float kOrbitShiftY = -60.0f;
 
 }  // namespace
 
-DotShapeParams ReadDotShapeParams(const DemoDescription& demo) {
-  namespace f = field::Layer5Params;
-  DotShapeParams p;
-  p.AmplitudeX = demo.ReadInt(f::AmplitudeX);
-  p.AmplitudeY = demo.ReadInt(f::AmplitudeY);
-  p.Shading = demo.ReadInt(f::Shading);
-  p.WobbleSpeedX = demo.ReadFloat(f::WobbleSpeedX);
-  p.WobbleSpeedY = demo.ReadFloat(f::WobbleSpeedY);
-  p.SpinX = demo.ReadFloat(f::SpinX);
-  p.SpinY = demo.ReadFloat(f::SpinY);
-  p.SpinZ = demo.ReadFloat(f::SpinZ);
-  return p;
-}
-
 void PrepareDotShape(LayerContext& c, DotShapeLayer& s) {
   s.ShapeName = c.demo.SlotText(slot::Layer5ShapeName);
-  s.Params = ReadDotShapeParams(c.demo);
+  s.Params = ReadBlock<DotShapeParams>(c.demo);
   MakeDotShape(c.fxlib, c.platform, s.ShapeName);
   s.Prepared = 1;
 }

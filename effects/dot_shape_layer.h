@@ -6,20 +6,13 @@
 #include <string>
 
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
-// The layer's parameter block.
-struct DotShapeParams {
-  int32_t AmplitudeX = 0;  // wobble amplitudes in pixels
-  int32_t AmplitudeY = 0;
-  int32_t Shading = 0;   // 0: all points white; otherwise grey by depth
-  float WobbleSpeedX = 0.0f;   // wobble speeds, degrees per frame; 0 = no wobble
-  float WobbleSpeedY = 0.0f;
-  float SpinX = 0.0f;    // spin steps, degrees per frame
-  float SpinY = 0.0f;
-  float SpinZ = 0.0f;
-};
+// The layer's parameter block: wobble amplitudes in pixels, shading, wobble
+// speeds and spin steps in degrees per frame.
+using DotShapeParams = blocks::Layer5Params;
 
 struct DotShapeLayer {
   int32_t Prepared = 0;
@@ -29,8 +22,6 @@ struct DotShapeLayer {
   float PhaseX = 0.0f, PhaseY = 0.0f;
   float CentreX = 0.0f, CentreY = 0.0f;
 };
-
-DotShapeParams ReadDotShapeParams(const DemoDescription& demo);
 
 // Reads the name and parameters and generates the shape.
 void PrepareDotShape(LayerContext& c, DotShapeLayer& s);

@@ -17,40 +17,30 @@ uint32_t Blue(int32_t c) { return (static_cast<uint32_t>(c) >> 16) & 0xFFu; }
 
 }  // namespace
 
-RasterBarParams ReadRasterBarParams(const DemoDescription& demo) {
-  RasterBarParams p;
-  p.Count = demo.ReadInt(field::Layer2Params::Count);
-  p.Speed = demo.ReadInt(field::Layer2Params::Speed);
-  p.Height = demo.ReadInt(field::Layer2Params::Height);
-  for (uint32_t k = 0; k < kMaxLayerRasterBars; ++k) p.Colours[k] = demo.ReadInt(field::Layer2Params::Bar::Colour, k);
-  return p;
-}
-
 
 void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
-  s.Params = ReadRasterBarParams(c.demo);
+  s.Params = ReadBlock<RasterBarParams>(c.demo);
   const RasterBarParams& params = s.Params;
   // Every bar rests on the same row until the script moves it.
   const int32_t rest = RoundToInt32(c.settings.ScreenHeight * 0.5 + 100 - 1);
   s.RestRows.fill(rest);
-  s.Speeds.fill(params.Speed);
   s.Colours.fill(0);
   s.Amplitudes.fill(0.0f);
   s.Count = BarCount(params.Count);
   const int32_t n = s.Count;
   const int64_t h = params.Height;
-  const bool ramp = params.Colours[0] < 0;
+  const bool ramp = params.Bar[0].Colour < 0;
   uint32_t r = 0, g = 0, b = 0;
   for (int32_t k = 1; k <= n; ++k) {
     const auto i = static_cast<size_t>(k - 1);
     if (!ramp) {
-      const int32_t own = params.Colours[i];
+      const int32_t own = params.Bar[i].Colour;
       r = Red(own);
       g = Green(own);
       b = Blue(own);
     } else {
       // A ramp from dark to the second colour over the n bars.
-      const int32_t to = params.Colours[1];
+      const int32_t to = params.Bar[1].Colour;
       r += Red(to) / static_cast<uint32_t>(n);
       g += Green(to) / static_cast<uint32_t>(n);
       b += Blue(to) / static_cast<uint32_t>(n);
@@ -61,7 +51,7 @@ void PrepareRasterBars(LayerContext& c, RasterBarLayer& s) {
     const int32_t amplitude = RoundToInt32((static_cast<double>(y) + 50) * 0.5);
     s.Amplitudes[i] = static_cast<float>(amplitude);
     const int32_t start = RoundToInt32(2.0 * y - static_cast<double>(h) - 50 + k * static_cast<double>(h) * 0.5);
-    CreateRasterBar(c.fxlib, c.helpers, c.platform, k, colour, params.Height, amplitude, s.Speeds[i], start, 2);
+    CreateRasterBar(c.fxlib, c.helpers, c.platform, k, colour, params.Height, amplitude, params.Speed, start, 2);
   }
 }
 
@@ -92,8 +82,7 @@ void SetAmplitude(const ScriptTargetCall& t, float amplitude) {
 
 void SetSpeed(const ScriptTargetCall& t, double speed) {
   const Bar b = BarOf(t);
-  b.layer.Speeds[b.i] = RoundToInt32(speed);
-  SetRasterBarSpeed(t.c.fxlib, b.number, static_cast<float>(b.layer.Speeds[b.i]));
+  SetRasterBarSpeed(t.c.fxlib, b.number, static_cast<float>(RoundToInt32(speed)));
 }
 
 using Call = const ScriptTargetCall&;
@@ -108,7 +97,7 @@ constexpr ScriptPropertyRow kRasterBarsProperties[] = {
     {23, [](Call t) { SetAmplitude(t, static_cast<float>(t.a)); }},
     {39, [](Call t) { SetAmplitude(t, BarOf(t).layer.Amplitudes[BarOf(t).i] + static_cast<float>(t.a)); }},
     {27, [](Call t) { SetSpeed(t, t.a * 0.5); }},
-    {41, [](Call t) { SetSpeed(t, BarOf(t).layer.Speeds[BarOf(t).i] + t.a * 0.5); }},
+    {41, [](Call t) { SetSpeed(t, RasterBarSpeed(t.c.fxlib, BarOf(t).number) + t.a * 0.5); }},
 };
 
 constexpr ScriptReadoutRow kRasterBarsReadouts[] = {

@@ -8,33 +8,29 @@
 
 #include "effects/common/layer_couplings.h"
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
 struct ScriptTarget;
 
 
-// The parameter block (76 bytes).
-struct RasterBarParams {
-  int32_t Count = 0;   // bars 1-16; fewer than 1 make none, more than 16 make 16
-  int32_t Speed = 0;   // oscillator speed of every bar
-  int32_t Height = 0;  // bar height in pixels
-  // Bar colours; a negative first colour asks for a ramp towards the second.
-  std::array<int32_t, kMaxLayerRasterBars> Colours{};
-};
+// The parameter block (76 bytes): Count bars 1-16 (fewer than 1 make none,
+// more than 16 make 16), the Speed of every bar, their Height and the bar
+// colours Bar[k].Colour; a negative first colour asks for a ramp towards the
+// second.
+using RasterBarParams = blocks::Layer2Params;
 
 struct RasterBarLayer {
   RasterBarParams Params;
   int32_t Count = 0;  // bars made: 0-16, library bars 1..Count
-  // Per bar k - 1: its rest row, its colour after the ramp (0: not drawn)
-  // and its speed (the script may change rows and speeds).
+  // Per bar k - 1: its rest row (the script may change it) and its colour
+  // after the ramp (0: not drawn). Its speed lives in the library's bar
+  // alone (RasterBarSpeed), where the script changes it.
   std::array<int32_t, kMaxLayerRasterBars> RestRows{};
   std::array<int32_t, kMaxLayerRasterBars> Colours{};
-  std::array<int32_t, kMaxLayerRasterBars> Speeds{};
   std::array<float, kMaxLayerRasterBars> Amplitudes{};  // as the bars were made or the script set them
 };
-
-RasterBarParams ReadRasterBarParams(const DemoDescription& demo);
 
 
 void PrepareRasterBars(LayerContext& c, RasterBarLayer& s);

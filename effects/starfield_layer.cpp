@@ -78,23 +78,8 @@ void Prepare3D(LayerContext& c, StarfieldLayer& s) {
 
 }  // namespace
 
-StarfieldParams ReadStarfieldParams(const DemoDescription& demo) {
-  namespace f = field::Layer3Params;
-  StarfieldParams p;
-  p.Count = demo.ReadInt(f::Count);
-  p.LayersOrSpin = demo.ReadInt(f::LayersOrSpin);
-  p.Kind = demo.ReadInt(f::Kind);
-  p.Direction = demo.ReadFloat(f::Direction);
-  p.Speed = demo.ReadFloat(f::Speed);
-  p.SpinX = demo.ReadFloat(f::SpinX);
-  p.SpinY = demo.ReadFloat(f::SpinY);
-  p.SpinZ = demo.ReadFloat(f::SpinZ);
-  p.Sprites = demo.ReadInt(f::Sprites);
-  return p;
-}
-
 void PrepareStarfield(LayerContext& c, StarfieldLayer& s) {
-  s.Params = ReadStarfieldParams(c.demo);
+  s.Params = ReadBlock<StarfieldParams>(c.demo);
   s.Turn = 0.0f;
   s.AngleX = s.AngleZ = 0.0f;
   if (Flat(s.Params)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
@@ -16,17 +17,7 @@ constexpr int32_t kStarQuadTexture = 99;
 
 // The parameter block (36 bytes); offsets 0x04 and 0x0C mean different
 // things for the flat and the 3D field.
-struct StarfieldParams {
-  int32_t Count = 0;
-  int32_t LayersOrSpin = 0;  // flat: depth layers (1-10); 3D: spin magnitude
-  int32_t Kind = 0;          // 0 fixed direction, 1 turning, 2 and more 3D
-  float Direction = 0.0f;    // flat: half-degrees; 3D: start angle about Y in 1/60 radian
-  float Speed = 0.0f;        // flat: speed factor and turn per frame; 3D: flying speed / 10
-  float SpinX = 0.0f;        // 3D: the axis spins when not 0
-  float SpinY = 0.0f;
-  float SpinZ = 0.0f;
-  int32_t Sprites = 0;       // not 0: stars are frames (flat) or quads (3D) of the image
-};
+using StarfieldParams = blocks::Layer3Params;
 
 struct StarfieldLayer {
   StarfieldParams Params;
@@ -35,8 +26,6 @@ struct StarfieldLayer {
   float AngleX = 0.0f;    // 3D: the script's angles about x and z (about y: Params.Direction)
   float AngleZ = 0.0f;
 };
-
-StarfieldParams ReadStarfieldParams(const DemoDescription& demo);
 
 void PrepareStarfield(LayerContext& c, StarfieldLayer& s);
 void DrawStarfield(LayerContext& c, StarfieldLayer& s);

@@ -20,25 +20,6 @@ constexpr int32_t kBitsWireframe = 8;
 
 }  // namespace
 
-VectorObjectParams ReadVectorObjectParams(const DemoDescription& demo) {
-  namespace f = field::Layer6Params;
-  VectorObjectParams p;
-  p.X = demo.ReadFloat(f::X);
-  p.Y = demo.ReadFloat(f::Y);
-  p.Z = demo.ReadFloat(f::Z);
-  p.SpinX = demo.ReadFloat(f::SpinX);
-  p.SpinY = demo.ReadFloat(f::SpinY);
-  p.SpinZ = demo.ReadFloat(f::SpinZ);
-  p.SwaySpeedX = demo.ReadFloat(f::SwaySpeedX);
-  p.SwaySpeedY = demo.ReadFloat(f::SwaySpeedY);
-  p.SwaySpeedZ = demo.ReadFloat(f::SwaySpeedZ);
-  p.AngleX = demo.ReadFloat(f::AngleX);
-  p.AngleY = demo.ReadFloat(f::AngleY);
-  p.AngleZ = demo.ReadFloat(f::AngleZ);
-  p.Style = demo.ReadInt(f::Style);
-  return p;
-}
-
 void LoadVectorObjectEntry(LayerContext& c, VectorObjectLayer&, int32_t n) {
   const LoadedResource text = ObjectDefinition(c.helpers, c.demo.SlotBytes(slot::Layer6Objects), n);
   LoadVectorObject(c.fxlib, c.platform, c.helpers, text.bytes);
@@ -46,7 +27,7 @@ void LoadVectorObjectEntry(LayerContext& c, VectorObjectLayer&, int32_t n) {
 
 void PrepareVectorObject(LayerContext& c, VectorObjectLayer& s) {
   EffectsLibrary& lib = c.fxlib;
-  s.Params = ReadVectorObjectParams(c.demo);
+  s.Params = ReadBlock<VectorObjectParams>(c.demo);
   VectorObjectParams& p = s.Params;
   LoadVectorObjectEntry(c, s, 0);
   const EngineSettings& e = c.settings;

@@ -6,6 +6,7 @@
 
 #include "effects/common/object_grid.h"
 #include "layer/layer_context.h"
+#include "shell/param_records.h"
 
 namespace kalv {
 
@@ -13,15 +14,7 @@ struct ScriptTarget;
 
 // The layer's parameter block (x and y are replaced by the prepare step's
 // adjusted values, which the script then changes).
-struct VectorObjectParams {
-  float X = 0.0f;  // screen position of the centre
-  float Y = 0.0f;
-  float Z = 0.0f;  // depth offset; also the z sway amplitude
-  float SpinX = 0.0f, SpinY = 0.0f, SpinZ = 0.0f;  // 1/100 radian per frame
-  float SwaySpeedX = 0.0f, SwaySpeedY = 0.0f, SwaySpeedZ = 0.0f;  // 0 = no sway
-  float AngleX = 0.0f, AngleY = 0.0f, AngleZ = 0.0f;  // start angles, 1/60 radian
-  int32_t Style = 0;  // 0 filled, 1 wireframe, 2 filled and shaded, 3 filled and additive
-};
+using VectorObjectParams = blocks::Layer6Params;
 
 struct VectorObjectLayer {
   int32_t Prepared = 0;
@@ -30,8 +23,6 @@ struct VectorObjectLayer {
   int32_t QuadFlags = 0;  // SetQuadMode flags around the layer's quads
   ObjectGrid Grid;
 };
-
-VectorObjectParams ReadVectorObjectParams(const DemoDescription& demo);
 
 // Loads definition 0, places the object and applies its style.
 void PrepareVectorObject(LayerContext& c, VectorObjectLayer& s);

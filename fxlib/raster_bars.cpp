@@ -103,4 +103,9 @@ void SetRasterBarSpeed(EffectsLibrary& lib, int32_t bar, float speed) {
   if (RasterBarRecord* b = FindBar(lib, bar)) b->Motion.Speed = speed;
 }
 
+float RasterBarSpeed(const EffectsLibrary& lib, int32_t bar) {
+  if (bar < 0 || bar >= static_cast<int32_t>(lib.RasterBars.size())) return 0.0f;
+  return lib.RasterBars[static_cast<size_t>(bar)].Motion.Speed;
+}
+
 }  // namespace kalv

@@ -37,5 +37,8 @@ void DrawRasterBar(EffectsLibrary& lib, Platform& p, int32_t bar, int32_t y);
 
 void SetRasterBarAmplitude(EffectsLibrary& lib, int32_t bar, int32_t amplitude);
 void SetRasterBarSpeed(EffectsLibrary& lib, int32_t bar, float speed);
+// The bar's oscillator speed: the one copy of it that the script changes.
+// 0 for a number outside the table.
+float RasterBarSpeed(const EffectsLibrary& lib, int32_t bar);
 
 }  // namespace kalv

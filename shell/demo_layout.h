@@ -27,6 +27,7 @@ struct SettingField {
   uint32_t offset;
   FieldType type;
   uint32_t size;  // 4 for numbers, 28 for the title
+  int32_t manifest_default = 0;  // what kalv-pack writes when a manifest leaves it out
 };
 
 // Image: a raw PNG/JPEG/BMP file or the same JCALG1-packed. Text: zero-terminated text,
@@ -44,72 +45,24 @@ struct SlotInfo {
 };
 
 // ---------------------------------------------------------------------------------------
-// Settings fields (forty-five 32-bit fields from 0x08, two of them unnamed, then the title).
+// Settings fields (forty-five 32-bit fields from 0x08, two of them unnamed, then the title),
+// from the rows of shell/setting_fields.inc.
+#define KALV_SETTING(NAME, OFFSET, TYPE, COPIED, DEFAULT) \
+  inline constexpr SettingField NAME{#NAME, OFFSET, FieldType::TYPE, 4, DEFAULT};
+#define KALV_SETTING_TEXT(NAME, OFFSET, SIZE) inline constexpr SettingField NAME{#NAME, OFFSET, FieldType::Text, SIZE};
 namespace setting {
-inline constexpr SettingField Layer3On{"Layer3On", 0x08, FieldType::Flag, 4};
-inline constexpr SettingField Layer11On{"Layer11On", 0x0C, FieldType::Flag, 4};
-inline constexpr SettingField Layer12On{"Layer12On", 0x10, FieldType::Flag, 4};
-inline constexpr SettingField Layer4On{"Layer4On", 0x14, FieldType::Flag, 4};
-inline constexpr SettingField Layer2On{"Layer2On", 0x18, FieldType::Flag, 4};
-inline constexpr SettingField Layer0On{"Layer0On", 0x1C, FieldType::Flag, 4};
-inline constexpr SettingField MusicOn{"MusicOn", 0x20, FieldType::Flag, 4};
-inline constexpr SettingField Layer9On{"Layer9On", 0x24, FieldType::Flag, 4};
-inline constexpr SettingField Layer1On{"Layer1On", 0x28, FieldType::Flag, 4};
-inline constexpr SettingField Layer10On{"Layer10On", 0x2C, FieldType::Flag, 4};
-inline constexpr SettingField Layer8On{"Layer8On", 0x30, FieldType::Flag, 4};
-inline constexpr SettingField Layer13On{"Layer13On", 0x34, FieldType::Flag, 4};
-inline constexpr SettingField Layer5On{"Layer5On", 0x38, FieldType::Flag, 4};
-inline constexpr SettingField Layer6On{"Layer6On", 0x3C, FieldType::Flag, 4};
-inline constexpr SettingField Layer7On{"Layer7On", 0x40, FieldType::Flag, 4};
-inline constexpr SettingField Layer14On{"Layer14On", 0x44, FieldType::Flag, 4};
-inline constexpr SettingField EqualizerOn{"EqualizerOn", 0x48, FieldType::Flag, 4};
-inline constexpr SettingField DesktopModeOn{"DesktopModeOn", 0x4C, FieldType::Flag, 4};
-inline constexpr SettingField FadeOn{"FadeOn", 0x50, FieldType::Flag, 4};
-inline constexpr SettingField Layer16On{"Layer16On", 0x54, FieldType::Flag, 4};
-inline constexpr SettingField FunctionKeysOn{"FunctionKeysOn", 0x58, FieldType::Flag, 4};
-inline constexpr SettingField Layer17On{"Layer17On", 0x5C, FieldType::Flag, 4};
-inline constexpr SettingField Layer19On{"Layer19On", 0x60, FieldType::Flag, 4};
-inline constexpr SettingField Layer18On{"Layer18On", 0x64, FieldType::Flag, 4};
-inline constexpr SettingField Layer20On{"Layer20On", 0x68, FieldType::Flag, 4};
-inline constexpr SettingField LateEffectOn{"LateEffectOn", 0x6C, FieldType::Flag, 4};
-inline constexpr SettingField Layer21On{"Layer21On", 0x70, FieldType::Flag, 4};
-inline constexpr SettingField Layer22On{"Layer22On", 0x74, FieldType::Flag, 4};
-inline constexpr SettingField Layer23On{"Layer23On", 0x78, FieldType::Flag, 4};
-// 0x7C and 0x80 are never read.
-inline constexpr SettingField SetupDialogOn{"SetupDialogOn", 0x84, FieldType::Flag, 4};
-inline constexpr SettingField DisplayMode{"DisplayMode", 0x88, FieldType::Int, 4};
-inline constexpr SettingField Width{"Width", 0x8C, FieldType::Int, 4};
-inline constexpr SettingField Height{"Height", 0x90, FieldType::Int, 4};
-inline constexpr SettingField WindowX{"WindowX", 0x94, FieldType::Int, 4};
-inline constexpr SettingField WindowY{"WindowY", 0x98, FieldType::Int, 4};
-inline constexpr SettingField BorderPercent{"BorderPercent", 0x9C, FieldType::Int, 4};
-inline constexpr SettingField ExitKey{"ExitKey", 0xA0, FieldType::Int, 4};
-inline constexpr SettingField BackgroundColour{"BackgroundColour", 0xA4, FieldType::Colour, 4};
-inline constexpr SettingField KeyColour{"KeyColour", 0xA8, FieldType::Colour, 4};
-inline constexpr SettingField ScreenFollowsWindow{"ScreenFollowsWindow", 0xAC, FieldType::Int, 4};
-inline constexpr SettingField FrameRate{"FrameRate", 0xB0, FieldType::Int, 4};
-inline constexpr SettingField IdleDelay{"IdleDelay", 0xB4, FieldType::Int, 4};
-inline constexpr SettingField QuadFiltering{"QuadFiltering", 0xB8, FieldType::Int, 4};
-inline constexpr SettingField Title{"Title", 0xBC, FieldType::Text, 28};
+#include "shell/setting_fields.inc"
 }  // namespace setting
+#undef KALV_SETTING
+#undef KALV_SETTING_TEXT
 
 // Fields in block order.
 inline constexpr SettingField kSettingFields[] = {
-    setting::Layer3On,       setting::Layer11On,     setting::Layer12On,
-    setting::Layer4On,       setting::Layer2On,      setting::Layer0On,
-    setting::MusicOn,        setting::Layer9On,      setting::Layer1On,
-    setting::Layer10On,      setting::Layer8On,      setting::Layer13On,
-    setting::Layer5On,       setting::Layer6On,      setting::Layer7On,
-    setting::Layer14On,      setting::EqualizerOn,   setting::DesktopModeOn,
-    setting::FadeOn,         setting::Layer16On,     setting::FunctionKeysOn,
-    setting::Layer17On,      setting::Layer19On,     setting::Layer18On,
-    setting::Layer20On,      setting::LateEffectOn,  setting::Layer21On,
-    setting::Layer22On,      setting::Layer23On,     setting::SetupDialogOn,
-    setting::DisplayMode,    setting::Width,         setting::Height,
-    setting::WindowX,        setting::WindowY,       setting::BorderPercent,
-    setting::ExitKey,        setting::BackgroundColour, setting::KeyColour,
-    setting::ScreenFollowsWindow, setting::FrameRate, setting::IdleDelay,
-    setting::QuadFiltering,  setting::Title,
+#define KALV_SETTING(NAME, OFFSET, TYPE, COPIED, DEFAULT) setting::NAME,
+#define KALV_SETTING_TEXT(NAME, OFFSET, SIZE) setting::NAME,
+#include "shell/setting_fields.inc"
+#undef KALV_SETTING
+#undef KALV_SETTING_TEXT
 };
 
 // The layer flags copied before the display opens, and the display fields copied after.

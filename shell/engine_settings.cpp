@@ -15,41 +15,25 @@ namespace {
 
 using S = EngineSettings;
 
+// The number fields by when they are copied (the rows' Copied column).
+#define KALV_SETTING_TEXT(NAME, OFFSET, SIZE)
+#define KALV_COPIED_BeforeDialog(NAME) {setting::NAME, &S::NAME},
+#define KALV_COPIED_AfterDialog(NAME)
+#define KALV_SETTING(NAME, OFFSET, TYPE, COPIED, DEFAULT) KALV_COPIED_##COPIED(NAME)
 const EngineSettingsMember kLayerMembers[] = {
-    {setting::Layer3On, &S::Layer3On},         {setting::Layer11On, &S::Layer11On},
-    {setting::Layer12On, &S::Layer12On},       {setting::Layer4On, &S::Layer4On},
-    {setting::Layer2On, &S::Layer2On},         {setting::Layer0On, &S::Layer0On},
-    {setting::MusicOn, &S::MusicOn},           {setting::Layer9On, &S::Layer9On},
-    {setting::Layer1On, &S::Layer1On},         {setting::Layer10On, &S::Layer10On},
-    {setting::Layer8On, &S::Layer8On},         {setting::Layer13On, &S::Layer13On},
-    {setting::Layer5On, &S::Layer5On},         {setting::Layer6On, &S::Layer6On},
-    {setting::Layer7On, &S::Layer7On},         {setting::Layer14On, &S::Layer14On},
-    {setting::EqualizerOn, &S::EqualizerOn},   {setting::DesktopModeOn, &S::DesktopModeOn},
-    {setting::FadeOn, &S::FadeOn},             {setting::Layer16On, &S::Layer16On},
-    {setting::FunctionKeysOn, &S::FunctionKeysOn}, {setting::Layer17On, &S::Layer17On},
-    {setting::Layer19On, &S::Layer19On},       {setting::Layer18On, &S::Layer18On},
-    {setting::Layer20On, &S::Layer20On},       {setting::LateEffectOn, &S::LateEffectOn},
-    {setting::Layer21On, &S::Layer21On},       {setting::Layer22On, &S::Layer22On},
-    {setting::Layer23On, &S::Layer23On},
-    // Not changed by the setup dialog, so copying it here gives the value it reads.
-    {setting::SetupDialogOn, &S::SetupDialogOn},
+#include "shell/setting_fields.inc"
 };
-
+#undef KALV_COPIED_BeforeDialog
+#undef KALV_COPIED_AfterDialog
+#define KALV_COPIED_BeforeDialog(NAME)
+#define KALV_COPIED_AfterDialog(NAME) {setting::NAME, &S::NAME},
 const EngineSettingsMember kDisplayMembers[] = {
-    {setting::DisplayMode, &S::DisplayMode},
-    {setting::Width, &S::Width},
-    {setting::Height, &S::Height},
-    {setting::WindowX, &S::WindowX},
-    {setting::WindowY, &S::WindowY},
-    {setting::BorderPercent, &S::BorderPercent},
-    {setting::ExitKey, &S::ExitKey},
-    {setting::BackgroundColour, &S::BackgroundColour},
-    {setting::KeyColour, &S::KeyColour},
-    {setting::ScreenFollowsWindow, &S::ScreenFollowsWindow},
-    {setting::FrameRate, &S::FrameRate},
-    {setting::IdleDelay, &S::IdleDelay},
-    {setting::QuadFiltering, &S::QuadFiltering},
+#include "shell/setting_fields.inc"
 };
+#undef KALV_COPIED_BeforeDialog
+#undef KALV_COPIED_AfterDialog
+#undef KALV_SETTING
+#undef KALV_SETTING_TEXT
 
 void AppendLine(std::string& out, const char* name, const std::string& value) {
   out += name;

@@ -11,53 +11,12 @@ struct DemoDescription;
 struct SettingField;
 
 struct EngineSettings {
-  // Layer and feature flags (copied before the setup dialog runs).
-  int32_t Layer3On = 0;
-  int32_t Layer11On = 0;
-  int32_t Layer12On = 0;
-  int32_t Layer4On = 0;
-  int32_t Layer2On = 0;
-  int32_t Layer0On = 0;
-  int32_t MusicOn = 0;
-  int32_t Layer9On = 0;
-  int32_t Layer1On = 0;
-  int32_t Layer10On = 0;
-  int32_t Layer8On = 0;
-  int32_t Layer13On = 0;
-  int32_t Layer5On = 0;
-  int32_t Layer6On = 0;
-  int32_t Layer7On = 0;
-  int32_t Layer14On = 0;
-  int32_t EqualizerOn = 0;
-  int32_t DesktopModeOn = 0;
-  int32_t FadeOn = 0;
-  int32_t Layer16On = 0;
-  int32_t FunctionKeysOn = 0;
-  int32_t Layer17On = 0;
-  int32_t Layer19On = 0;
-  int32_t Layer18On = 0;
-  int32_t Layer20On = 0;
-  int32_t LateEffectOn = 0;
-  int32_t Layer21On = 0;
-  int32_t Layer22On = 0;
-  int32_t Layer23On = 0;
-  // Read by the setup dialog from the block itself; kept here for display only.
-  int32_t SetupDialogOn = 0;
-  // Display settings (copied after the setup dialog, which may change them).
-  int32_t DisplayMode = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int32_t WindowX = 0;
-  int32_t WindowY = 0;
-  int32_t BorderPercent = 0;
-  int32_t ExitKey = 0;
-  int32_t BackgroundColour = 0;
-  int32_t KeyColour = 0;
-  int32_t ScreenFollowsWindow = 0;
-  int32_t FrameRate = 0;
-  int32_t IdleDelay = 0;
-  int32_t QuadFiltering = 0;
-  std::string Title;  // at most 28 bytes
+  // One member per settings field (shell/setting_fields.inc).
+#define KALV_SETTING(NAME, OFFSET, TYPE, COPIED, DEFAULT) int32_t NAME = 0;
+#define KALV_SETTING_TEXT(NAME, OFFSET, SIZE) std::string NAME;
+#include "shell/setting_fields.inc"
+#undef KALV_SETTING
+#undef KALV_SETTING_TEXT
 
   // Derived once the display is open.
   int32_t ScreenWidth = 0;

@@ -53,6 +53,11 @@ struct ParamField {
 #define KALV_RANGE(block, name, lo, hi)
 #define KALV_RECORD_RANGE(block, rec, name, lo, hi)
 #define KALV_SETTING_RANGE(name, lo, hi)
+// The rows that group a block's fields shape only its record
+// (shell/param_records.h).
+#define KALV_BLOCK(block)
+#define KALV_END_BLOCK(block)
+#define KALV_END_RECORD(block, rec)
 #define KALV_RECORD_FIELD(block, rec, name, offset, type, meaning) \
   namespace field::block::rec {                                   \
   inline constexpr ParamField name{&slot::block, #name, offset, FieldType::type, meaning, &kRun, true}; \
@@ -121,6 +126,9 @@ inline constexpr const RecordRun* kRecordRuns[] = {
 #undef KALV_RANGE
 #undef KALV_RECORD_RANGE
 #undef KALV_SETTING_RANGE
+#undef KALV_BLOCK
+#undef KALV_END_BLOCK
+#undef KALV_END_RECORD
 
 constexpr bool SameBlock(const ParamField& a, const ParamField& b) { return a.block->offset == b.block->offset; }
 constexpr bool SameRecord(const ParamField& a, const ParamField& b) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
+#include <map>
 #include <set>
+#include <string>
 
 #include "shell/builtin_demo.h"
 #include "shell/demo_description.h"
@@ -53,6 +56,20 @@ TEST(EngineSettingsCopy, DisplayStepCopiesDisplayFieldsAndTitle) {
   EXPECT_EQ(expected_offset, kDisplaySettingsEnd);
   EXPECT_EQ(s.Title, "A TITLE OF TWENTY-EIGHT CHRS");  // bounded at 28 bytes
   for (const EngineSettingsMember& m : LayerSettingMembers()) EXPECT_EQ(s.*m.member, 0) << m.field.name;
+}
+
+TEST(EngineSettingsCopy, EveryNumberFieldIsCopiedByExactlyOneStep) {
+  // The title is copied on its own; every other settings field has one
+  // member, filled either before or after the setup dialog, never twice.
+  std::map<std::string, int> copies;
+  for (const auto members : {LayerSettingMembers(), DisplaySettingMembers()}) {
+    for (const EngineSettingsMember& m : members) ++copies[m.field.name];
+  }
+  for (const SettingField& f : kSettingFields) {
+    if (f.type == FieldType::Text) continue;
+    EXPECT_EQ(copies[f.name], 1) << f.name;
+  }
+  EXPECT_EQ(copies.size(), std::size(kSettingFields) - 1);
 }
 
 TEST(EngineSettingsDerived, BorderHeightRoundsHalfToEven) {

@@ -57,6 +57,8 @@ const std::set<std::string> kDescriptionFloor = {
     "shell/demo_layout.h", "shell/param_fields.h", "shell/param_fields.inc", "shell/demo_description.h",
     "shell/engine_settings.h", "shell/compressed_block.h", "shell/layer_names.h",
     "shell/show_checks.h",
+    // The block records and the settings rows.
+    "shell/param_records.h", "shell/param_rows_undef.inc", "shell/setting_fields.inc",
 };
 
 TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {

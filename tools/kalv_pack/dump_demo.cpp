@@ -118,16 +118,16 @@ class Dumper {
   // Named fields of `role` over the first `words` words, if every non-zero
   // word has a name.
   static std::optional<Pairs> NamedFields(std::string_view role, Bytes b, uint32_t words) {
-    const std::vector<ParamField> fields = ParamFieldsOf(role);
+    const std::vector<ManifestField> fields = ManifestFieldsOf(role);
     if (fields.empty()) return std::nullopt;
     for (uint32_t i = 0; i < words; ++i) {
       if (Word(b, 4 * i) == 0) continue;
       bool named = false;
-      for (const ParamField& f : fields) named = named || f.offset == 4 * i;
+      for (const ManifestField& f : fields) named = named || f.offset == 4 * i;
       if (!named) return std::nullopt;
     }
     Pairs out;
-    for (const ParamField& f : fields) {
+    for (const ManifestField& f : fields) {
       // A field at 0, the packer's default, is left out.
       if (f.offset + 4 > 4 * words || Word(b, f.offset) == 0) continue;
       const std::optional<std::string> v = FieldValue(f.type, Word(b, f.offset));
@@ -308,13 +308,6 @@ class Dumper {
 
 void Dumper::DumpSettings() {
   // Settings at the value an empty manifest gives them are left out.
-  const auto packer_default = [](const SettingField& f) -> uint32_t {
-    if (f.offset == setting::DisplayMode.offset) return 1;
-    if (f.offset == setting::Width.offset) return 640;
-    if (f.offset == setting::Height.offset) return 480;
-    if (f.offset == setting::ExitKey.offset) return 1;
-    return 0;
-  };
   for (const SettingField& f : kSettingFields) {
     if (f.type == FieldType::Text) {
       const Bytes text = TextPart(Region(f.offset, f.size));
@@ -326,7 +319,7 @@ void Dumper::DumpSettings() {
       continue;
     }
     const uint32_t w = Word(block_, f.offset);
-    if (w == packer_default(f)) continue;
+    if (w == static_cast<uint32_t>(f.manifest_default)) continue;
     const std::optional<std::string> v = FieldValue(f.type, w);
     settings_ += std::string(f.name) + " = " + (v ? *v : IntText(w)) + "\n";
   }
@@ -335,7 +328,7 @@ void Dumper::DumpSettings() {
 void Dumper::DumpTimeline() {
   const Bytes header = Region(slot::TimelineHeader.offset, slot::TimelineHeader.capacity);
   if (Word(header, 8) == 0) {
-    for (const ParamField& f : ParamFieldsOf(slot::TimelineHeader.role)) {
+    for (const ManifestField& f : ManifestFieldsOf(slot::TimelineHeader.role)) {
       timeline_ += std::string(f.name) + " = " + IntText(Word(header, f.offset)) + "\n";
     }
   } else {
@@ -352,13 +345,13 @@ void Dumper::DumpTimeline() {
     if (id >= 25 || seen[id]) named = false;
     if (id < 25) seen[id] = true;
   }
-  const std::vector<ParamField> fields = ParamFieldsOf("TimelineEntry");
+  const std::vector<ManifestField> fields = ManifestFieldsOf("TimelineEntry");
   timeline_ += "entries = [\n";
   for (uint32_t k = 0; k < 25; ++k) {
     const Bytes e = entries.subspan(16 * k, 16);
     if (named) {
       Pairs p;
-      for (const ParamField& f : fields) p.push_back(std::string(f.name) + " = " + IntText(Word(e, f.offset)));
+      for (const ManifestField& f : fields) p.push_back(std::string(f.name) + " = " + IntText(Word(e, f.offset)));
       timeline_ += "  { " + Join(p, ", ") + " },\n";
     } else {
       std::vector<int32_t> w;
@@ -481,11 +474,12 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
     case SlotForm::Image:
     case SlotForm::Library:
     case SlotForm::Music:
-    case SlotForm::Blob: {
+    case SlotForm::Blob:
+    case SlotForm::Pictures:
+    case SlotForm::Script: {
       std::optional<int32_t> recorded;
-      if (role == slot::PluginModule.role) recorded = static_cast<int32_t>(Word(block_, slot::PluginSize.offset));
+      if (schema.length_slot) recorded = static_cast<int32_t>(Word(block_, schema.length_slot->offset));
       if (role == slot::MusicData.role) {
-        recorded = static_cast<int32_t>(Word(block_, slot::MusicLength.offset));
         const Bytes name = TextPart(b);
         if (*recorded == -1 && !name.empty() && IsUtf8(name) && AllZero(b.subspan(name.size()))) {
           Table("slots." + role, "# the player reads this file at run time\n",
@@ -507,7 +501,7 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
       }
       // A script whose slot holds nothing past the script proper is
       // written in the script language; it assembles to the same bytes.
-      if (role == slot::SequenceScript.role && AllZero(b.subspan(kScriptBytes))) {
+      if (schema.form == SlotForm::Script && AllZero(b.subspan(kScriptBytes))) {
         const std::string text = DisassembleScript(b.first(kScriptBytes));
         const std::string name = role + ".script";
         Table("slots." + role, "# the script in kalv-pack's script language (docs/script.md)\n",
@@ -516,7 +510,9 @@ void Dumper::DumpSlot(const SlotInfo& slot) {
         return;
       }
       std::string comment;
-      const Pairs p = FileItem(b, role, recorded, schema.form == SlotForm::Blob ? nullptr : &comment);
+      const bool raw_data = schema.form == SlotForm::Blob || schema.form == SlotForm::Pictures ||
+                            schema.form == SlotForm::Script;
+      const Pairs p = FileItem(b, role, recorded, raw_data ? nullptr : &comment);
       Table("slots." + role, comment, p);
       return;
     }

@@ -32,7 +32,7 @@ uint32_t Word(std::span<const uint8_t> b, size_t offset) {
 std::string KeyList() {
   std::string keys;
   for (const TextField& t : kTextFields) keys += std::string(keys.empty() ? "" : ", ") + t.name;
-  for (const ParamField& f : ParamFieldsOf(kFunctionKeyEntryRole)) keys += ", " + f.name;
+  for (const ManifestField& f : ManifestFieldsOf(kFunctionKeyEntryRole)) keys += ", " + f.name;
   return keys;
 }
 
@@ -50,7 +50,7 @@ void PackEntry(PackContext& ctx, const Region& entry, const toml::table& t) {
       PutBytes(ctx.block, entry.offset + text->offset, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
       continue;
     }
-    const ParamField* field = FindParamField(kFunctionKeyEntryRole, key);
+    const ManifestField* field = FindManifestField(kFunctionKeyEntryRole, key);
     if (field == nullptr) Fail(*node, "unknown key '" + key + "' in " + entry.label + " (expected " + KeyList() + ")");
     PutWord(ctx.block, entry.offset + field->offset, ExpectWord(*node, key, WordKindOf(field->type)));
   }
@@ -73,7 +73,7 @@ void PackFunctionKeyItems(PackContext& ctx, const Region& region, const toml::no
 
 std::optional<std::string> FunctionKeyItemsText(std::span<const uint8_t> table) {
   if (table.size() < slot::kFunctionKeyCount * slot::kFunctionKeyEntrySize) return std::nullopt;
-  const std::vector<ParamField> fields = ParamFieldsOf(kFunctionKeyEntryRole);
+  const std::vector<ManifestField> fields = ManifestFieldsOf(kFunctionKeyEntryRole);
   std::vector<std::string> items;
   for (uint32_t i = 0; i < slot::kFunctionKeyCount; ++i) {
     const std::span<const uint8_t> e = table.subspan(i * slot::kFunctionKeyEntrySize, slot::kFunctionKeyEntrySize);
@@ -89,7 +89,7 @@ std::optional<std::string> FunctionKeyItemsText(std::span<const uint8_t> table) 
       pairs.push_back(std::string(f.name) + " = " +
                       TomlString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
     }
-    for (const ParamField& f : fields) {
+    for (const ManifestField& f : fields) {
       const uint32_t w = Word(e, f.offset);
       if (w != 0) pairs.push_back(f.name + " = " + std::to_string(static_cast<int32_t>(w)));
     }

@@ -21,10 +21,10 @@ struct PackContext {
   std::filesystem::path base_folder;  // files are named relative to it
   std::vector<uint8_t> block;         // the whole demo description
   std::set<std::string> given_slots;  // roles the manifest sets itself
-  // Stored sizes of the two items whose length the block records beside them;
-  // filled in unless the manifest sets the length slot itself.
-  std::optional<int32_t> plugin_module_size;
-  std::optional<int32_t> music_data_length;
+  // Stored sizes of the items whose length the block records beside them,
+  // by the role of the slot that records it; filled in unless the manifest
+  // sets that slot itself.
+  std::map<std::string, int32_t> stored_lengths;
   // --lenient: values outside their range are packed with a warning.
   bool lenient = false;
   std::vector<ManifestError> warnings;

@@ -32,14 +32,11 @@ toml::table ParseManifest(std::string_view text, const std::string& path) {
   }
 }
 
-// The two length words that describe the item after them: set from what was
+// The length words that describe the item after them: set from what was
 // stored unless the manifest gives them.
 void FillRecordedLengths(PackContext& ctx) {
-  if (ctx.plugin_module_size && !ctx.given_slots.count(slot::PluginSize.role)) {
-    PutWord(ctx.block, slot::PluginSize.offset, static_cast<uint32_t>(*ctx.plugin_module_size));
-  }
-  if (ctx.music_data_length && !ctx.given_slots.count(slot::MusicLength.role)) {
-    PutWord(ctx.block, slot::MusicLength.offset, static_cast<uint32_t>(*ctx.music_data_length));
+  for (const auto& [role, length] : ctx.stored_lengths) {
+    if (!ctx.given_slots.count(role)) PutWord(ctx.block, FindSlot(role)->offset, static_cast<uint32_t>(length));
   }
 }
 

@@ -79,7 +79,7 @@ void PutMarker(PackContext& ctx, const SlotInfo& slot, const char (&marker)[N]) 
 }  // namespace
 
 void FillModuleMarkers(PackContext& ctx) {
-  if (ctx.music_data_length && !ctx.given_slots.count(slot::MusicModule.role)) {
+  if (ctx.stored_lengths.count(slot::MusicLength.role) && !ctx.given_slots.count(slot::MusicModule.role)) {
     PutMarker(ctx, slot::MusicModule, kBuiltInPlayerMarker);
   }
   const uint8_t* on = ctx.block.data() + setting::EqualizerOn.offset;

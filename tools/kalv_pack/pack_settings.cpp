@@ -52,13 +52,12 @@ std::string LayerKeyHint(std::string_view key) {
 
 }  // namespace
 
-// An empty manifest still makes a show that opens and can be left: full
-// screen at 640 x 480, Escape (scan code 1) ends it. Everything else is 0.
+// An empty manifest still makes a show that opens and can be left: the
+// fields with a default in shell/setting_fields.inc get it.
 void PackDefaultSettings(PackContext& ctx) {
-  PutWord(ctx.block, setting::DisplayMode.offset, 1);
-  PutWord(ctx.block, setting::Width.offset, 640);
-  PutWord(ctx.block, setting::Height.offset, 480);
-  PutWord(ctx.block, setting::ExitKey.offset, 1);
+  for (const SettingField& f : kSettingFields) {
+    if (f.manifest_default != 0) PutWord(ctx.block, f.offset, static_cast<uint32_t>(f.manifest_default));
+  }
 }
 
 void PackSettings(PackContext& ctx, const toml::table& settings) {

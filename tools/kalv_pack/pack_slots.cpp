@@ -30,7 +30,7 @@ void AppendWord(std::vector<uint8_t>& out, uint32_t w) {
 // The keys of one slot or item table, checked against those its form takes.
 struct SlotKeys {
   std::map<std::string, const toml::node*> plain;
-  std::vector<std::pair<const ParamField*, const toml::node*>> named;
+  std::vector<std::pair<const ManifestField*, const toml::node*>> named;
 
   const toml::node* Get(const std::string& key) const {
     auto it = plain.find(key);
@@ -40,7 +40,7 @@ struct SlotKeys {
 
 SlotKeys CollectKeys(const toml::table& table, const Region& region, std::string_view role,
                      std::vector<std::string> accepted) {
-  const std::vector<ParamField> fields = ParamFieldsOf(role);
+  const std::vector<ManifestField> fields = ManifestFieldsOf(role);
   SlotKeys keys;
   for (const auto& [key, node] : InSourceOrder(table)) {
     bool known = false;
@@ -49,13 +49,13 @@ SlotKeys CollectKeys(const toml::table& table, const Region& region, std::string
       keys.plain[key] = node;
       continue;
     }
-    const ParamField* field = FindParamField(role, key);
+    const ManifestField* field = FindManifestField(role, key);
     if (field) {
       keys.named.emplace_back(field, node);
       continue;
     }
     std::vector<std::string> names = accepted;
-    for (const ParamField& f : fields) names.push_back(f.name);
+    for (const ManifestField& f : fields) names.push_back(f.name);
     std::string hint = DidYouMean(key, names);
     if (hint.empty()) {
       // A short list is shown whole; a long one only by its count.
@@ -560,19 +560,20 @@ void PackSlots(PackContext& ctx, const toml::table& slots) {
       case SlotForm::KeyTable:
         PackKeyTable(ctx, region, SlotTable(*node, region, role));
         break;
+      case SlotForm::Script:
+        PackScript(ctx, region, SlotTable(*node, region, role));
+        break;
+      case SlotForm::Pictures:
+        if (PackPictureList(ctx, region, SlotTable(*node, region, role))) break;
+        PackBlob(ctx, region, SlotTable(*node, region, role), SlotForm::Blob, false);
+        break;
       case SlotForm::Image:
       case SlotForm::Library:
       case SlotForm::Music:
       case SlotForm::Blob: {
-        if (role == slot::Layer23Pictures.role && PackPictureList(ctx, region, SlotTable(*node, region, role))) break;
-        if (role == slot::SequenceScript.role) {
-          PackScript(ctx, region, SlotTable(*node, region, role));
-          break;
-        }
         const std::optional<int32_t> stored =
             PackBlob(ctx, region, SlotTable(*node, region, role), schema.form, schema.packable);
-        if (role == slot::PluginModule.role) ctx.plugin_module_size = stored;
-        if (role == slot::MusicData.role) ctx.music_data_length = stored;
+        if (schema.length_slot && stored) ctx.stored_lengths[schema.length_slot->role] = *stored;
         break;
       }
     }

@@ -37,7 +37,7 @@ Entry ReadEntry(const toml::node& node, uint32_t index) {
   const toml::table& t = ExpectTable(node, what);
   bool has_layer = false;
   for (const auto& [key, value] : InSourceOrder(t)) {
-    const ParamField* f = FindParamField("TimelineEntry", key);
+    const ManifestField* f = FindManifestField("TimelineEntry", key);
     if (!f) Fail(*value, "unknown key '" + key + "' in " + what + " (expected Layer, TakesPart, StartTick, EndTick)");
     e.words[f->offset / 4] = ExpectWord(*value, key, WordKindOf(f->type));
     if (f->offset == 0) {
@@ -66,7 +66,7 @@ void PackTimeline(PackContext& ctx, const toml::table* timeline) {
 
   if (timeline) {
     // Raw header first, then named fields over it, wherever they stand.
-    std::vector<std::pair<const ParamField*, const toml::node*>> named;
+    std::vector<std::pair<const ManifestField*, const toml::node*>> named;
     for (const auto& [key, node] : InSourceOrder(*timeline)) {
       if (key == "header") {
         const toml::array& a = ExpectArray(*node, "header");
@@ -76,7 +76,7 @@ void PackTimeline(PackContext& ctx, const toml::table* timeline) {
         }
       } else if (key == "entries") {
         entries_node = node;
-      } else if (const ParamField* f = FindParamField(slot::TimelineHeader.role, key)) {
+      } else if (const ManifestField* f = FindManifestField(slot::TimelineHeader.role, key)) {
         named.emplace_back(f, node);
       } else {
         Fail(*node, "unknown key '" + key +

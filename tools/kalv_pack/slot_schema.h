@@ -1,6 +1,7 @@
 // What kalv-pack knows about each resource slot beyond its place and size:
-// how its content is given in a manifest (its form), the named fields of
-// parameter blocks, and which words of a block are floats.
+// how its content is given in a manifest (its form, one row per slot whose
+// form is not its kind's), the named fields of parameter blocks, and which
+// words of a block are floats.
 //
 // Named fields come from the player's field table (shell/param_fields.inc):
 // a row there makes `Name = value` valid inside that slot's table, and --dump
@@ -33,6 +34,8 @@ enum class SlotForm {
   Lines,     // lines = [...] joined with `line_end` and closed by `text_end`; text or file
   Path,      // points = [[x, y], ...]: 4 unused bytes, the last index and 16-bit points; file or bytes
   KeyTable,  // items = [...]: the function-key entries (or raw data)
+  Pictures,  // files = [...]: pictures put back to back, their offsets set (or raw data)
+  Script,    // script = "...": a script-language file assembled into commands (or raw data)
 };
 
 struct SlotSchema {
@@ -47,13 +50,15 @@ struct SlotSchema {
   const char* line_end = "";             // Lines: the bytes that end each line
   uint32_t line_end_size = 0;            // Lines: their count (the zero byte counts)
   uint8_t text_end = 0;                  // Lines: the byte after the last line
+  const SlotInfo* length_slot = nullptr;  // the slot that records how many bytes were stored
 };
 
 SlotSchema SchemaOf(const SlotInfo& slot);
 
-// A named 32-bit field of a parameter block (or of the integers leading a
-// text slot), `offset` bytes from the start of the slot or sub-item.
-struct ParamField {
+// A field as a manifest names it: a row of the field table
+// (kalv::ParamField), once per record for a repeated record ("Object3X"),
+// `offset` bytes from the start of the slot or sub-item.
+struct ManifestField {
   std::string role;  // slot role, or kTimelineEntryRole for one timeline entry
   std::string name;  // "XSpeed", or "Object3X" for a field of record 3
   uint32_t offset;
@@ -67,8 +72,8 @@ inline constexpr const char* kTextPageRole = "TextPage";
 // The named fields of one function-key entry, with offsets inside the entry.
 inline constexpr const char* kFunctionKeyEntryRole = "FunctionKeyEntry";
 
-std::vector<ParamField> ParamFieldsOf(std::string_view role);
-const ParamField* FindParamField(std::string_view role, std::string_view name);
+std::vector<ManifestField> ManifestFieldsOf(std::string_view role);
+const ManifestField* FindManifestField(std::string_view role, std::string_view name);
 
 // True when word `index` of the slot is a float (used by --dump to write a
 // block as numbers an author can read).
