@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/exact_maths.h"
+
 namespace kalv {
 namespace {
 
@@ -52,15 +54,15 @@ void SetQuadRotation(Platform& p, int32_t quad, float w, float h, float angle) {
   // taken as the limit of w / h instead of dividing by zero.
   float alpha;
   if (h != 0.0f) {
-    alpha = std::atan(w / h);
+    alpha = AtanF(w / h);
   } else {
     alpha = w > 0.0f ? kQuadPi * 0.5f : (w < 0.0f ? -kQuadPi * 0.5f : 0.0f);
   }
   const float angles[4] = {theta - alpha, theta + alpha, theta - alpha + kQuadPi, theta + alpha + kQuadPi};
   QuadCorners c;
   for (int i = 0; i < 4; ++i) {
-    c.x[i] = r * std::cos(angles[i]);
-    c.y[i] = r * std::sin(angles[i]);
+    c.x[i] = r * CosF(angles[i]);
+    c.y[i] = r * SinF(angles[i]);
   }
   SetQuadCornerPoints(p, static_cast<uint32_t>(quad), c);
 }

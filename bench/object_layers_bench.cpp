@@ -89,8 +89,8 @@ void VectorGridFrames(benchmark::State& state, int w, int h) {
   const std::string torus = Torus();
   LoadVectorObject(c->fxlib, c->platform, c->helpers, Bytes(torus));
   MakeShadeQuads(c->fxlib, c->platform, c->helpers);
-  SetVectorSpinX(c->fxlib, 1.0f);
-  SetVectorSpinY(c->fxlib, 1.7f);
+  SetObjectSpin(c->fxlib.Vector.Pose, Axis::X, 1.0f);
+  SetObjectSpin(c->fxlib.Vector.Pose, Axis::Y, 1.7f);
   VectorObjectLayer s;
   s.Prepared = 1;
   s.Params.X = static_cast<float>(w) / 8 - static_cast<float>(w) / 2;
@@ -111,8 +111,8 @@ void BobFrames(benchmark::State& state, int w, int h) {
   }
   const std::string bobs = BobSphere();
   LoadBobObject(c->fxlib, Bytes(bobs));
-  SetBobSpinY(c->fxlib, 1.5f);
-  SetBobSpinX(c->fxlib, 0.5f);
+  SetObjectSpin(c->fxlib.Bob.Pose, Axis::Y, 1.5f);
+  SetObjectSpin(c->fxlib.Bob.Pose, Axis::X, 0.5f);
   BobObjectLayer s;
   s.Prepared = 1;
   for (auto _ : state) DrawBobObjectLayer(*c, s);

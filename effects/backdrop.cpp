@@ -236,19 +236,15 @@ void DrawBackdrop(LayerContext& c, BackdropState& s) {
   if (s.QuadFlags != 0) SetQuadMode(p, s.QuadFlags, 0);
 }
 
-bool EndBackdrop(LayerContext&, BackdropState& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndBackdrop(LayerContext&, BackdropState& s) { return FadeOutAtEnd(s.fader); }
 
 void RestartBackdrop(LayerContext& c, BackdropState& s) {
-  s.fader.Speed = 5;
+  FadeInAtRestart(s.fader);
   RestartDropIn(c, s);
 }
 
 int32_t SwitchBackdrop(LayerContext&, BackdropState& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 int32_t BackdropDesktopSprite(LayerContext&, BackdropState& s) { return s.DesktopPicture != 0 ? s.Sprite : 0; }
@@ -261,13 +257,13 @@ int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v),
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kBackdropProperties[] = {
-    {21, [](Call t) { Backdrop(t).X = static_cast<float>(t.a); }},
-    {22, [](Call t) { Backdrop(t).Y = static_cast<float>(t.a); }},
-    {28, [](Call t) { Backdrop(t).fader.Level = Level(t.a); }},
-    {37, [](Call t) { Backdrop(t).X = Backdrop(t).X + static_cast<float>(t.a); }},
-    {38, [](Call t) { Backdrop(t).Y = Backdrop(t).Y + static_cast<float>(t.a); }},
-    {42, [](Call t) { Backdrop(t).fader.Level = Level(int64_t{Backdrop(t).fader.Level} + t.a); }},
-    {59, [](Call t) { Backdrop(t).QuadFlags = t.a; }},
+    {op::SetX, [](Call t) { Backdrop(t).X = static_cast<float>(t.a); }},
+    {op::SetY, [](Call t) { Backdrop(t).Y = static_cast<float>(t.a); }},
+    {op::SetAlpha, [](Call t) { Backdrop(t).fader.Level = Level(t.a); }},
+    {op::AddX, [](Call t) { Backdrop(t).X = Backdrop(t).X + static_cast<float>(t.a); }},
+    {op::AddY, [](Call t) { Backdrop(t).Y = Backdrop(t).Y + static_cast<float>(t.a); }},
+    {op::AddAlpha, [](Call t) { Backdrop(t).fader.Level = Level(int64_t{Backdrop(t).fader.Level} + t.a); }},
+    {op::QuadFlags, [](Call t) { Backdrop(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kBackdropReadouts[] = {

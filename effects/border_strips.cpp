@@ -92,10 +92,10 @@ int32_t& Speed(const ScriptTargetCall& t) { return TargetState<BorderStrips>(t).
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kBorderStripsProperties[] = {
-    {22, [](Call t) { Line(t) = t.a; }},
-    {38, [](Call t) { Line(t) = SaturateToInt32(int64_t{Line(t)} + t.a); }},
-    {27, [](Call t) { Speed(t) = t.a; }},
-    {41, [](Call t) { Speed(t) = SaturateToInt32(int64_t{Speed(t)} + t.a); }},
+    {op::SetY, [](Call t) { Line(t) = t.a; }},
+    {op::AddY, [](Call t) { Line(t) = SaturateToInt32(int64_t{Line(t)} + t.a); }},
+    {op::SetRate, [](Call t) { Speed(t) = t.a; }},
+    {op::AddRate, [](Call t) { Speed(t) = SaturateToInt32(int64_t{Speed(t)} + t.a); }},
 };
 
 constexpr ScriptReadoutRow kBorderStripsReadouts[] = {

@@ -101,12 +101,12 @@ LensState& Lens(const ScriptTargetCall& t) { return TargetState<LensState>(t); }
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kLensProperties[] = {
-    {21, [](Call t) { Lens(t).X = static_cast<float>(t.a); }},
-    {22, [](Call t) { Lens(t).Y = static_cast<float>(t.a); }},
-    {23, [](Call t) { Lens(t).Size = t.a; }},
-    {37, [](Call t) { Lens(t).X = Lens(t).X + static_cast<float>(t.a); }},
-    {38, [](Call t) { Lens(t).Y = Lens(t).Y + static_cast<float>(t.a); }},
-    {39, [](Call t) { Lens(t).Size = SaturateToInt32(int64_t{Lens(t).Size} + t.a); }},
+    {op::SetX, [](Call t) { Lens(t).X = static_cast<float>(t.a); }},
+    {op::SetY, [](Call t) { Lens(t).Y = static_cast<float>(t.a); }},
+    {op::SetZoom, [](Call t) { Lens(t).Size = t.a; }},
+    {op::AddX, [](Call t) { Lens(t).X = Lens(t).X + static_cast<float>(t.a); }},
+    {op::AddY, [](Call t) { Lens(t).Y = Lens(t).Y + static_cast<float>(t.a); }},
+    {op::AddZoom, [](Call t) { Lens(t).Size = SaturateToInt32(int64_t{Lens(t).Size} + t.a); }},
 };
 
 constexpr ScriptReadoutRow kLensReadouts[] = {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -85,7 +86,7 @@ void DrawFigureEight(LayerContext& c, FigureEight& s) {
   for (int32_t i = 0; i <= n; ++i) {
     FigureEightLetter& l = s.Letters[static_cast<size_t>(i)];
     const float a = l.Angle;
-    const float sa = std::sin(a), ca = std::cos(a);
+    const float sa = SinF(a), ca = CosF(a);
     const float xf = s.Folded != 0 ? sa * sa * s.XAmplitude + cx : sa * s.XAmplitude + cx;
     l.X = Round(xf);
     l.Y = Round(ca * sa * s.YAmplitude + cy);
@@ -116,16 +117,12 @@ void DrawFigureEight(LayerContext& c, FigureEight& s) {
   }
 }
 
-bool EndFigureEight(LayerContext&, FigureEight& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndFigureEight(LayerContext&, FigureEight& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartFigureEight(LayerContext&, FigureEight& s) { s.fader.Speed = 5; }
+void RestartFigureEight(LayerContext&, FigureEight& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchFigureEight(LayerContext&, FigureEight& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 namespace {
@@ -140,23 +137,24 @@ void SetLevel(FigureEight& s, float level) {
 }
 
 constexpr ScriptPropertyRow kFigureEightProperties[] = {
-    {21, [](Call t) { Eight(t).CentreX = t.a; }},
-    {22, [](Call t) { Eight(t).CentreY = t.a; }},
-    {23,
+    {op::SetX, [](Call t) { Eight(t).CentreX = t.a; }},
+    {op::SetY, [](Call t) { Eight(t).CentreY = t.a; }},
+    {op::SetZoom,
      [](Call t) {
        const float scale = static_cast<float>(t.a) * 0.01f;  // the change compounds
        Eight(t).XAmplitude *= scale;
        Eight(t).YAmplitude *= scale;
      }},
-    {28, [](Call t) { SetLevel(Eight(t), static_cast<float>(t.a)); }},
-    {37, [](Call t) { Eight(t).CentreX = Added(Eight(t).CentreX, t.a); }},
-    {38, [](Call t) { Eight(t).CentreY = Added(Eight(t).CentreY, t.a); }},
-    {39,
+    {op::SetAlpha, [](Call t) { SetLevel(Eight(t), static_cast<float>(t.a)); }},
+    {op::AddX, [](Call t) { Eight(t).CentreX = Added(Eight(t).CentreX, t.a); }},
+    {op::AddY, [](Call t) { Eight(t).CentreY = Added(Eight(t).CentreY, t.a); }},
+    {op::AddZoom,
      [](Call t) {
        Eight(t).XAmplitude += static_cast<float>(t.a);
        Eight(t).YAmplitude += static_cast<float>(t.a);
      }},
-    {42, [](Call t) { SetLevel(Eight(t), static_cast<float>(Eight(t).fader.Level) + static_cast<float>(t.a)); }},
+    {op::AddAlpha,
+     [](Call t) { SetLevel(Eight(t), static_cast<float>(Eight(t).fader.Level) + static_cast<float>(t.a)); }},
 };
 
 constexpr ScriptReadoutRow kFigureEightReadouts[] = {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -35,17 +37,29 @@ Range GroupRange(const FlyingText& s, int32_t g) {
 }
 
 void TowardHome(LetterElement& e) {
-  const float theta = std::atan2(e.TargetX - e.X, e.TargetY - e.Y);
-  e.Vx = std::sin(theta) * e.Speed;
-  e.Vy = std::cos(theta) * e.Speed;
+  const float theta = Atan2F(e.TargetX - e.X, e.TargetY - e.Y);
+  e.Vx = SinF(theta) * e.Speed;
+  e.Vy = CosF(theta) * e.Speed;
 }
 void Vertical(LetterElement& e) {
   e.Vx = 0.0f;
-  e.Vy = std::cos(std::atan2(0.0f, e.TargetY - e.Y)) * e.Speed;
+  e.Vy = CosF(Atan2F(0.0f, e.TargetY - e.Y)) * e.Speed;
 }
 void Horizontal(LetterElement& e) {
   e.Vy = 0.0f;
-  e.Vx = std::sin(std::atan2(e.TargetX - e.X, 0.0f)) * e.Speed;
+  e.Vx = SinF(Atan2F(e.TargetX - e.X, 0.0f)) * e.Speed;
+}
+
+// A letter's start state: at home and aimed at it, at rest, unturned, with
+// the layer's alpha step and no delays.
+void PutBackHome(LetterElement& e) {
+  e.X = e.TargetX = e.HomeX;
+  e.Y = e.TargetY = e.HomeY;
+  e.Vx = e.Vy = 0.0f;
+  e.AlphaLimit = 255;
+  e.AlphaStep = 5;
+  e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
+  e.Angle = 0;
 }
 
 void DrawLetter(Platform& p, const FlyingText& s, const LetterElement& e) {
@@ -297,6 +311,185 @@ void PrepareFlyingText(LayerContext& c, FlyingText& s) {
   s.Prepared = 1;
 }
 
+namespace {
+
+// What an entry style's start step works with: the group's block and the row
+// tracking that the styles share over the group.
+struct GroupStart {
+  Platform& p;
+  FlyingText& s;
+  int32_t first;  // the group's first element
+  float cell, lines_height, right, bottom, cx, cy;
+  float previous_y = -1.0f;
+  int32_t counter = 0;
+};
+
+// True for the first letter of a row (a letter whose y differs from the
+// letter before).
+bool StartsRow(GroupStart& g, const LetterElement& e) {
+  if (e.Y == g.previous_y) return false;
+  g.previous_y = e.Y;
+  return true;
+}
+
+void StaysInPlace(GroupStart& g) { g.s.EntryFlags &= ~kMoves; }
+
+// The in-place styles wait before they appear; without a fade in the wait
+// is spent before growing instead.
+void AppearAfter(GroupStart& g, LetterElement& e, int32_t delay) {
+  StaysInPlace(g);
+  e.AppearDelay = delay;
+  if (e.Alpha != 0) e.GrowDelay = delay;
+}
+
+void FromCentre(GroupStart& g, LetterElement& e, float speed) {
+  e.X = g.cx;
+  e.Y = g.cy;
+  e.Speed = g.cell * speed;
+  TowardHome(e);
+}
+
+void AcrossAfterWait(GroupStart& g, LetterElement& e, float speed) {
+  e.Speed = g.cell * speed;
+  Horizontal(e);
+  e.MoveDelay = 8;
+}
+
+void UpOrDownAfterWait(GroupStart& g, LetterElement& e) {
+  e.Speed = g.cell * 0.166667f;
+  Vertical(e);
+  e.MoveDelay = 8;
+}
+
+float AboveTheBlock(const GroupStart& g, const LetterElement& e) { return g.s.Y0 - (g.lines_height - e.Y); }
+
+void AppearInPlace(GroupStart& g, LetterElement&, int32_t) { StaysInPlace(g); }
+
+void FlyInFromScattered(GroupStart& g, LetterElement& e, int32_t) {
+  float dx = g.cell + static_cast<float>(RandomInt(g.p, 48));
+  if (RandomInt(g.p, 1) == 1) dx = -dx;
+  float dy = g.cell + static_cast<float>(RandomInt(g.p, 48));
+  if (RandomInt(g.p, 1) == 1) dy = -dy;
+  e.X += dx;
+  e.Y += dy;
+  e.Speed = g.cell * 0.047619f;
+  TowardHome(e);
+}
+
+void AppearAtRandomTimes(GroupStart& g, LetterElement& e, int32_t) { AppearAfter(g, e, RandomInt(g.p, 160)); }
+
+void AppearOneByOne(GroupStart& g, LetterElement& e, int32_t i) { AppearAfter(g, e, (i - g.first) * 5 + 1); }
+
+void AppearRowByRow(GroupStart& g, LetterElement& e, int32_t) {
+  if (StartsRow(g, e)) g.counter += 4;
+  AppearAfter(g, e, g.counter);
+}
+
+void BurstFromCentreInTurn(GroupStart& g, LetterElement& e, int32_t i) {
+  FromCentre(g, e, 0.3125f);
+  e.MoveDelay = (i - g.first) * 4 + 1;
+}
+
+void BurstFromCentreAtRandomTimes(GroupStart& g, LetterElement& e, int32_t) {
+  FromCentre(g, e, 0.188679f);
+  e.MoveDelay = RandomInt(g.p, 56) * 4 + 1;
+}
+
+void BurstFromCentre(GroupStart& g, LetterElement& e, int32_t) { FromCentre(g, e, 0.125f); }
+
+void SpreadFromCentreLine(GroupStart& g, LetterElement& e, int32_t) {
+  e.Y = g.cy - g.cell * 0.5f;
+  e.Speed = g.cell * 0.181818f;
+  Vertical(e);
+  g.counter += 2;
+  e.MoveDelay = g.counter;
+}
+
+void SpreadFromCentreColumn(GroupStart& g, LetterElement& e, int32_t) {
+  e.X = g.cx;
+  e.Speed = g.cell * 0.181818f;
+  Horizontal(e);
+  if (StartsRow(g, e)) g.counter += 8;
+  e.MoveDelay = g.counter;
+}
+
+void SlideInFromLeft(GroupStart& g, LetterElement& e, int32_t) {
+  e.X -= g.right;
+  AcrossAfterWait(g, e, 0.25f);
+}
+
+void SlideInFromRight(GroupStart& g, LetterElement& e, int32_t) {
+  e.X += g.right;
+  AcrossAfterWait(g, e, 0.25f);
+}
+
+void DropFromAbove(GroupStart& g, LetterElement& e, int32_t) {
+  e.Y = AboveTheBlock(g, e);
+  UpOrDownAfterWait(g, e);
+}
+
+void RiseFromBelow(GroupStart& g, LetterElement& e, int32_t) {
+  e.Y += g.lines_height;
+  UpOrDownAfterWait(g, e);
+}
+
+// Rows in turn from the right and from the left.
+void SlideInRowsFromEitherSide(GroupStart& g, LetterElement& e, int32_t) {
+  if (StartsRow(g, e)) g.counter += 1;
+  e.X += (g.counter & 1) ? g.right : -g.right;
+  AcrossAfterWait(g, e, 0.25f);
+}
+
+// Odd columns from above, even ones from below.
+void ColumnsFromAboveAndBelow(GroupStart& g, LetterElement& e, int32_t) {
+  const FlyingText& s = g.s;
+  const int32_t column = Round((e.HomeX - (s.X0 + g.cell / 2.0f)) / g.cell);
+  if (column & 1) {
+    e.Y = AboveTheBlock(g, e);
+  } else {
+    e.Y = g.bottom + e.Y - 2.0f * s.Y0;
+  }
+  UpOrDownAfterWait(g, e);
+}
+
+void FlyInFromAnyEdge(GroupStart& g, LetterElement& e, int32_t) {
+  switch (RandomInt(g.p, 3)) {
+    case 0: e.X = g.s.X0 - g.cell; break;
+    case 1: e.X = g.right; break;
+    case 2: e.Y = g.s.Y0 - e.Y; break;
+    default: e.Y = g.bottom + g.cell; break;
+  }
+  e.Speed = g.cell * 0.188679f;
+  TowardHome(e);
+  e.MoveDelay = RandomInt(g.p, 56) * 4 + 1;
+}
+
+// The entry styles by number: where each letter starts, how it moves home
+// and how long it waits.
+using EntryStyleStep = void (*)(GroupStart&, LetterElement&, int32_t element);
+constexpr EntryStyleStep kEntryStyles[] = {
+    AppearInPlace,                 // 0
+    FlyInFromScattered,            // 1
+    AppearAtRandomTimes,           // 2
+    AppearOneByOne,                // 3
+    AppearRowByRow,                // 4
+    BurstFromCentreInTurn,         // 5
+    BurstFromCentreAtRandomTimes,  // 6
+    BurstFromCentre,               // 7
+    SpreadFromCentreLine,          // 8
+    SpreadFromCentreColumn,        // 9
+    SlideInFromLeft,               // 10
+    SlideInFromRight,              // 11
+    DropFromAbove,                 // 12
+    RiseFromBelow,                 // 13
+    SlideInRowsFromEitherSide,     // 14
+    ColumnsFromAboveAndBelow,      // 15
+    FlyInFromAnyEdge,              // 16
+};
+static_assert(std::size(kEntryStyles) == kRandomEntryStyle, "a step for every style below the random one");
+
+}  // namespace
+
 void StartLetterGroup(LayerContext& c, FlyingText& s) {
   if (s.Prepared == 0) return;
   Platform& p = c.platform;
@@ -308,156 +501,30 @@ void StartLetterGroup(LayerContext& c, FlyingText& s) {
   const Range r = GroupRange(s, s.CurrentGroup);
   if (!InGroup(s, s.CurrentGroup)) return;
   s.Fade = 0;
-  float previous_y = -1.0f;
-  int32_t counter = 0;
   const float cell = static_cast<float>(s.Cell);
-  const float lines_height = static_cast<float>(s.LinesPerGroup) * cell;
-  const float right = static_cast<float>(s.Right), bottom = static_cast<float>(s.Bottom);
-  const float cx = static_cast<float>(s.CentreX), cy = static_cast<float>(s.CentreY);
+  GroupStart g{p,
+               s,
+               r.first,
+               cell,
+               static_cast<float>(s.LinesPerGroup) * cell,
+               static_cast<float>(s.Right),
+               static_cast<float>(s.Bottom),
+               static_cast<float>(s.CentreX),
+               static_cast<float>(s.CentreY)};
+  // An unknown style leaves its letters in place.
+  const bool known = s.EntryStyle >= 0 && s.EntryStyle < kRandomEntryStyle;
   for (int32_t i = r.first; i <= r.last; ++i) {
     LetterElement& e = s.Elements[static_cast<size_t>(i)];
-    e.X = e.TargetX = e.HomeX;
-    e.Y = e.TargetY = e.HomeY;
-    e.Vx = e.Vy = 0.0f;
-    e.AlphaLimit = 255;
-    e.AlphaStep = 5;
-    e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
-    e.Angle = 0;
+    PutBackHome(e);
     e.Speed = 0.0f;
     s.EntryFlags |= kMoves;
     e.Alpha = (s.EntryFlags & kFade) ? 0 : 255;
     e.Size = (s.EntryFlags & kGrow) ? 0.0f : cell;
-    const bool new_row = e.Y != previous_y;
-    switch (s.EntryStyle) {
-      case 0: s.EntryFlags &= ~kMoves; break;
-      case 1: {
-        float dx = cell + static_cast<float>(RandomInt(p, 48));
-        if (RandomInt(p, 1) == 1) dx = -dx;
-        float dy = cell + static_cast<float>(RandomInt(p, 48));
-        if (RandomInt(p, 1) == 1) dy = -dy;
-        e.X += dx;
-        e.Y += dy;
-        e.Speed = cell * 0.047619f;
-        TowardHome(e);
-        break;
-      }
-      case 2:
-        s.EntryFlags &= ~kMoves;
-        e.AppearDelay = RandomInt(p, 160);
-        break;
-      case 3:
-        s.EntryFlags &= ~kMoves;
-        e.AppearDelay = (i - r.first) * 5 + 1;
-        break;
-      case 4:
-        s.EntryFlags &= ~kMoves;
-        if (new_row) {
-          previous_y = e.Y;
-          counter += 4;
-        }
-        e.AppearDelay = counter;
-        break;
-      case 5:
-        e.X = cx;
-        e.Y = cy;
-        e.Speed = cell * 0.3125f;
-        TowardHome(e);
-        e.MoveDelay = (i - r.first) * 4 + 1;
-        break;
-      case 6:
-        e.X = cx;
-        e.Y = cy;
-        e.Speed = cell * 0.188679f;
-        TowardHome(e);
-        e.MoveDelay = RandomInt(p, 56) * 4 + 1;
-        break;
-      case 7:
-        e.X = cx;
-        e.Y = cy;
-        e.Speed = cell * 0.125f;
-        TowardHome(e);
-        break;
-      case 8:
-        e.Y = cy - cell * 0.5f;
-        e.Speed = cell * 0.181818f;
-        Vertical(e);
-        counter += 2;
-        e.MoveDelay = counter;
-        break;
-      case 9:
-        e.X = cx;
-        e.Speed = cell * 0.181818f;
-        Horizontal(e);
-        if (new_row) {
-          previous_y = e.Y;
-          counter += 8;
-        }
-        e.MoveDelay = counter;
-        break;
-      case 10:
-        e.X -= right;
-        e.Speed = cell * 0.25f;
-        Horizontal(e);
-        e.MoveDelay = 8;
-        break;
-      case 11:
-        e.X += right;
-        e.Speed = cell * 0.25f;
-        Horizontal(e);
-        e.MoveDelay = 8;
-        break;
-      case 12:
-        e.Y = s.Y0 - (lines_height - e.Y);
-        e.Speed = cell * 0.166667f;
-        Vertical(e);
-        e.MoveDelay = 8;
-        break;
-      case 13:
-        e.Y += lines_height;
-        e.Speed = cell * 0.166667f;
-        Vertical(e);
-        e.MoveDelay = 8;
-        break;
-      case 14:
-        if (new_row) {
-          previous_y = e.Y;
-          counter += 1;
-        }
-        e.X += (counter & 1) ? right : -right;
-        e.Speed = cell * 0.25f;
-        Horizontal(e);
-        e.MoveDelay = 8;
-        break;
-      case 15: {
-        const int32_t column = Round((e.HomeX - (s.X0 + cell / 2.0f)) / cell);
-        if (column & 1) {
-          e.Y = s.Y0 - (lines_height - e.Y);
-        } else {
-          e.Y = bottom + e.Y - 2.0f * s.Y0;
-        }
-        e.Speed = cell * 0.166667f;
-        Vertical(e);
-        e.MoveDelay = 8;
-        break;
-      }
-      case 16:
-        switch (RandomInt(p, 3)) {
-          case 0: e.X = s.X0 - cell; break;
-          case 1: e.X = right; break;
-          case 2: e.Y = s.Y0 - e.Y; break;
-          default: e.Y = bottom + cell; break;
-        }
-        e.Speed = cell * 0.188679f;
-        TowardHome(e);
-        e.MoveDelay = RandomInt(p, 56) * 4 + 1;
-        break;
-      default: break;  // an unknown style: in place
-    }
+    if (known) kEntryStyles[static_cast<size_t>(s.EntryStyle)](g, e, i);
     // A letter that starts at its home stays there and arrives once its
     // delay has passed: the motion rules would give it a step of (0, speed)
     // and carry it away from its home for good.
     if (e.X == e.TargetX && e.Y == e.TargetY) e.Vx = e.Vy = 0.0f;
-    if (s.EntryStyle >= 2 && s.EntryStyle <= 4 && e.Alpha != 0) e.GrowDelay = e.AppearDelay;
   }
   s.HoldStart = Milliseconds(p);
 }
@@ -516,13 +583,7 @@ void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n) {
   for (int32_t i = r.first; i <= r.last; ++i) {
     LetterElement& e = s.Elements[static_cast<size_t>(i)];
     e.Visible = 0;
-    e.X = e.TargetX = e.HomeX;
-    e.Y = e.TargetY = e.HomeY;
-    e.Vx = e.Vy = 0.0f;
-    e.AlphaLimit = 255;
-    e.AlphaStep = 5;
-    e.AppearDelay = e.MoveDelay = e.GrowDelay = 0;
-    e.Angle = 0;
+    PutBackHome(e);
   }
   s.CurrentGroup = n >= 0 && n < s.GroupCount ? n : 0;
   s.Phase = 1;
@@ -576,17 +637,17 @@ void ThenZoom(Call t) {
 }
 
 constexpr ScriptPropertyRow kFlyingTextProperties[] = {
-    {19, ThenZoom<[](Call t) { SetEntryStyle(t, t.a); }>},
-    {20, ThenZoom<[](Call t) { SetEntryStyle(t, t.a <= kRandomEntryStyle ? kRandomEntryStyle : t.a); }>},
-    {21, ThenZoom<[](Call t) { Flying(t).XOffset = t.a; }>},
-    {22, ThenZoom<[](Call t) { Flying(t).YOffset = t.a; }>},
-    {23, ThenZoom<[](Call t) { Flying(t).Zoom = static_cast<float>(t.a); }>},
-    {26, ThenZoom<[](Call t) { Flying(t).HoldTime = SaturateToInt32(int64_t{t.a} * 25); }>},
-    {27, ThenZoom<[](Call t) { Flying(t).BackgroundRate = static_cast<float>(t.a); }>},
-    {37, ThenZoom<[](Call t) { Flying(t).XOffset = Added(Flying(t).XOffset, t.a); }>},
-    {38, ThenZoom<[](Call t) { Flying(t).YOffset = Added(Flying(t).YOffset, t.a); }>},
-    {39, ThenZoom<[](Call t) { Flying(t).Zoom += static_cast<float>(t.a); }>},
-    {41, ThenZoom<[](Call t) { Flying(t).BackgroundRate += static_cast<float>(t.a); }>},
+    {op::Style, ThenZoom<[](Call t) { SetEntryStyle(t, t.a); }>},
+    {op::RandomStyle, ThenZoom<[](Call t) { SetEntryStyle(t, t.a <= kRandomEntryStyle ? kRandomEntryStyle : t.a); }>},
+    {op::SetX, ThenZoom<[](Call t) { Flying(t).XOffset = t.a; }>},
+    {op::SetY, ThenZoom<[](Call t) { Flying(t).YOffset = t.a; }>},
+    {op::SetZoom, ThenZoom<[](Call t) { Flying(t).Zoom = static_cast<float>(t.a); }>},
+    {op::SetSpeed, ThenZoom<[](Call t) { Flying(t).HoldTime = SaturateToInt32(int64_t{t.a} * 25); }>},
+    {op::SetRate, ThenZoom<[](Call t) { Flying(t).BackgroundRate = static_cast<float>(t.a); }>},
+    {op::AddX, ThenZoom<[](Call t) { Flying(t).XOffset = Added(Flying(t).XOffset, t.a); }>},
+    {op::AddY, ThenZoom<[](Call t) { Flying(t).YOffset = Added(Flying(t).YOffset, t.a); }>},
+    {op::AddZoom, ThenZoom<[](Call t) { Flying(t).Zoom += static_cast<float>(t.a); }>},
+    {op::AddRate, ThenZoom<[](Call t) { Flying(t).BackgroundRate += static_cast<float>(t.a); }>},
 };
 
 constexpr ScriptReadoutRow kFlyingTextReadouts[] = {

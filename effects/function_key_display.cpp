@@ -164,11 +164,11 @@ int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kFunctionKeyProperties[] = {
-    {21, [](Call t) { Keys(t).X = t.a; }},
-    {22, [](Call t) { Keys(t).Y = t.a; }},
-    {37, [](Call t) { Keys(t).X = Added(Keys(t).X, t.a); }},
-    {38, [](Call t) { Keys(t).Y = Added(Keys(t).Y, t.a); }},
-    {59, [](Call t) { Keys(t).QuadFlags = t.a; }},
+    {op::SetX, [](Call t) { Keys(t).X = t.a; }},
+    {op::SetY, [](Call t) { Keys(t).Y = t.a; }},
+    {op::AddX, [](Call t) { Keys(t).X = Added(Keys(t).X, t.a); }},
+    {op::AddY, [](Call t) { Keys(t).Y = Added(Keys(t).Y, t.a); }},
+    {op::QuadFlags, [](Call t) { Keys(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kFunctionKeyReadouts[] = {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-float Sin(float degrees) { return std::sin(degrees * kDegreesToRadians); }
-float Cos(float degrees) { return std::cos(degrees * kDegreesToRadians); }
+float Sin(float degrees) { return SinF(degrees * kDegreesToRadians); }
+float Cos(float degrees) { return CosF(degrees * kDegreesToRadians); }
 
 // a(i) = i x 1.5 + phase, in degrees: the wave's angle at row or column i.
 float WaveAngle(const Logo& l, int32_t i) { return static_cast<float>(i) * 1.5f + l.Phase; }
@@ -633,70 +634,71 @@ ScriptItemOutcome ShowFrame(const ScriptTargetCall& t) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kLogoProperties[] = {
-    {19, [](Call t) { if (StyleMayChange(t)) TheLogo(t).Style = t.a; }},
-    {20,
+    {op::Style, [](Call t) { if (StyleMayChange(t)) TheLogo(t).Style = t.a; }},
+    {op::RandomStyle,
      [](Call t) {
        if (StyleMayChange(t)) TheLogo(t).Style = RandomOtherStyle(t.c.platform, 1, t.a, TheLogo(t).Style, 9);
      }},
-    {21, [](Call t) { TheLogo(t).X = t.a; }},
-    {22, [](Call t) { TheLogo(t).Y = t.a; }},
-    {23,
+    {op::SetX, [](Call t) { TheLogo(t).X = t.a; }},
+    {op::SetY, [](Call t) { TheLogo(t).Y = t.a; }},
+    {op::SetZoom,
      [](Call t) {
        TheLogo(t).Zoom = t.a;
        Zoomed(t);
      }},
-    {24,
+    {op::SetWidth,
      [](Call t) {
        TheLogo(t).QuadWidth = static_cast<float>(t.a);
        Corners(t);
      }},
-    {25,
+    {op::SetHeight,
      [](Call t) {
        TheLogo(t).QuadHeight = static_cast<float>(t.a);
        Corners(t);
      }},
-    {26, [](Call t) { TheLogo(t).FrameDelay = t.a; }},
-    {27, [](Call t) { TheLogo(t).WaveRate = static_cast<float>(t.a) * 0.2f; }},
-    {28, [](Call t) { Alpha(t, t.a); }},
-    {34,
+    {op::SetSpeed, [](Call t) { TheLogo(t).FrameDelay = t.a; }},
+    {op::SetRate, [](Call t) { TheLogo(t).WaveRate = static_cast<float>(t.a) * 0.2f; }},
+    {op::SetAlpha, [](Call t) { Alpha(t, t.a); }},
+    {op::SetAngleZ,
      [](Call t) {
        TheLogo(t).Angle = t.a;
        Corners(t);
      }},
-    {35,
+    {op::SetFirstFrame,
      [](Call t) {
        Logo& l = TheLogo(t);
        l.FirstFrame = Clamped(t.a, static_cast<float>(l.FrameCount));
        l.CurrentFrame = l.FirstFrame;
        l.DelayCounter = l.FrameDelay;
      }},
-    {36, [](Call t) { TheLogo(t).LastFrame = Clamped(int64_t{t.a} + 1, static_cast<float>(TheLogo(t).FrameCount)); }},
-    {37, [](Call t) { TheLogo(t).X = Added(TheLogo(t).X, t.a); }},
-    {38, [](Call t) { TheLogo(t).Y = Added(TheLogo(t).Y, t.a); }},
-    {39,
+    {op::SetLastFrame,
+     [](Call t) { TheLogo(t).LastFrame = Clamped(int64_t{t.a} + 1, static_cast<float>(TheLogo(t).FrameCount)); }},
+    {op::AddX, [](Call t) { TheLogo(t).X = Added(TheLogo(t).X, t.a); }},
+    {op::AddY, [](Call t) { TheLogo(t).Y = Added(TheLogo(t).Y, t.a); }},
+    {op::AddZoom,
      [](Call t) {
        TheLogo(t).Zoom = Added(TheLogo(t).Zoom, t.a);
        Zoomed(t);
      }},
-    {40, [](Call t) { TheLogo(t).FrameDelay = Added(TheLogo(t).FrameDelay, t.a); }},
-    {41, [](Call t) { TheLogo(t).WaveRate = TheLogo(t).WaveRate + static_cast<float>(t.a) * 0.2f; }},
-    {42, [](Call t) { Alpha(t, int64_t{TheLogo(t).Alpha} + t.a); }},
-    {44,
+    {op::AddSpeed, [](Call t) { TheLogo(t).FrameDelay = Added(TheLogo(t).FrameDelay, t.a); }},
+    {op::AddRate, [](Call t) { TheLogo(t).WaveRate = TheLogo(t).WaveRate + static_cast<float>(t.a) * 0.2f; }},
+    {op::AddAlpha, [](Call t) { Alpha(t, int64_t{TheLogo(t).Alpha} + t.a); }},
+    {op::AddWidth,
      [](Call t) {
        TheLogo(t).QuadWidth = TheLogo(t).QuadWidth + static_cast<float>(t.a);
        Corners(t);
      }},
-    {45,
+    {op::AddHeight,
      [](Call t) {
        TheLogo(t).QuadHeight = TheLogo(t).QuadHeight + static_cast<float>(t.a);
        Corners(t);
      }},
-    {51,
+    {op::AddAngleZ,
      [](Call t) {
        TheLogo(t).Angle = Added(TheLogo(t).Angle, t.a);
        Corners(t);
      }},
-    {59, [](Call t) { TheLogo(t).QuadFlags = t.a; }},
+    {op::QuadFlags, [](Call t) { TheLogo(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kLogoReadouts[] = {

@@ -90,10 +90,10 @@ int32_t Alpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v),
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kMirrorBandProperties[] = {
-    {22, [](Call t) { Band(t).ReflectionTop = t.a; }},
-    {38, [](Call t) { Band(t).ReflectionTop = SaturateToInt32(int64_t{Band(t).ReflectionTop} + t.a); }},
-    {28, [](Call t) { Band(t).Alpha = Alpha(t.a); }},
-    {42, [](Call t) { Band(t).Alpha = Alpha(int64_t{Band(t).Alpha} + t.a); }},
+    {op::SetY, [](Call t) { Band(t).ReflectionTop = t.a; }},
+    {op::AddY, [](Call t) { Band(t).ReflectionTop = SaturateToInt32(int64_t{Band(t).ReflectionTop} + t.a); }},
+    {op::SetAlpha, [](Call t) { Band(t).Alpha = Alpha(t.a); }},
+    {op::AddAlpha, [](Call t) { Band(t).Alpha = Alpha(int64_t{Band(t).Alpha} + t.a); }},
 };
 
 constexpr ScriptReadoutRow kMirrorBandReadouts[] = {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -155,7 +156,7 @@ void DrawMirroredPicture(LayerContext& c, MirroredPicture& m) {
     if (m.XMode >= 3) {
       m.XAngle = NextAngle(m.XAngle);
       const float a = static_cast<float>(m.XAngle) * kDegreesToRadians;
-      const float swing = m.XMode > 3 ? std::sin(a) : std::cos(a);
+      const float swing = m.XMode > 3 ? SinF(a) : CosF(a);
       dx = RoundStep(swing * static_cast<float>(m.XSpeed));
     }
     int64_t x0 = static_cast<int64_t>(m.X0) + dx;
@@ -168,7 +169,7 @@ void DrawMirroredPicture(LayerContext& c, MirroredPicture& m) {
     if (m.YMode >= 3) {
       m.YAngle = NextAngle(m.YAngle);
       const float a = static_cast<float>(m.YAngle) * kDegreesToRadians;
-      const float swing = m.YMode > 3 ? std::cos(a) : std::sin(a);
+      const float swing = m.YMode > 3 ? CosF(a) : SinF(a);
       dy = RoundStep(swing * static_cast<float>(m.YSpeed));
     }
     int64_t y0 = static_cast<int64_t>(m.Y0) + dy;
@@ -205,11 +206,11 @@ namespace {
 MirroredPicture& Picture(const ScriptTargetCall& t) { return TargetState<MirroredPicture>(t); }
 
 constexpr ScriptPropertyRow kMirroredPictureProperties[] = {
-    {21, [](const ScriptTargetCall& t) { Picture(t).X0 = t.a; }},
-    {22, [](const ScriptTargetCall& t) { Picture(t).Y0 = t.a; }},
-    {37, [](const ScriptTargetCall& t) { Picture(t).X0 = SaturateToInt32(int64_t{Picture(t).X0} + t.a); }},
-    {38, [](const ScriptTargetCall& t) { Picture(t).Y0 = SaturateToInt32(int64_t{Picture(t).Y0} + t.a); }},
-    {59, [](const ScriptTargetCall& t) { Picture(t).QuadFlags = t.a; }},
+    {op::SetX, [](const ScriptTargetCall& t) { Picture(t).X0 = t.a; }},
+    {op::SetY, [](const ScriptTargetCall& t) { Picture(t).Y0 = t.a; }},
+    {op::AddX, [](const ScriptTargetCall& t) { Picture(t).X0 = SaturateToInt32(int64_t{Picture(t).X0} + t.a); }},
+    {op::AddY, [](const ScriptTargetCall& t) { Picture(t).Y0 = SaturateToInt32(int64_t{Picture(t).Y0} + t.a); }},
+    {op::QuadFlags, [](const ScriptTargetCall& t) { Picture(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kMirroredPictureReadouts[] = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -25,9 +26,9 @@ int16_t Int16At(std::span<const uint8_t> b, size_t at) {
 // The step towards the target: the unit direction scaled to the speed,
 // (0, speed) for a zero distance.
 void Aim(PathLetter& l, float speed) {
-  const float theta = std::atan2(static_cast<float>(l.Tx) - l.Fx, static_cast<float>(l.Ty) - l.Fy);
-  l.Sx = std::sin(theta) * speed;
-  l.Sy = std::cos(theta) * speed;
+  const float theta = Atan2F(static_cast<float>(l.Tx) - l.Fx, static_cast<float>(l.Ty) - l.Fy);
+  l.Sx = SinF(theta) * speed;
+  l.Sy = CosF(theta) * speed;
 }
 
 }  // namespace
@@ -152,16 +153,12 @@ void DrawPathLetters(LayerContext& c, PathLetters& s) {
   }
 }
 
-bool EndPathLetters(LayerContext&, PathLetters& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndPathLetters(LayerContext&, PathLetters& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartPathLetters(LayerContext&, PathLetters& s) { s.fader.Speed = 5; }
+void RestartPathLetters(LayerContext&, PathLetters& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchPathLetters(LayerContext&, PathLetters& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 }  // namespace kalv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -130,13 +131,13 @@ void DrawPictureBand(LayerContext& c, PictureBandState& s) {
         break;
       case 3:
         s.Position = WrapValue(s.Position + s.Speed, H, 0.0f);
-        a = std::sin(s.Position * kDegrees) * H * 0.5f;
-        b = std::sin((s.Position - H) * kDegrees) * H * 0.5f;
+        a = SinF(s.Position * kDegrees) * H * 0.5f;
+        b = SinF((s.Position - H) * kDegrees) * H * 0.5f;
         break;
       case 4:
         s.Position = WrapValue(s.Position - 0.5f * s.Speed, 0.0f, -H);
-        a = std::cos(s.Position * kDegrees) * H;
-        b = std::cos((s.Position + H) * kDegrees) * H;
+        a = CosF(s.Position * kDegrees) * H;
+        b = CosF((s.Position + H) * kDegrees) * H;
         break;
       default:  // still mode 5: the upper rows standing still
         break;
@@ -178,16 +179,12 @@ void DrawPictureBand(LayerContext& c, PictureBandState& s) {
   }
 }
 
-bool EndPictureBand(LayerContext&, PictureBandState& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndPictureBand(LayerContext&, PictureBandState& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartPictureBand(LayerContext&, PictureBandState& s) { s.fader.Speed = 5; }
+void RestartPictureBand(LayerContext&, PictureBandState& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchPictureBand(LayerContext&, PictureBandState& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 }  // namespace kalv

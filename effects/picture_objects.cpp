@@ -106,7 +106,8 @@ IndexRange VisibleCopies(float pos, int32_t step, int32_t count, double lo, doub
 void DrawGrid(Platform& p, int32_t quad, const PictureObject& o, int32_t screen_w, int32_t screen_h) {
   // Every pixel of the turned picture lies within half its diagonal of the
   // centre; one pixel more covers the rounding of the display point.
-  const double reach = 0.5 * std::hypot(static_cast<double>(o.ScaledWidth), static_cast<double>(o.ScaledHeight)) + 1.0;
+  const double w = o.ScaledWidth, h = o.ScaledHeight;
+  const double reach = 0.5 * std::sqrt(w * w + h * h) + 1.0;
   if (!std::isfinite(reach)) return;
   IndexRange cols = VisibleCopies(o.X, o.GridDx, o.GridColumns, -reach, screen_w + reach);
   IndexRange rows = VisibleCopies(o.Y, o.GridDy, o.GridRows, -reach, screen_h + reach);
@@ -434,49 +435,49 @@ void MirrorObject(const ScriptTargetCall& t, int32_t flags) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kPictureObjectsProperties[] = {
-    {19, [](Call t) { Object(t).Motion = RoundToInt32(ClampValue(static_cast<float>(t.a), 10.0f, 0.0f)); }},
-    {21, [](Call t) { Object(t).X = static_cast<float>(t.a); }},
-    {22, [](Call t) { Object(t).Y = static_cast<float>(t.a); }},
-    {23,
+    {op::Style, [](Call t) { Object(t).Motion = RoundToInt32(ClampValue(static_cast<float>(t.a), 10.0f, 0.0f)); }},
+    {op::SetX, [](Call t) { Object(t).X = static_cast<float>(t.a); }},
+    {op::SetY, [](Call t) { Object(t).Y = static_cast<float>(t.a); }},
+    {op::SetZoom,
      [](Call t) {
        Object(t).Scale = static_cast<float>(t.a);
        Rescale(Object(t));
      }},
-    {24, [](Call t) { Object(t).ScaledWidth = static_cast<float>(t.a); }},
-    {25, [](Call t) { Object(t).ScaledHeight = static_cast<float>(t.a); }},
-    {26, [](Call t) { Object(t).FrameTime = t.a & 0x7FFFFFFF; }},
-    {28, [](Call t) { Object(t).Alpha = ClampedAlpha(t.a); }},
-    {31, [](Call t) { Object(t).Speed = static_cast<float>(t.a) * 0.1f; }},
-    {34, [](Call t) { Object(t).Angle = static_cast<float>(t.a); }},
-    {35,
+    {op::SetWidth, [](Call t) { Object(t).ScaledWidth = static_cast<float>(t.a); }},
+    {op::SetHeight, [](Call t) { Object(t).ScaledHeight = static_cast<float>(t.a); }},
+    {op::SetSpeed, [](Call t) { Object(t).FrameTime = t.a & 0x7FFFFFFF; }},
+    {op::SetAlpha, [](Call t) { Object(t).Alpha = ClampedAlpha(t.a); }},
+    {op::SetSpinZ, [](Call t) { Object(t).Speed = static_cast<float>(t.a) * 0.1f; }},
+    {op::SetAngleZ, [](Call t) { Object(t).Angle = static_cast<float>(t.a); }},
+    {op::SetFirstFrame,
      [](Call t) {
        PictureObject& o = Object(t);
        o.FirstFrame = ClampedFrame(t.a, o.FrameCount);
        o.CurrentFrame = o.FirstFrame;
        o.NextFrameTime = Milliseconds(t.c.platform) + static_cast<uint32_t>(o.FrameTime);
      }},
-    {36, [](Call t) { Object(t).EndFrame = ClampedFrame(t.a, Object(t).FrameCount); }},
-    {37, [](Call t) { Object(t).X = Object(t).X + static_cast<float>(t.a); }},
-    {38, [](Call t) { Object(t).Y = Object(t).Y + static_cast<float>(t.a); }},
-    {39,
+    {op::SetLastFrame, [](Call t) { Object(t).EndFrame = ClampedFrame(t.a, Object(t).FrameCount); }},
+    {op::AddX, [](Call t) { Object(t).X = Object(t).X + static_cast<float>(t.a); }},
+    {op::AddY, [](Call t) { Object(t).Y = Object(t).Y + static_cast<float>(t.a); }},
+    {op::AddZoom,
      [](Call t) {
        Object(t).Scale = Object(t).Scale + static_cast<float>(t.a);
        Rescale(Object(t));
      }},
-    {40, [](Call t) { Object(t).FrameTime = Added(Object(t).FrameTime, t.a); }},
-    {42, [](Call t) { Object(t).Alpha = ClampedAlpha(int64_t{Object(t).Alpha} + t.a); }},
-    {44, [](Call t) { Object(t).ScaledWidth = Object(t).ScaledWidth + static_cast<float>(t.a); }},
-    {45, [](Call t) { Object(t).ScaledHeight = Object(t).ScaledHeight + static_cast<float>(t.a); }},
-    {48, [](Call t) { Object(t).Speed = Object(t).Speed + static_cast<float>(t.a) * 0.1f; }},
-    {51, [](Call t) { Object(t).Angle = Object(t).Angle + static_cast<float>(t.a); }},
-    {52, [](Call t) { Object(t).GridColumns = t.a; }},
-    {53, [](Call t) { Object(t).GridRows = t.a; }},
-    {54, [](Call t) { Object(t).GridDx = t.a; }},
-    {55, [](Call t) { Object(t).GridDy = t.a; }},
-    {56, CopyObject},
-    {57, [](Call t) { MirrorObject(t, 1); }},
-    {58, [](Call t) { MirrorObject(t, 2); }},
-    {59, [](Call t) { Object(t).QuadFlags = t.a; }},
+    {op::AddSpeed, [](Call t) { Object(t).FrameTime = Added(Object(t).FrameTime, t.a); }},
+    {op::AddAlpha, [](Call t) { Object(t).Alpha = ClampedAlpha(int64_t{Object(t).Alpha} + t.a); }},
+    {op::AddWidth, [](Call t) { Object(t).ScaledWidth = Object(t).ScaledWidth + static_cast<float>(t.a); }},
+    {op::AddHeight, [](Call t) { Object(t).ScaledHeight = Object(t).ScaledHeight + static_cast<float>(t.a); }},
+    {op::AddSpinZ, [](Call t) { Object(t).Speed = Object(t).Speed + static_cast<float>(t.a) * 0.1f; }},
+    {op::AddAngleZ, [](Call t) { Object(t).Angle = Object(t).Angle + static_cast<float>(t.a); }},
+    {op::GridColumns, [](Call t) { Object(t).GridColumns = t.a; }},
+    {op::GridRows, [](Call t) { Object(t).GridRows = t.a; }},
+    {op::GridDx, [](Call t) { Object(t).GridDx = t.a; }},
+    {op::GridDy, [](Call t) { Object(t).GridDy = t.a; }},
+    {op::CopyItem, CopyObject},
+    {op::MirrorX, [](Call t) { MirrorObject(t, 1); }},
+    {op::MirrorY, [](Call t) { MirrorObject(t, 2); }},
+    {op::QuadFlags, [](Call t) { Object(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kPictureObjectsReadouts[] = {

@@ -88,16 +88,16 @@ void SetSpeed(const ScriptTargetCall& t, double speed) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kRasterBarsProperties[] = {
-    {22, [](Call t) { BarOf(t).layer.RestRows[BarOf(t).i] = t.a; }},
-    {38,
+    {op::SetY, [](Call t) { BarOf(t).layer.RestRows[BarOf(t).i] = t.a; }},
+    {op::AddY,
      [](Call t) {
        int32_t& row = BarOf(t).layer.RestRows[BarOf(t).i];
        row = SaturateToInt32(int64_t{row} + t.a);
      }},
-    {23, [](Call t) { SetAmplitude(t, static_cast<float>(t.a)); }},
-    {39, [](Call t) { SetAmplitude(t, BarOf(t).layer.Amplitudes[BarOf(t).i] + static_cast<float>(t.a)); }},
-    {27, [](Call t) { SetSpeed(t, t.a * 0.5); }},
-    {41, [](Call t) { SetSpeed(t, RasterBarSpeed(t.c.fxlib, BarOf(t).number) + t.a * 0.5); }},
+    {op::SetZoom, [](Call t) { SetAmplitude(t, static_cast<float>(t.a)); }},
+    {op::AddZoom, [](Call t) { SetAmplitude(t, BarOf(t).layer.Amplitudes[BarOf(t).i] + static_cast<float>(t.a)); }},
+    {op::SetRate, [](Call t) { SetSpeed(t, t.a * 0.5); }},
+    {op::AddRate, [](Call t) { SetSpeed(t, RasterBarSpeed(t.c.fxlib, BarOf(t).number) + t.a * 0.5); }},
 };
 
 constexpr ScriptReadoutRow kRasterBarsReadouts[] = {

@@ -67,11 +67,11 @@ void Prepare3D(LayerContext& c, StarfieldLayer& s) {
     const LoadedResource image = LoadResource(c.helpers, c.demo.SlotBytes(slot::Layer3Image));
     LoadStarQuadTexture(c, kStarQuadTexture, image.bytes);
   }
-  SetStar3DAngleY(c.fxlib, params.Direction);
+  SetStar3DAngle(c.fxlib, Axis::Y, params.Direction);
   const float spin = static_cast<float>(params.LayersOrSpin) / kPi;
-  if (params.SpinX != 0.0f) SetStar3DSpinX(c.fxlib, spin);
-  if (params.SpinY != 0.0f) SetStar3DSpinY(c.fxlib, spin);
-  if (params.SpinZ != 0.0f) SetStar3DSpinZ(c.fxlib, spin);
+  if (params.SpinX != 0.0f) SetStar3DSpin(c.fxlib, Axis::X, spin);
+  if (params.SpinY != 0.0f) SetStar3DSpin(c.fxlib, Axis::Y, spin);
+  if (params.SpinZ != 0.0f) SetStar3DSpin(c.fxlib, Axis::Z, spin);
   // The script works with these copies.
   params.SpinX = params.SpinY = params.SpinZ = spin;
 }
@@ -126,54 +126,50 @@ void Direction(const ScriptTargetCall& t, float v) {
   SetStarDirection(t.c.fxlib, v);
 }
 
-// The 3D field: angle about axis 0 (x), 1 (y, shared with the direction)
-// or 2 (z).
-void Angle(const ScriptTargetCall& t, int axis, bool add) {
+// The 3D field: angle about x, y (shared with the direction) or z.
+void Angle(const ScriptTargetCall& t, Axis axis, bool add) {
   StarfieldLayer& s = Field(t);
-  float& v = axis == 0 ? s.AngleX : axis == 1 ? s.Params.Direction : s.AngleZ;
+  float& v = OnAxis(axis, s.AngleX, s.Params.Direction, s.AngleZ);
   v = add ? v + static_cast<float>(t.a) : static_cast<float>(t.a);
-  if (axis == 0) SetStar3DAngleX(t.c.fxlib, v);
-  if (axis == 1) SetStar3DAngleY(t.c.fxlib, v);
-  if (axis == 2) SetStar3DAngleZ(t.c.fxlib, v);
+  SetStar3DAngle(t.c.fxlib, axis, v);
 }
 
-void Spin(const ScriptTargetCall& t, int axis, bool add) {
+void Spin(const ScriptTargetCall& t, Axis axis, bool add) {
   StarfieldParams& p = Field(t).Params;
-  float& v = axis == 0 ? p.SpinX : axis == 1 ? p.SpinY : p.SpinZ;
+  float& v = OnAxis(axis, p.SpinX, p.SpinY, p.SpinZ);
   const float a = static_cast<float>(t.a) * kOneOverPi;
   v = add ? v + a : a;
-  if (axis == 0) SetStar3DSpinX(t.c.fxlib, v);
-  if (axis == 1) SetStar3DSpinY(t.c.fxlib, v);
-  if (axis == 2) SetStar3DSpinZ(t.c.fxlib, v);
+  SetStar3DSpin(t.c.fxlib, axis, v);
 }
 
 using Call = const ScriptTargetCall&;
 
 // Each row acts only for the kind of field it belongs to.
 constexpr ScriptPropertyRow kStarfieldProperties[] = {
-    {33,
+    {op::SetAngleY,
      [](Call t) {
        if (Flat3(t)) Direction(t, static_cast<float>(t.a));
-       else Angle(t, 1, false);
+       else Angle(t, Axis::Y, false);
      }},
-    {50,
+    {op::AddAngleY,
      [](Call t) {
        if (Flat3(t)) Direction(t, Field(t).Params.Direction + static_cast<float>(t.a));
-       else Angle(t, 1, true);
+       else Angle(t, Axis::Y, true);
      }},
-    {26, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = static_cast<float>(t.a); }},
-    {40, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = Field(t).Params.Speed + static_cast<float>(t.a); }},
-    {32, [](Call t) { if (!Flat3(t)) Angle(t, 0, false); }},
-    {34, [](Call t) { if (!Flat3(t)) Angle(t, 2, false); }},
-    {49, [](Call t) { if (!Flat3(t)) Angle(t, 0, true); }},
-    {51, [](Call t) { if (!Flat3(t)) Angle(t, 2, true); }},
-    {29, [](Call t) { if (!Flat3(t)) Spin(t, 0, false); }},
-    {30, [](Call t) { if (!Flat3(t)) Spin(t, 1, false); }},
-    {31, [](Call t) { if (!Flat3(t)) Spin(t, 2, false); }},
-    {46, [](Call t) { if (!Flat3(t)) Spin(t, 0, true); }},
-    {47, [](Call t) { if (!Flat3(t)) Spin(t, 1, true); }},
-    {48, [](Call t) { if (!Flat3(t)) Spin(t, 2, true); }},
-    {59, [](Call t) { if (!Flat3(t)) Field(t).QuadFlags = t.a; }},
+    {op::SetSpeed, [](Call t) { if (Flat3(t)) Field(t).Params.Speed = static_cast<float>(t.a); }},
+    {op::AddSpeed,
+     [](Call t) { if (Flat3(t)) Field(t).Params.Speed = Field(t).Params.Speed + static_cast<float>(t.a); }},
+    {op::SetAngleX, [](Call t) { if (!Flat3(t)) Angle(t, Axis::X, false); }},
+    {op::SetAngleZ, [](Call t) { if (!Flat3(t)) Angle(t, Axis::Z, false); }},
+    {op::AddAngleX, [](Call t) { if (!Flat3(t)) Angle(t, Axis::X, true); }},
+    {op::AddAngleZ, [](Call t) { if (!Flat3(t)) Angle(t, Axis::Z, true); }},
+    {op::SetSpinX, [](Call t) { if (!Flat3(t)) Spin(t, Axis::X, false); }},
+    {op::SetSpinY, [](Call t) { if (!Flat3(t)) Spin(t, Axis::Y, false); }},
+    {op::SetSpinZ, [](Call t) { if (!Flat3(t)) Spin(t, Axis::Z, false); }},
+    {op::AddSpinX, [](Call t) { if (!Flat3(t)) Spin(t, Axis::X, true); }},
+    {op::AddSpinY, [](Call t) { if (!Flat3(t)) Spin(t, Axis::Y, true); }},
+    {op::AddSpinZ, [](Call t) { if (!Flat3(t)) Spin(t, Axis::Z, true); }},
+    {op::QuadFlags, [](Call t) { if (!Flat3(t)) Field(t).QuadFlags = t.a; }},
 };
 
 }  // namespace

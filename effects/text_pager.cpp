@@ -176,182 +176,240 @@ void Resize(Platform& p, const TextObject& o) { SetQuadRotation(p, o.Sprite, o.W
 
 void NextGroup(TextObjects& s) { s.GroupStart += s.GroupSize; }
 
-// The extra motions, then the entering and leaving phases, each on the
-// flags as they stand after the one before.
-void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
-  Platform& p = c.platform;
-  const float S = s.Speed;
-  const int32_t A = s.AlphaStep;
-  const float cell = static_cast<float>(s.Cell);
-  const float right = static_cast<float>(s.RightLimit);
-  const float bottom = static_cast<float>(s.Bottom);
-  const float x0 = static_cast<float>(s.X0), y0 = static_cast<float>(s.Y0);
-  const float sw = static_cast<float>(c.settings.ScreenWidth);
-  const float widest = static_cast<float>(s.WidestLine);
+// Hands the object over from one phase to the next.
+void HandOver(TextObject& o, int32_t from, int32_t to) { o.Flags = (o.Flags & ~from) | to; }
+
+float RightLimit(const TextObjects& s) { return static_cast<float>(s.RightLimit); }
+float Bottom(const TextObjects& s) { return static_cast<float>(s.Bottom); }
+float Left(const TextObjects& s) { return static_cast<float>(s.X0); }
+float Top(const TextObjects& s) { return static_cast<float>(s.Y0); }
+float Cell(const TextObjects& s) { return static_cast<float>(s.Cell); }
+float Middle(const TextObjects& s) { return Top(s) + (Bottom(s) - Top(s)) * 0.5f; }
+
+// The extra motions: to and fro between the left edge and the right limit,
+// up and down between the top and the bottom, and a pulsating size.
+void MoveRight(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Xf += s.Speed;
+  if (o.Xf + o.Wf > RightLimit(s)) HandOver(o, kRight, kLeft);
+}
+
+void MoveLeft(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Xf -= s.Speed;
+  if (o.Xf < Left(s)) HandOver(o, kLeft, kRight);
+}
+
+void MoveUp(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Yf -= s.Speed;
+  if (o.Yf < Top(s)) HandOver(o, kUp, kDown);
+}
+
+void MoveDown(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Yf += s.Speed;
+  if (o.Yf + static_cast<float>(o.Height) > Bottom(s)) HandOver(o, kDown, kUp);
+}
+
+void Grow(LayerContext& c, TextObjects& s, TextObject& o) {
   const float width = static_cast<float>(o.Width);
-  if (o.Flags & kRight) {
-    o.Xf += S;
-    if (o.Xf + o.Wf > right) o.Flags = (o.Flags & ~kRight) | kLeft;
+  o.Wf += s.Speed;
+  o.Hf = std::min(o.Hf + s.Speed / 12.5f, Cell(s));
+  Resize(c.platform, o);
+  if (o.Wf >= width) {
+    o.Wf = width;
+    HandOver(o, kGrow, kShrink);
   }
-  if (o.Flags & kLeft) {
-    o.Xf -= S;
-    if (o.Xf < x0) o.Flags = (o.Flags & ~kLeft) | kRight;
+}
+
+void Shrink(LayerContext& c, TextObjects& s, TextObject& o) {
+  const float width = static_cast<float>(o.Width);
+  o.Wf -= s.Speed;
+  o.Hf = std::max(o.Hf - s.Speed / 12.5f, Cell(s) * 0.5f);
+  Resize(c.platform, o);
+  if (o.Wf <= width * 0.5f) {
+    o.Wf = width * 0.5f;
+    HandOver(o, kShrink, kGrow);
   }
-  if (o.Flags & kUp) {
-    o.Yf -= S;
-    if (o.Yf < y0) o.Flags = (o.Flags & ~kUp) | kDown;
-  }
-  if (o.Flags & kDown) {
-    o.Yf += S;
-    if (o.Yf + static_cast<float>(o.Height) > bottom) o.Flags = (o.Flags & ~kDown) | kUp;
-  }
-  if (o.Flags & kGrow) {
-    o.Wf += S;
-    o.Hf = std::min(o.Hf + S / 12.5f, cell);
-    Resize(p, o);
-    if (o.Wf >= width) {
-      o.Wf = width;
-      o.Flags = (o.Flags & ~kGrow) | kShrink;
-    }
-  }
-  if (o.Flags & kShrink) {
-    o.Wf -= S;
-    o.Hf = std::max(o.Hf - S / 12.5f, cell * 0.5f);
-    Resize(p, o);
-    if (o.Wf <= width * 0.5f) {
-      o.Wf = width * 0.5f;
-      o.Flags = (o.Flags & ~kShrink) | kGrow;
-    }
-  }
-  if (o.Flags & kFade) {
-    o.Alpha = Add(o.Alpha, A);
-    if (o.Alpha > 255) {
-      o.Alpha = 255;
-      o.Hold += 1;
-    }
-    if (o.Hold > s.PageTime) {
-      o.Hold = 0;
-      o.Flags = (o.Flags & ~kFade) | kFadeOut;
-    }
-  }
-  if (o.Flags & kFadeOut) {
-    o.Alpha = std::max(Add(o.Alpha, -int64_t{A}), 0);
-    if (s.Busy == 0) {
-      o.Flags = (o.Flags & ~kFadeOut) | kFade;
-      NextGroup(s);
-    }
-  }
-  if (o.Flags & kSlideLeft) {
-    o.Alpha = std::min(Add(o.Alpha, int64_t{A} + 3), 255);
-    if (o.Xf + o.Wf < right) {
-      o.Xf = std::min(o.Xf + 8.0f, right - o.Wf);
-    } else {
-      o.Hold += 1;
-      o.Alpha = 255;
-      o.Xf = right - o.Wf;
-    }
-    if (o.Hold > s.PageTime) {
-      o.Hold = 0;
-      o.Flags = (o.Flags & ~kSlideLeft) | kSlideLeftOut;
-    }
-  }
-  if (o.Flags & kSlideLeftOut) {
-    o.Alpha = Add(o.Alpha, -int64_t{A});
-    if (o.Alpha > 0) o.Xf -= 3.0f;
-    if (o.Alpha <= 0 && s.Busy == 0) {
-      o.Xf = -2.0f * widest;
-      o.Flags = (o.Flags & ~kSlideLeftOut) | kSlideLeft;
-      NextGroup(s);
-    }
-  }
-  if (o.Flags & kSlideRight) {
-    o.Alpha = std::min(Add(o.Alpha, int64_t{A} + 3), 255);
-    if (o.Xf > x0) {
-      o.Xf = std::max(o.Xf - 6.0f, x0);
-    } else {
-      o.Hold += 1;
-      o.Xf = x0;
-    }
-    if (o.Hold > s.PageTime) {
-      o.Hold = 0;
-      o.Flags = (o.Flags & ~kSlideRight) | kSlideRightOut;
-    }
-  }
-  if (o.Flags & kSlideRightOut) {
-    o.Xf += 2.0f;
-    o.Alpha = Add(o.Alpha, -int64_t{A});
-    if (s.Busy == 0) {
-      o.Alpha = 0;
-      o.Xf = sw;
-      o.Flags = (o.Flags & ~kSlideRightOut) | kSlideRight;
-      NextGroup(s);
-    }
-  }
-  if (o.Flags & kRise) {
-    o.Yf -= S;
-    if (o.Yf <= bottom - cell) o.Alpha = Add(o.Alpha, A);
-    if (o.Alpha > 255) {
-      o.Alpha = 255;
-      if (o.Yf < y0 + (bottom - y0) * 0.5f - cell) {
-        o.Yf += S;
-        o.Flags = (o.Flags & ~kRise) | kRiseOut;
-      }
-    }
-  }
-  if (o.Flags & kRiseOut) {
-    o.Yf -= S;
-    o.Alpha = Add(o.Alpha, -int64_t{A});
-    if (o.Alpha < 0) {
-      o.Alpha = 0;
-      o.Yf = bottom + static_cast<float>(s.Total) * cell;
-      o.Flags = (o.Flags & ~kRiseOut) | kRise;
-    }
-  }
-  if (o.Flags & kDrop) {
-    o.Yf += S;
-    if (o.Yf >= y0) o.Alpha = Add(o.Alpha, A);
-    if (o.Alpha > 255) {
-      o.Alpha = 255;
-      if (o.Yf > y0 + (bottom - y0) * 0.5f) {
-        o.Yf -= S;
-        o.Flags = (o.Flags & ~kDrop) | kDropOut;
-      }
-    }
-  }
-  if (o.Flags & kDropOut) {
-    o.Yf += S;
-    o.Alpha = Add(o.Alpha, -int64_t{A});
-    if (o.Alpha <= 0) {
-      o.Alpha = 0;
-      o.Yf = y0 - static_cast<float>(s.Total) * cell;
-      o.Flags = (o.Flags & ~kDropOut) | kDrop;
-    }
-  }
-  if (o.Flags & kZoom) {
+}
+
+// Entering phases hold their group for the page time once in; leaving
+// phases hand over to the next group when none of the group is shown any
+// more (the rolling ones run on as one column and never hand over).
+void FadeIn(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Alpha = Add(o.Alpha, s.AlphaStep);
+  if (o.Alpha > 255) {
     o.Alpha = 255;
-    o.Wf = std::min(o.Wf + 2.0f, width);
-    o.Hf = std::min(o.Hf + 0.2f, static_cast<float>(o.Height));
-    Resize(p, o);
-    if (o.Wf >= width) {
-      o.Hold += 1;
-      if (o.Hold > s.PageTime) {
-        o.Hold = 0;
-        o.Flags = (o.Flags & ~kZoom) | kZoomOut;
-      }
+    o.Hold += 1;
+  }
+  if (o.Hold > s.PageTime) {
+    o.Hold = 0;
+    HandOver(o, kFade, kFadeOut);
+  }
+}
+
+void FadeOut(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Alpha = std::max(Add(o.Alpha, -int64_t{s.AlphaStep}), 0);
+  if (s.Busy == 0) {
+    HandOver(o, kFadeOut, kFade);
+    NextGroup(s);
+  }
+}
+
+void SlideInFromLeft(LayerContext&, TextObjects& s, TextObject& o) {
+  const float right = RightLimit(s);
+  o.Alpha = std::min(Add(o.Alpha, int64_t{s.AlphaStep} + 3), 255);
+  if (o.Xf + o.Wf < right) {
+    o.Xf = std::min(o.Xf + 8.0f, right - o.Wf);
+  } else {
+    o.Hold += 1;
+    o.Alpha = 255;
+    o.Xf = right - o.Wf;
+  }
+  if (o.Hold > s.PageTime) {
+    o.Hold = 0;
+    HandOver(o, kSlideLeft, kSlideLeftOut);
+  }
+}
+
+void SlideOutToLeft(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Alpha = Add(o.Alpha, -int64_t{s.AlphaStep});
+  if (o.Alpha > 0) o.Xf -= 3.0f;
+  if (o.Alpha <= 0 && s.Busy == 0) {
+    o.Xf = -2.0f * static_cast<float>(s.WidestLine);
+    HandOver(o, kSlideLeftOut, kSlideLeft);
+    NextGroup(s);
+  }
+}
+
+void SlideInFromRight(LayerContext&, TextObjects& s, TextObject& o) {
+  const float x0 = Left(s);
+  o.Alpha = std::min(Add(o.Alpha, int64_t{s.AlphaStep} + 3), 255);
+  if (o.Xf > x0) {
+    o.Xf = std::max(o.Xf - 6.0f, x0);
+  } else {
+    o.Hold += 1;
+    o.Xf = x0;
+  }
+  if (o.Hold > s.PageTime) {
+    o.Hold = 0;
+    HandOver(o, kSlideRight, kSlideRightOut);
+  }
+}
+
+void SlideOutToRight(LayerContext& c, TextObjects& s, TextObject& o) {
+  o.Xf += 2.0f;
+  o.Alpha = Add(o.Alpha, -int64_t{s.AlphaStep});
+  if (s.Busy == 0) {
+    o.Alpha = 0;
+    o.Xf = static_cast<float>(c.settings.ScreenWidth);
+    HandOver(o, kSlideRightOut, kSlideRight);
+    NextGroup(s);
+  }
+}
+
+void RiseIn(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Yf -= s.Speed;
+  if (o.Yf <= Bottom(s) - Cell(s)) o.Alpha = Add(o.Alpha, s.AlphaStep);
+  if (o.Alpha > 255) {
+    o.Alpha = 255;
+    if (o.Yf < Middle(s) - Cell(s)) {
+      o.Yf += s.Speed;
+      HandOver(o, kRise, kRiseOut);
     }
   }
-  if (o.Flags & kZoomOut) {
-    o.Wf += 2.0f;
-    o.Hf += 0.2f;
-    o.Alpha = Add(o.Alpha, -2 * int64_t{A});
-    Resize(p, o);
-    if (s.Busy == 0) {
-      o.Wf = 0.0f;
-      o.Hf = 0.0f;
-      o.Hold = 0;
-      o.Flags = (o.Flags & ~kZoomOut) | kZoom;
-      NextGroup(s);
+}
+
+void RiseOut(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Yf -= s.Speed;
+  o.Alpha = Add(o.Alpha, -int64_t{s.AlphaStep});
+  if (o.Alpha < 0) {
+    o.Alpha = 0;
+    o.Yf = Bottom(s) + static_cast<float>(s.Total) * Cell(s);
+    HandOver(o, kRiseOut, kRise);
+  }
+}
+
+void DropIn(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Yf += s.Speed;
+  if (o.Yf >= Top(s)) o.Alpha = Add(o.Alpha, s.AlphaStep);
+  if (o.Alpha > 255) {
+    o.Alpha = 255;
+    if (o.Yf > Middle(s)) {
+      o.Yf -= s.Speed;
+      HandOver(o, kDrop, kDropOut);
     }
+  }
+}
+
+void DropOut(LayerContext&, TextObjects& s, TextObject& o) {
+  o.Yf += s.Speed;
+  o.Alpha = Add(o.Alpha, -int64_t{s.AlphaStep});
+  if (o.Alpha <= 0) {
+    o.Alpha = 0;
+    o.Yf = Top(s) - static_cast<float>(s.Total) * Cell(s);
+    HandOver(o, kDropOut, kDrop);
+  }
+}
+
+void ZoomIn(LayerContext& c, TextObjects& s, TextObject& o) {
+  const float width = static_cast<float>(o.Width);
+  o.Alpha = 255;
+  o.Wf = std::min(o.Wf + 2.0f, width);
+  o.Hf = std::min(o.Hf + 0.2f, static_cast<float>(o.Height));
+  Resize(c.platform, o);
+  if (o.Wf >= width) {
+    o.Hold += 1;
+    if (o.Hold > s.PageTime) {
+      o.Hold = 0;
+      HandOver(o, kZoom, kZoomOut);
+    }
+  }
+}
+
+void ZoomOut(LayerContext& c, TextObjects& s, TextObject& o) {
+  o.Wf += 2.0f;
+  o.Hf += 0.2f;
+  o.Alpha = Add(o.Alpha, -2 * int64_t{s.AlphaStep});
+  Resize(c.platform, o);
+  if (s.Busy == 0) {
+    o.Wf = 0.0f;
+    o.Hf = 0.0f;
+    o.Hold = 0;
+    HandOver(o, kZoomOut, kZoom);
+    NextGroup(s);
+  }
+}
+
+struct TextPhase {
+  int32_t flag;
+  void (*step)(LayerContext&, TextObjects&, TextObject&);
+};
+
+// Every frame each phase whose flag is set runs, in this order, on the flags
+// as they stand after the one before: a phase that hands over starts its
+// successor in the same frame when the successor comes later here.
+constexpr TextPhase kTextPhases[] = {
+    {kRight, MoveRight},
+    {kLeft, MoveLeft},
+    {kUp, MoveUp},
+    {kDown, MoveDown},
+    {kGrow, Grow},
+    {kShrink, Shrink},
+    {kFade, FadeIn},
+    {kFadeOut, FadeOut},
+    {kSlideLeft, SlideInFromLeft},
+    {kSlideLeftOut, SlideOutToLeft},
+    {kSlideRight, SlideInFromRight},
+    {kSlideRightOut, SlideOutToRight},
+    {kRise, RiseIn},
+    {kRiseOut, RiseOut},
+    {kDrop, DropIn},
+    {kDropOut, DropOut},
+    {kZoom, ZoomIn},
+    {kZoomOut, ZoomOut},
+};
+
+void RunPhases(LayerContext& c, TextObjects& s, TextObject& o) {
+  for (const TextPhase& phase : kTextPhases) {
+    if (o.Flags & phase.flag) phase.step(c, s, o);
   }
 }
 
@@ -548,10 +606,10 @@ using Call = const ScriptTargetCall&;
 TextPager& Pager(Call t) { return TargetState<TextLayer>(t).pager; }
 
 constexpr ScriptPropertyRow kTextLayerProperties[] = {
-    {21, [](Call t) { Pager(t).X = t.a; }},
-    {22, [](Call t) { Pager(t).Y = t.a; }},
-    {37, [](Call t) { Pager(t).X = SaturateToInt32(int64_t{Pager(t).X} + t.a); }},
-    {38, [](Call t) { Pager(t).Y = SaturateToInt32(int64_t{Pager(t).Y} + t.a); }},
+    {op::SetX, [](Call t) { Pager(t).X = t.a; }},
+    {op::SetY, [](Call t) { Pager(t).Y = t.a; }},
+    {op::AddX, [](Call t) { Pager(t).X = SaturateToInt32(int64_t{Pager(t).X} + t.a); }},
+    {op::AddY, [](Call t) { Pager(t).Y = SaturateToInt32(int64_t{Pager(t).Y} + t.a); }},
 };
 
 constexpr ScriptReadoutRow kTextLayerReadouts[] = {

@@ -185,14 +185,14 @@ void TextureSpeed(const ScriptTargetCall& t) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kShapeProperties[] = {
-    {21, [](Call t) { Shape(t).X = static_cast<float>(t.a) * 0.01f; }},
-    {22, [](Call t) { Shape(t).Y = static_cast<float>(t.a) * 0.01f; }},
-    {23, [](Call t) { Shape(t).Z = static_cast<float>(t.a) * 0.02f; }},
-    {37, [](Call t) { Shape(t).X = Shape(t).X + static_cast<float>(t.a) * 0.01f; }},
-    {38, [](Call t) { Shape(t).Y = Shape(t).Y + static_cast<float>(t.a) * 0.01f; }},
-    {39, [](Call t) { Shape(t).Z = Shape(t).Z + static_cast<float>(t.a) * 0.02f; }},
-    {27, TextureSpeed},
-    {59, [](Call t) { Shape(t).QuadFlags = t.a; }},
+    {op::SetX, [](Call t) { Shape(t).X = static_cast<float>(t.a) * 0.01f; }},
+    {op::SetY, [](Call t) { Shape(t).Y = static_cast<float>(t.a) * 0.01f; }},
+    {op::SetZoom, [](Call t) { Shape(t).Z = static_cast<float>(t.a) * 0.02f; }},
+    {op::AddX, [](Call t) { Shape(t).X = Shape(t).X + static_cast<float>(t.a) * 0.01f; }},
+    {op::AddY, [](Call t) { Shape(t).Y = Shape(t).Y + static_cast<float>(t.a) * 0.01f; }},
+    {op::AddZoom, [](Call t) { Shape(t).Z = Shape(t).Z + static_cast<float>(t.a) * 0.02f; }},
+    {op::SetRate, TextureSpeed},
+    {op::QuadFlags, [](Call t) { Shape(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kShapeReadouts[] = {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/quad_helpers.h"
@@ -70,12 +71,12 @@ void Wobble(const WalkersState& s, Walker& k) {
     if (k.WobbleSizeX > 0.0f) {
       k.WobbleSizeX = std::max(0.0f, k.WobbleSizeX - k.W * 0.02f);
       k.WobbleAngleX = WrapValue(k.WobbleAngleX + speed, 720.0f, 0.0f);
-      k.WobbleX = std::sin(k.WobbleAngleX * kDegrees) * k.WobbleSizeX / kPi;
+      k.WobbleX = SinF(k.WobbleAngleX * kDegrees) * k.WobbleSizeX / kPi;
     }
     if (k.WobbleSizeY > 0.0f) {
       k.WobbleSizeY = std::max(0.0f, k.WobbleSizeY - k.H * 0.02f);
       k.WobbleAngleY = WrapValue(k.WobbleAngleY + speed, 720.0f, 0.0f);
-      k.WobbleY = -std::sin(k.WobbleAngleY * kDegrees) * k.WobbleSizeY / kPi;
+      k.WobbleY = -SinF(k.WobbleAngleY * kDegrees) * k.WobbleSizeY / kPi;
     }
   } else {
     k.WobbleX = Shrink(k.WobbleX, k.W * 0.02f);
@@ -332,16 +333,12 @@ void SetWalkerScale(LayerContext& c, WalkersState& s, int32_t index, float scale
   if (k->X > sw - k->W * 0.5f) k->X = sw - k->W * 0.5f;
 }
 
-bool EndWalkers(LayerContext&, WalkersState& s) {
-  s.fader.Speed = -5;
-  return s.fader.Level != 0;
-}
+bool EndWalkers(LayerContext&, WalkersState& s) { return FadeOutAtEnd(s.fader); }
 
-void RestartWalkers(LayerContext&, WalkersState& s) { s.fader.Speed = 5; }
+void RestartWalkers(LayerContext&, WalkersState& s) { FadeInAtRestart(s.fader); }
 
 int32_t SwitchWalkers(LayerContext&, WalkersState& s, int32_t, int32_t direction) {
-  s.fader.Speed = 5 * direction;
-  return 1;
+  return FadeAtSwitch(s.fader, direction);
 }
 
 namespace {
@@ -369,31 +366,31 @@ int32_t WalkersNow(const ScriptTargetCall& t) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kWalkersProperties[] = {
-    {21, [](Call t) { Walk(t).X = static_cast<float>(t.a); }},
-    {22, [](Call t) { Walk(t).YMax = t.a; }},
-    {26, [](Call t) { Walk(t).Vx = static_cast<float>(t.a) * 0.5f; }},
-    {23, [](Call t) { SetWalkerScale(t.c, Crowd(t), t.item, static_cast<float>(t.a)); }},
-    {28, [](Call t) { Crowd(t).fader.Level = Level(t.a); }},
-    {35,
+    {op::SetX, [](Call t) { Walk(t).X = static_cast<float>(t.a); }},
+    {op::SetY, [](Call t) { Walk(t).YMax = t.a; }},
+    {op::SetSpeed, [](Call t) { Walk(t).Vx = static_cast<float>(t.a) * 0.5f; }},
+    {op::SetZoom, [](Call t) { SetWalkerScale(t.c, Crowd(t), t.item, static_cast<float>(t.a)); }},
+    {op::SetAlpha, [](Call t) { Crowd(t).fader.Level = Level(t.a); }},
+    {op::SetFirstFrame,
      [](Call t) {
        int32_t f = 0;
        if (!Frame(t, f)) return;
        Walk(t).FirstFrame = f;
        Walk(t).CurrentFrame = f;
      }},
-    {36,
+    {op::SetLastFrame,
      [](Call t) {
        int32_t f = 0;
        if (Frame(t, f)) Walk(t).EndFrame = f;
      }},
-    {37, [](Call t) { Walk(t).X = Walk(t).X + static_cast<float>(t.a); }},
-    {38, [](Call t) { Walk(t).YMax = SaturateToInt32(int64_t{Walk(t).YMax} + t.a); }},
-    {39, [](Call t) { SetWalkerScale(t.c, Crowd(t), t.item, Walk(t).Scale + static_cast<float>(t.a)); }},
-    {40, [](Call t) { Walk(t).Vx = Walk(t).Vx + static_cast<float>(t.a) * 0.5f; }},
-    {42, [](Call t) { Crowd(t).fader.Level = Level(int64_t{Crowd(t).fader.Level} + t.a); }},
-    {57, [](Call t) { Walk(t).MirrorRequest = 1; }},
-    {58, [](Call t) { Walk(t).MirrorRequest = 2; }},
-    {59, [](Call t) { Crowd(t).QuadFlags = t.a; }},
+    {op::AddX, [](Call t) { Walk(t).X = Walk(t).X + static_cast<float>(t.a); }},
+    {op::AddY, [](Call t) { Walk(t).YMax = SaturateToInt32(int64_t{Walk(t).YMax} + t.a); }},
+    {op::AddZoom, [](Call t) { SetWalkerScale(t.c, Crowd(t), t.item, Walk(t).Scale + static_cast<float>(t.a)); }},
+    {op::AddSpeed, [](Call t) { Walk(t).Vx = Walk(t).Vx + static_cast<float>(t.a) * 0.5f; }},
+    {op::AddAlpha, [](Call t) { Crowd(t).fader.Level = Level(int64_t{Crowd(t).fader.Level} + t.a); }},
+    {op::MirrorX, [](Call t) { Walk(t).MirrorRequest = 1; }},
+    {op::MirrorY, [](Call t) { Walk(t).MirrorRequest = 2; }},
+    {op::QuadFlags, [](Call t) { Crowd(t).QuadFlags = t.a; }},
 };
 
 constexpr ScriptReadoutRow kWalkersReadouts[] = {

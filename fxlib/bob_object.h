@@ -10,6 +10,7 @@
 
 #include "base/shared_helpers.h"
 #include "fxlib/bob_object_records.h"
+#include "fxlib/object_pose.h"
 #include "fxlib/sine_oscillator.h"
 #include "platform/platform.h"
 
@@ -28,21 +29,7 @@ void LoadBobTexture(EffectsLibrary& lib, Platform& p, SharedHelpers& h, int32_t 
 void DrawBobObject(EffectsLibrary& lib, Platform& p);
 void ClearBobObject(EffectsLibrary& lib);
 
-void SetBobOffsetX(EffectsLibrary& lib, float v);
-void SetBobOffsetY(EffectsLibrary& lib, float v);
-void SetBobOffsetZ(EffectsLibrary& lib, float v);
-// Spins in 1/100 radian per frame, angles in 1/60 radian.
-void SetBobSpinX(EffectsLibrary& lib, float v);
-void SetBobSpinY(EffectsLibrary& lib, float v);
-void SetBobSpinZ(EffectsLibrary& lib, float v);
-void SetBobAngleX(EffectsLibrary& lib, float v);
-void SetBobAngleY(EffectsLibrary& lib, float v);
-void SetBobAngleZ(EffectsLibrary& lib, float v);
-float GetBobAngleX(const EffectsLibrary& lib);
-float GetBobAngleY(const EffectsLibrary& lib);
-float GetBobAngleZ(const EffectsLibrary& lib);
-void SetBobWobbleX(EffectsLibrary& lib, int32_t amplitude, float speed);
-void SetBobWobbleY(EffectsLibrary& lib, int32_t amplitude, float speed);
-void SetBobWobbleZ(EffectsLibrary& lib, int32_t amplitude, float speed);
+// Its angles, spins, offsets and sway are set on lib.Bob.Pose
+// (fxlib/object_pose.h).
 
 }  // namespace kalv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fxlib/object_pose.h"
 #include "fxlib/sine_oscillator.h"
 
 namespace kalv {
@@ -25,13 +26,9 @@ struct BobRecord {
 };
 static_assert(sizeof(BobRecord) == 116, "the stored bob record");
 
+// The bob object as a whole: its angles, spins, offsets and sway.
 struct BobObjectState {
-  float BobAngleX = 0.0f, BobAngleY = 0.0f, BobAngleZ = 0.0f;  // radians
-  float BobSpinX = 0.0f, BobSpinY = 0.0f, BobSpinZ = 0.0f;
-  float BobOffsetX = 0.0f, BobOffsetY = 0.0f, BobOffsetZ = 0.0f;
-  float BobWobbleAmplitudeX = 0.0f, BobWobbleAmplitudeY = 0.0f, BobWobbleAmplitudeZ = 0.0f;
-  float BobWobbleSpeedX = 0.0f, BobWobbleSpeedY = 0.0f, BobWobbleSpeedZ = 0.0f;
-  float BobWobblePhaseX = 0.0f, BobWobblePhaseY = 0.0f, BobWobblePhaseZ = 0.0f;
+  ObjectPose Pose;
 };
 
 }  // namespace kalv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
 
@@ -36,7 +37,7 @@ int32_t PhaseAfter(int32_t phase, int64_t steps, int32_t step) {
 }
 
 float WaveOffset(const EffectsLibrary& lib, int32_t phase, int32_t amplitude) {
-  return std::sin(static_cast<float>(phase) * lib.LibraryPi / 360.0f) * static_cast<float>(amplitude);
+  return SinF(static_cast<float>(phase) * lib.LibraryPi / 360.0f) * static_cast<float>(amplitude);
 }
 
 uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFFu; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/exact_maths.h"
 #include "base/value_helpers.h"
 #include "fxlib/effects_library.h"
 
@@ -54,7 +55,7 @@ const NamedFormula kFormulas[] = {
     {"torus2",
      [](const Angles& a) {
        // z takes the random angle as radians.
-       const float s = static_cast<float>(std::sin(static_cast<double>(a.r)));
+       const float s = static_cast<float>(SinD(static_cast<double>(a.r)));
        return Point{Product(a.cr, a.ct), Product(a.ct, a.st), Round(100.0f * s)};
      }},
     {"waveyplain", [](const Angles& a) { return Point{Product(a.cr, a.ct), Product(a.ct, a.sr), Hundred(a.sr)}; }},

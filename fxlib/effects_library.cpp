@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/exact_maths.h"
+
 namespace kalv {
 namespace {
 
@@ -59,7 +61,7 @@ int32_t RandomRange(Platform& p, int32_t a, int32_t b) {
   return static_cast<int16_t>(high - r);
 }
 
-float CosDeg(float degrees) { return static_cast<float>(std::cos(static_cast<double>(degrees) * kDegreesToRadians)); }
-float SinDeg(float degrees) { return static_cast<float>(std::sin(static_cast<double>(degrees) * kDegreesToRadians)); }
+float CosDeg(float degrees) { return static_cast<float>(CosD(static_cast<double>(degrees) * kDegreesToRadians)); }
+float SinDeg(float degrees) { return static_cast<float>(SinD(static_cast<double>(degrees) * kDegreesToRadians)); }
 
 }  // namespace kalv

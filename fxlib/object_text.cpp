@@ -103,15 +103,14 @@ void ParseVectorLine(EffectsLibrary& lib, Platform& p, SharedHelpers& h, std::st
                             65536u * static_cast<uint32_t>(ObjectField(line, 4));
     SetVectorColour(lib, p, h, number, colour);
   }
-  using MotionSetter = void (*)(EffectsLibrary&, int32_t, int32_t, int32_t, int32_t, int32_t);
   const struct {
     const char* keyword;
-    MotionSetter set;
-  } motions[] = {{"animz", SetPointMotionZ}, {"animx", SetPointMotionX}, {"animy", SetPointMotionY}};
+    Axis axis;
+  } motions[] = {{"animz", Axis::Z}, {"animx", Axis::X}, {"animy", Axis::Y}};
   for (const auto& m : motions) {
     if (!StartsWith(line, m.keyword)) continue;
     line.remove_prefix(5);
-    m.set(lib, ObjectField(line, 1), ObjectField(line, 2), ObjectField(line, 3), ObjectField(line, 4),
+    SetPointMotion(lib, m.axis, ObjectField(line, 1), ObjectField(line, 2), ObjectField(line, 3), ObjectField(line, 4),
           ObjectField(line, 5));
     break;
   }
@@ -147,13 +146,7 @@ void ParseBobLine(EffectsLibrary& lib, std::string_view line, int32_t& k) {
     if (mode == 2 && start < 320) start = 320;
     if (mode == 1 && start > 320) start = 320;
     if (BobRecord* b = lib.BobList.Pick(bob)) {
-      SineOscillator& o = b->*(m.motion);
-      o.On = amplitude != 0 ? 1 : 0;
-      o.Amplitude = amplitude;
-      o.Speed = static_cast<float>(speed);
-      o.Start = start;
-      o.Mode = mode;
-      o.Phase = static_cast<float>(start);
+      StartSineOscillator(b->*(m.motion), amplitude, speed, start, mode);
     }
     break;
   }

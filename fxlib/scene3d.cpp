@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/exact_maths.h"
 #include "platform/system/out_of_memory.h"
 
 namespace kalv {
@@ -45,7 +46,7 @@ Matrix4 Translation(float x, float y, float z) {
 
 Matrix4 RotationX(float a) {
   Matrix4 m;
-  const float c = std::cos(a), s = std::sin(a);
+  const float c = CosF(a), s = SinF(a);
   m.m[1][1] = c;
   m.m[1][2] = s;
   m.m[2][1] = -s;
@@ -55,7 +56,7 @@ Matrix4 RotationX(float a) {
 
 Matrix4 RotationY(float a) {
   Matrix4 m;
-  const float c = std::cos(a), s = std::sin(a);
+  const float c = CosF(a), s = SinF(a);
   m.m[0][0] = c;
   m.m[0][2] = -s;
   m.m[2][0] = s;
@@ -65,7 +66,7 @@ Matrix4 RotationY(float a) {
 
 Matrix4 RotationZ(float a) {
   Matrix4 m;
-  const float c = std::cos(a), s = std::sin(a);
+  const float c = CosF(a), s = SinF(a);
   m.m[0][0] = c;
   m.m[0][1] = s;
   m.m[1][0] = -s;
@@ -260,7 +261,7 @@ void SetTextureRotation(Scene3D&, Platform& p, float angle) {
     d.texture_transform = false;
     return;
   }
-  const float c = std::cos(angle), s = std::sin(angle);
+  const float c = CosF(angle), s = SinF(angle);
   d.texture_transform = true;
   d.texture_matrix = Matrix4{};
   d.texture_matrix.m[0][0] = c;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/exact_maths.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
 #include "fxlib/fonts.h"
@@ -89,7 +90,7 @@ void DrawSineSlices(ScrollerRecord& s, Platform& p, int32_t c) {
   const int64_t last = int64_t{s.StripWidth} - c;
   int64_t n = 0;
   for (int64_t sx = 0; sx <= last; sx += step) {
-    const float dy = std::sin(s.Phase * kScrollerPi / 360.0f) * static_cast<float>(s.Amplitude);
+    const float dy = SinF(s.Phase * kScrollerPi / 360.0f) * static_cast<float>(s.Amplitude);
     const int64_t source_x = sx + s.SliceWidth;
     if (s.SliceWidth > 0 && source_x < s.StripWidth) {
       SetSpriteSource(p, strip, static_cast<int>(source_x), 0, s.SliceWidth, c);

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "base/exact_maths.h"
+
 namespace kalv {
 
 float StepSineOscillator(SineOscillator& o, float pi) {
   if (o.On == 0) return 0.0f;
-  const float value = std::sin(o.Phase * pi / 360.0f) * static_cast<float>(o.Amplitude);
+  const float value = SinF(o.Phase * pi / 360.0f) * static_cast<float>(o.Amplitude);
   o.Phase += o.Speed;
   switch (o.Mode) {
     case 0:
@@ -22,6 +24,15 @@ float StepSineOscillator(SineOscillator& o, float pi) {
       break;
   }
   return value;
+}
+
+void StartSineOscillator(SineOscillator& o, int32_t amplitude, int32_t speed, int32_t start, int32_t mode) {
+  o.On = amplitude != 0 ? 1 : 0;
+  o.Amplitude = amplitude;
+  o.Speed = static_cast<float>(speed);
+  o.Start = start;
+  o.Mode = mode;
+  o.Phase = static_cast<float>(start);
 }
 
 }  // namespace kalv

@@ -23,4 +23,7 @@ static_assert(sizeof(SineOscillator) == 24, "six 32-bit fields");
 // the other side); other modes do not wrap. `pi` is the library's LibraryPi.
 float StepSineOscillator(SineOscillator& o, float pi);
 
+// Starts a motion: on unless the amplitude is 0, at phase `start`.
+void StartSineOscillator(SineOscillator& o, int32_t amplitude, int32_t speed, int32_t start, int32_t mode);
+
 }  // namespace kalv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
 
@@ -36,8 +37,8 @@ FlatMotion FlatMotionOf(const EffectsLibrary& lib) {
   const StarfieldState& s = lib.Stars;
   FlatMotion m;
   const float a = s.Direction * lib.LibraryPi / 360.0f;
-  m.dx = std::cos(a);
-  m.dy = std::sin(a);
+  m.dx = CosF(a);
+  m.dy = SinF(a);
   m.left = static_cast<float>(s.RectX);
   m.right = static_cast<float>(int64_t{s.RectX} + s.RectWidth);
   m.top = static_cast<float>(s.RectY);
@@ -98,8 +99,8 @@ Turn AdvanceAngles(StarfieldState& s) {
   advance(s.AngleX, s.SpinX);
   advance(s.AngleY, s.SpinY);
   advance(s.AngleZ, s.SpinZ);
-  return Turn{std::cos(s.AngleX), std::sin(s.AngleX), std::cos(s.AngleY),
-              std::sin(s.AngleY), std::cos(s.AngleZ), std::sin(s.AngleZ)};
+  return Turn{CosF(s.AngleX), SinF(s.AngleX), CosF(s.AngleY),
+              SinF(s.AngleY), CosF(s.AngleZ), SinF(s.AngleZ)};
 }
 
 Projected MoveStar3D(const StarfieldState& s, const Turn& t, Star3DRecord& star) {
@@ -249,12 +250,15 @@ int32_t MakeStars3D(EffectsLibrary& lib, Platform& p, int32_t count, float speed
   return 0;
 }
 
-void SetStar3DAngleX(EffectsLibrary& lib, float v) { lib.Stars.AngleX = v / 60.0f; }
-void SetStar3DAngleY(EffectsLibrary& lib, float v) { lib.Stars.AngleY = v / 60.0f; }
-void SetStar3DAngleZ(EffectsLibrary& lib, float v) { lib.Stars.AngleZ = v / 60.0f; }
-void SetStar3DSpinX(EffectsLibrary& lib, float v) { lib.Stars.SpinX = v / 100.0f; }
-void SetStar3DSpinY(EffectsLibrary& lib, float v) { lib.Stars.SpinY = v / 100.0f; }
-void SetStar3DSpinZ(EffectsLibrary& lib, float v) { lib.Stars.SpinZ = v / 100.0f; }
+void SetStar3DAngle(EffectsLibrary& lib, Axis a, float v) {
+  StarfieldState& s = lib.Stars;
+  OnAxis(a, s.AngleX, s.AngleY, s.AngleZ) = v / 60.0f;
+}
+
+void SetStar3DSpin(EffectsLibrary& lib, Axis a, float v) {
+  StarfieldState& s = lib.Stars;
+  OnAxis(a, s.SpinX, s.SpinY, s.SpinZ) = v / 100.0f;
+}
 
 void DrawStars3DQuads(EffectsLibrary& lib, Platform& p, int32_t q, int32_t bright) {
   const bool known = q >= 0 && q < static_cast<int32_t>(lib.BobQuads.size());

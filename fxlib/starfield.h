@@ -11,6 +11,7 @@
 
 #include "base/shared_helpers.h"
 #include "fxlib/effects_library.h"
+#include "fxlib/object_pose.h"
 #include "platform/platform.h"
 
 namespace kalv {
@@ -56,12 +57,8 @@ void DrawStars2DSprites(EffectsLibrary& lib, Platform& p, int32_t n);
 int32_t MakeStars3D(EffectsLibrary& lib, Platform& p, int32_t count, float speed, int32_t x1, int32_t y1,
                     int32_t x2, int32_t y2);
 // Angles are set in 1/60 radian, spins in 1/100 radian per frame.
-void SetStar3DAngleX(EffectsLibrary& lib, float v);
-void SetStar3DAngleY(EffectsLibrary& lib, float v);
-void SetStar3DAngleZ(EffectsLibrary& lib, float v);
-void SetStar3DSpinX(EffectsLibrary& lib, float v);
-void SetStar3DSpinY(EffectsLibrary& lib, float v);
-void SetStar3DSpinZ(EffectsLibrary& lib, float v);
+void SetStar3DAngle(EffectsLibrary& lib, Axis a, float v);
+void SetStar3DSpin(EffectsLibrary& lib, Axis a, float v);
 
 // Moves, turns and draws the 3D stars as quad BobQuads[q] (q 0-100), sized
 // by their grey; with `bright` they are as opaque as they are near

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
 #include "fxlib/effects_library.h"
@@ -10,16 +11,9 @@
 namespace kalv {
 namespace {
 
-constexpr float kFullTurn = 6.2831855f;
 constexpr float kEyeDistance = 485.0f;
 constexpr float kProjection = 256.0f;
 constexpr int kShadeSpriteSide = 32;
-
-// Angles are kept in 0..2 pi by the renderer; a negative spin never wraps.
-void Turn(float& angle, float spin) {
-  angle += spin;
-  if (angle >= kFullTurn) angle = 0.0f;
-}
 
 // A solid 32 x 32 sprite of `colour` and a quad of the same number. The
 // sprite keeps its default key colour, black, as every quad made from a
@@ -40,20 +34,6 @@ void FreeSolidQuad(Platform& p, int32_t n) {
   if (n == 0) return;
   FreeQuad(p, static_cast<uint32_t>(n));
   FreeSprite(p, static_cast<uint32_t>(n));
-}
-
-void SetMotion(EffectsLibrary& lib, SineOscillator VectorPointRecord::*motion, int32_t point, int32_t amplitude,
-               int32_t speed, int32_t start, int32_t mode) {
-  if (point < 0 || point > lib.Vector.VectorPointCount || static_cast<size_t>(point) >= lib.VectorPoints.size()) {
-    return;
-  }
-  SineOscillator& o = lib.VectorPoints[static_cast<size_t>(point)].*motion;
-  o.On = amplitude != 0 ? 1 : 0;
-  o.Amplitude = amplitude;
-  o.Speed = static_cast<float>(speed);
-  o.Start = start;
-  o.Mode = mode;
-  o.Phase = static_cast<float>(start);
 }
 
 QuadCorners FaceCorners(const VectorFaceRecord& f) {
@@ -109,69 +89,36 @@ void MakeShadeQuads(EffectsLibrary& lib, Platform& p, SharedHelpers& h) {
   v.DarkQuad = MakeSolidQuad(p, h, 0x050505);
 }
 
-void SetVectorOffsetX(EffectsLibrary& lib, int32_t v) { lib.Vector.VectorOffsetX = static_cast<float>(v); }
-void SetVectorOffsetY(EffectsLibrary& lib, int32_t v) { lib.Vector.VectorOffsetY = static_cast<float>(v); }
-void SetVectorOffsetZ(EffectsLibrary& lib, int32_t v) { lib.Vector.VectorOffsetZ = static_cast<float>(v); }
-void SetVectorSpinX(EffectsLibrary& lib, float v) { lib.Vector.VectorSpinX = v / 100.0f; }
-void SetVectorSpinY(EffectsLibrary& lib, float v) { lib.Vector.VectorSpinY = v / 100.0f; }
-void SetVectorSpinZ(EffectsLibrary& lib, float v) { lib.Vector.VectorSpinZ = v / 100.0f; }
-void SetVectorAngleX(EffectsLibrary& lib, float v) { lib.Vector.VectorAngleX = v / 60.0f; }
-void SetVectorAngleY(EffectsLibrary& lib, float v) { lib.Vector.VectorAngleY = v / 60.0f; }
-void SetVectorAngleZ(EffectsLibrary& lib, float v) { lib.Vector.VectorAngleZ = v / 60.0f; }
-float GetVectorAngleX(const EffectsLibrary& lib) { return lib.Vector.VectorAngleX * 60.0f; }
-float GetVectorAngleY(const EffectsLibrary& lib) { return lib.Vector.VectorAngleY * 60.0f; }
-float GetVectorAngleZ(const EffectsLibrary& lib) { return lib.Vector.VectorAngleZ * 60.0f; }
-
-void SetVectorWobbleX(EffectsLibrary& lib, int32_t amplitude, float speed) {
-  lib.Vector.VectorWobbleAmplitudeX = static_cast<float>(amplitude);
-  lib.Vector.VectorWobbleSpeedX = speed;
-}
-void SetVectorWobbleY(EffectsLibrary& lib, int32_t amplitude, float speed) {
-  lib.Vector.VectorWobbleAmplitudeY = static_cast<float>(amplitude);
-  lib.Vector.VectorWobbleSpeedY = speed;
-}
-void SetVectorWobbleZ(EffectsLibrary& lib, int32_t amplitude, float speed) {
-  lib.Vector.VectorWobbleAmplitudeZ = static_cast<float>(amplitude);
-  lib.Vector.VectorWobbleSpeedZ = speed;
-}
 void SetVectorWireframe(EffectsLibrary& lib, int32_t on) { lib.Vector.VectorWireframe = on; }
 
-void SetPointMotionZ(EffectsLibrary& lib, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
-                     int32_t mode) {
-  SetMotion(lib, &VectorPointRecord::MotionZ, point, amplitude, speed, start, mode);
-}
-void SetPointMotionX(EffectsLibrary& lib, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
-                     int32_t mode) {
-  SetMotion(lib, &VectorPointRecord::MotionX, point, amplitude, speed, start, mode);
-}
-void SetPointMotionY(EffectsLibrary& lib, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
-                     int32_t mode) {
-  SetMotion(lib, &VectorPointRecord::MotionY, point, amplitude, speed, start, mode);
+void SetPointMotion(EffectsLibrary& lib, Axis axis, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
+                    int32_t mode) {
+  if (point < 0 || point > lib.Vector.VectorPointCount || static_cast<size_t>(point) >= lib.VectorPoints.size()) {
+    return;
+  }
+  VectorPointRecord& pt = lib.VectorPoints[static_cast<size_t>(point)];
+  StartSineOscillator(OnAxis(axis, pt.MotionX, pt.MotionY, pt.MotionZ), amplitude, speed, start, mode);
 }
 
 void DrawVectorObject(EffectsLibrary& lib, Platform& p, Scene3D& scene) {
   VectorObjectState& v = lib.Vector;
   const float pi = lib.LibraryPi;
-  Turn(v.VectorAngleX, v.VectorSpinX);
-  Turn(v.VectorAngleY, v.VectorSpinY);
-  Turn(v.VectorAngleZ, v.VectorSpinZ);
+  TurnObject(v.Pose);
   // A non-zero sway amplitude overrides the fixed offset; phases never wrap.
   const struct {
     float amplitude, speed;
     float* phase;
     float* offset;
-  } sways[] = {{v.VectorWobbleAmplitudeX, v.VectorWobbleSpeedX, &v.VectorWobblePhaseX, &v.VectorOffsetX},
-               {v.VectorWobbleAmplitudeY, v.VectorWobbleSpeedY, &v.VectorWobblePhaseY, &v.VectorOffsetY},
-               {v.VectorWobbleAmplitudeZ, v.VectorWobbleSpeedZ, &v.VectorWobblePhaseZ, &v.VectorOffsetZ}};
+  } sways[] = {{v.Pose.WobbleAmplitude.X, v.Pose.WobbleSpeed.X, &v.Pose.WobblePhase.X, &v.Pose.Offset.X},
+               {v.Pose.WobbleAmplitude.Y, v.Pose.WobbleSpeed.Y, &v.Pose.WobblePhase.Y, &v.Pose.Offset.Y},
+               {v.Pose.WobbleAmplitude.Z, v.Pose.WobbleSpeed.Z, &v.Pose.WobblePhase.Z, &v.Pose.Offset.Z}};
   for (const auto& s : sways) {
     if (s.amplitude == 0.0f) continue;
-    *s.offset = std::sin(*s.phase * pi / 360.0f) * s.amplitude;
+    *s.offset = SinF(*s.phase * pi / 360.0f) * s.amplitude;
     *s.phase += s.speed;
   }
 
-  const float cax = std::cos(v.VectorAngleX), sax = std::sin(v.VectorAngleX);
-  const float cay = std::cos(v.VectorAngleY), say = std::sin(v.VectorAngleY);
-  const float caz = std::cos(v.VectorAngleZ), saz = std::sin(v.VectorAngleZ);
+  const ObjectTurn turn = TurnOf(v.Pose);
   // Projected about the centre of the drawing screen, whatever the desktop.
   const float centre_x = static_cast<float>(p.back_buffer.width) / 2.0f;
   const float centre_y = static_cast<float>(p.back_buffer.height) / 2.0f;
@@ -185,12 +132,13 @@ void DrawVectorObject(EffectsLibrary& lib, Platform& p, Scene3D& scene) {
     const float mx = StepSineOscillator(pt.MotionX, pi);
     const float my = StepSineOscillator(pt.MotionY, pi);
     const float X = pt.X + mx, Y = pt.Y + my, Z = pt.Z + mz;
-    pt.T1 = cax * Y - sax * Z;
-    pt.T2 = sax * Y + cax * Z;
-    pt.T3 = cay * X + say * pt.T2;
-    const float zf = -say * X + cay * pt.T2 + v.VectorOffsetZ;
-    const float xf = caz * pt.T3 - saz * pt.T1;
-    const float yf = saz * pt.T3 + caz * pt.T1;
+    const TurnedPoint q = TurnPoint(turn, X, Y, Z);
+    pt.T1 = q.t1;
+    pt.T2 = q.t2;
+    pt.T3 = q.t3;
+    const float zf = q.z + v.Pose.Offset.Z;
+    const float xf = q.x;
+    const float yf = q.y;
     pt.Depth = zf;
     // At or behind the eye (or not a number) there is no projection: the
     // point's faces are left out instead of dividing by zero.
@@ -199,8 +147,8 @@ void DrawVectorObject(EffectsLibrary& lib, Platform& p, Scene3D& scene) {
       v.projected[k] = 0;
       continue;
     }
-    pt.ScreenX = RoundToInt32(xf * kProjection / d + centre_x + v.VectorOffsetX);
-    pt.ScreenY = RoundToInt32(yf * kProjection / d + centre_y + v.VectorOffsetY);
+    pt.ScreenX = RoundToInt32(xf * kProjection / d + centre_x + v.Pose.Offset.X);
+    pt.ScreenY = RoundToInt32(yf * kProjection / d + centre_y + v.Pose.Offset.Y);
   }
 
   LibraryList<VectorFaceRecord>& faces = lib.VectorFaces;
@@ -224,7 +172,7 @@ void DrawVectorObject(EffectsLibrary& lib, Platform& p, Scene3D& scene) {
 
   float amount = 0.0f;
   int32_t shade_quad = 0;
-  const int32_t u = RoundToInt32(static_cast<double>(v.VectorOffsetZ) * 4.0);
+  const int32_t u = RoundToInt32(static_cast<double>(v.Pose.Offset.Z) * 4.0);
   for (const VectorFaceRecord& f : faces.records) {
     // A face with spread 0 is flat towards the viewer: it gets no shading
     // (its shade amount would be infinite).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/shared_helpers.h"
+#include "fxlib/object_pose.h"
 #include "fxlib/scene3d.h"
 #include "fxlib/sine_oscillator.h"
 #include "fxlib/vector_object_records.h"
@@ -28,33 +29,14 @@ void SetVectorColour(EffectsLibrary& lib, Platform& p, SharedHelpers& h, int32_t
 // (Re)makes the light quad (white) and the dark quad (5, 5, 5).
 void MakeShadeQuads(EffectsLibrary& lib, Platform& p, SharedHelpers& h);
 
-void SetVectorOffsetX(EffectsLibrary& lib, int32_t v);
-void SetVectorOffsetY(EffectsLibrary& lib, int32_t v);
-void SetVectorOffsetZ(EffectsLibrary& lib, int32_t v);
-// Spins are given in 1/100 radian per frame, angles in 1/60 radian.
-void SetVectorSpinX(EffectsLibrary& lib, float v);
-void SetVectorSpinY(EffectsLibrary& lib, float v);
-void SetVectorSpinZ(EffectsLibrary& lib, float v);
-void SetVectorAngleX(EffectsLibrary& lib, float v);
-void SetVectorAngleY(EffectsLibrary& lib, float v);
-void SetVectorAngleZ(EffectsLibrary& lib, float v);
-float GetVectorAngleX(const EffectsLibrary& lib);
-float GetVectorAngleY(const EffectsLibrary& lib);
-float GetVectorAngleZ(const EffectsLibrary& lib);
-// Sway of the centre: the phase is kept.
-void SetVectorWobbleX(EffectsLibrary& lib, int32_t amplitude, float speed);
-void SetVectorWobbleY(EffectsLibrary& lib, int32_t amplitude, float speed);
-void SetVectorWobbleZ(EffectsLibrary& lib, int32_t amplitude, float speed);
+// Its angles, spins, offsets and sway are set on lib.Vector.Pose
+// (fxlib/object_pose.h); offsets as whole pixels.
 void SetVectorWireframe(EffectsLibrary& lib, int32_t on);
 
 // Sine motion of point `point` (0..n; others are ignored) along one axis;
 // amplitude 0 switches it off. The phase starts at `start`.
-void SetPointMotionZ(EffectsLibrary& lib, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
-                     int32_t mode);
-void SetPointMotionX(EffectsLibrary& lib, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
-                     int32_t mode);
-void SetPointMotionY(EffectsLibrary& lib, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
-                     int32_t mode);
+void SetPointMotion(EffectsLibrary& lib, Axis axis, int32_t point, int32_t amplitude, int32_t speed, int32_t start,
+                    int32_t mode);
 
 // Advances spin, sway and point motions by one frame and draws the object
 // into the 3D render target, projected about the centre of the drawing

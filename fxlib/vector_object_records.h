@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fxlib/object_pose.h"
 #include "fxlib/sine_oscillator.h"
 
 namespace kalv {
@@ -51,12 +52,9 @@ static_assert(sizeof(VectorFaceRecord) == 52, "the stored face record");
 struct VectorObjectState {
   int32_t VectorPointCount = 0;    // n: points 0..n are turned
   int32_t VectorSurfaceCount = 0;  // m: surfaces 0..m are drawn
-  float VectorAngleX = 0.0f, VectorAngleY = 0.0f, VectorAngleZ = 0.0f;  // radians
-  float VectorSpinX = 0.0f, VectorSpinY = 0.0f, VectorSpinZ = 0.0f;     // radians per frame
-  float VectorOffsetX = 0.0f, VectorOffsetY = 0.0f, VectorOffsetZ = 0.0f;
-  float VectorWobbleAmplitudeX = 0.0f, VectorWobbleAmplitudeY = 0.0f, VectorWobbleAmplitudeZ = 0.0f;
-  float VectorWobbleSpeedX = 0.0f, VectorWobbleSpeedY = 0.0f, VectorWobbleSpeedZ = 0.0f;
-  float VectorWobblePhaseX = 0.0f, VectorWobblePhaseY = 0.0f, VectorWobblePhaseZ = 0.0f;
+  // Angles, spins, offsets and sway; a non-zero sway amplitude overrides
+  // the fixed offset of its axis every frame.
+  ObjectPose Pose;
   int32_t VectorWireframe = 0;
   int32_t LightQuad = 0, DarkQuad = 0;  // quad numbers (each made from a sprite of the same number)
   // Scratch of DrawVectorObject: whether each point got a projection this

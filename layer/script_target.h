@@ -16,6 +16,7 @@
 #include <span>
 
 #include "layer/layer_context.h"
+#include "layer/script_opcodes.h"
 
 namespace kalv {
 
@@ -34,7 +35,7 @@ S& TargetState(const ScriptTargetCall& t) {
 }
 
 struct ScriptPropertyRow {
-  int32_t opcode;
+  int32_t opcode;  // an op:: name
   void (*apply)(const ScriptTargetCall&);
 };
 

@@ -212,11 +212,11 @@ namespace {
 Equalizer& TheEqualizer(const ScriptTargetCall& t) { return TargetState<Equalizer>(t); }
 
 constexpr ScriptPropertyRow kEqualizerProperties[] = {
-    {19,
+    {op::Style,
      [](const ScriptTargetCall& t) {
        if (t.a >= 0 && t.a <= 5) TheEqualizer(t).Style = t.a;
      }},
-    {20,
+    {op::RandomStyle,
      [](const ScriptTargetCall& t) {
        Equalizer& q = TheEqualizer(t);
        if (t.a >= 0 && t.a <= 5) q.Style = RandomOtherStyle(t.c.platform, 0, t.a, q.Style, -1);

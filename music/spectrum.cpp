@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
+
 namespace kalv {
 
 struct SpectrumFft {
@@ -22,12 +24,12 @@ struct SpectrumFft {
     // input gives the same output in every run.
     plan = fftwf_plan_dft_r2c_1d(kSpectrumWindow, in, out, FFTW_ESTIMATE);
     const double pi = 3.14159265358979323846;
-    for (int i = 0; i < kSpectrumWindow; ++i) window[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * pi * i / kSpectrumWindow));
+    for (int i = 0; i < kSpectrumWindow; ++i) window[size_t(i)] = float(0.5 - 0.5 * CosD(2 * pi * i / kSpectrumWindow));
     const double bin_hz = 44100.0 / kSpectrumWindow;
     const int top = kSpectrumWindow / 2;
     for (int k = 0; k < kSpectrumBands; ++k) {
-      const double lo = 40.0 * std::exp2(9.0 * k / kSpectrumBands);
-      const double hi = 40.0 * std::exp2(9.0 * (k + 1) / kSpectrumBands);
+      const double lo = 40.0 * Exp2D(9.0 * k / kSpectrumBands);
+      const double hi = 40.0 * Exp2D(9.0 * (k + 1) / kSpectrumBands);
       const int a = std::clamp(int(std::lround(lo / bin_hz)), 1, top);
       const int b = std::clamp(int(std::lround(hi / bin_hz)) - 1, a, top);
       first[size_t(k)] = a;
@@ -68,7 +70,7 @@ void SpectrumLevels(SpectrumFft& f, std::span<const int16_t, kSpectrumWindow> sa
       const float re = f.out[b][0], im = f.out[b][1];
       peak = std::max(peak, re * re + im * im);
     }
-    const float db = peak > 0 ? 10.0f * std::log10(peak / (full * full)) : -120.0f;
+    const float db = peak > 0 ? 10.0f * Log10F(peak / (full * full)) : -120.0f;
     const float level = std::clamp((db + 60.0f) / 60.0f, 0.0f, 1.0f) * 32767.0f;
     levels[size_t(k)] = int16_t(std::lround(level));
   }

@@ -106,19 +106,19 @@ TEST_F(BobObject, SwayOffsetsCountBeforeAndAfterTheProjection) {
   std::fill(full.pixels.begin(), full.pixels.end(), kBall);
   LoadBobTexture(c.fxlib, c.platform, c.helpers, 0, EncodePng(full));
   Load("Data 0, 0, 0, 0, 145, 0\n");
-  SetBobOffsetX(c.fxlib, 97);  // no sway: the fixed offset, and no 200 on z
+  SetObjectOffset(c.fxlib.Bob.Pose, Axis::X, 97);  // no sway: the fixed offset, and no 200 on z
   DrawBobObject(c.fxlib, c.platform);
   // 97 x 256 / 485 = 51.2, then 97 again: the centre at 320 + 148.
   EXPECT_EQ(PixelBounds(Screen(), kBall).x, 468 - 65);
   // With z sway the depth swings about 200: sin(0) x 50 + 200 on frame 1.
   ClearTarget(c.platform, 0);
-  SetBobOffsetX(c.fxlib, 0);
-  SetBobWobbleZ(c.fxlib, 50, 180.0f);
+  SetObjectOffset(c.fxlib.Bob.Pose, Axis::X, 0);
+  SetObjectWobble(c.fxlib.Bob.Pose, Axis::Z, 50, 180.0f);
   DrawBobObject(c.fxlib, c.platform);
   EXPECT_EQ(c.fxlib.BobList.records[0].Depth, 200.0f);
   DrawBobObject(c.fxlib, c.platform);
   EXPECT_EQ(c.fxlib.BobList.records[0].Depth, 250.0f);
-  EXPECT_EQ(c.fxlib.Bob.BobWobblePhaseZ, 360.0f);
+  EXPECT_EQ(c.fxlib.Bob.Pose.WobblePhase.Z, 360.0f);
 }
 
 TEST_F(BobObject, TransparencyBadTexturesAndTheEyeDrawNothing) {
@@ -164,11 +164,11 @@ TEST_F(BobObject, TexturesReplaceEarlierOnesAndBadDataLeavesNone) {
 
 TEST_F(BobObject, AnglesWrapAtAFullTurnAndMotionsRunZYX) {
   Load("Data 0,0,0,0,145,0\nAnimZ 0, 10, 180, 0, 0\nAnimY 0, 20, 180, 0, 0\nAnimX 0, 30, 180, 0, 0\n");
-  SetBobAngleY(c.fxlib, 60 * 6.28f);
-  SetBobSpinY(c.fxlib, 1);
-  EXPECT_FLOAT_EQ(GetBobAngleY(c.fxlib), 60 * 6.28f);
+  SetObjectAngle(c.fxlib.Bob.Pose, Axis::Y, 60 * 6.28f);
+  SetObjectSpin(c.fxlib.Bob.Pose, Axis::Y, 1);
+  EXPECT_FLOAT_EQ(GetObjectAngle(c.fxlib.Bob.Pose, Axis::Y), 60 * 6.28f);
   DrawBobObject(c.fxlib, c.platform);
-  EXPECT_EQ(c.fxlib.Bob.BobAngleY, 0.0f);
+  EXPECT_EQ(c.fxlib.Bob.Pose.Angle.Y, 0.0f);
   DrawBobObject(c.fxlib, c.platform);
   const BobRecord& b = c.fxlib.BobList.records[0];
   EXPECT_FLOAT_EQ(b.T1, 20.0f);  // moved 20 along y on frame 2 (no turn about X)
@@ -235,7 +235,7 @@ TEST_F(BobLayer, WindowedCloudsAreCentredOnTheDrawingScreen) {
   PutFloat(w.demo, slot::Layer8Params.offset + 0x20, 3);  // z sway: not in a window
   BobObjectLayer ws;
   PrepareBobObject(w, ws);
-  EXPECT_EQ(w.fxlib.Bob.BobWobbleSpeedZ, 0.0f);
+  EXPECT_EQ(w.fxlib.Bob.Pose.WobbleSpeed.Z, 0.0f);
   DrawBobObjectLayer(w, ws);
   const Rect r = PixelBounds(w.platform.back_buffer, kBall);
   EXPECT_NEAR(r.x + r.w / 2, 320, 1);
@@ -260,7 +260,7 @@ TEST_F(BobLayer, ScriptEntriesReplaceTheListAndTheGridDrawsCopies) {
   EXPECT_EQ(Screen().At(320, 240), kBall);
   EXPECT_EQ(Screen().At(549, 240), kBall);
   EXPECT_EQ(Screen().At(435, 240), 0u);
-  EXPECT_EQ(c.fxlib.Bob.BobOffsetX, 300.0f);
+  EXPECT_EQ(c.fxlib.Bob.Pose.Offset.X, 300.0f);
   // A huge grid of the largest cloud stops at 2^18 bobs a frame: 64 copies.
   std::string many;
   for (int i = 0; i < kMaxBobs; ++i) many += "Data 0,0,0,7,145,0\n";

@@ -536,13 +536,13 @@ TEST(ScriptTargetsTest, VectorObjectBlockValuesGoStraightToTheLibrary) {
   s.Step();
   const VectorObjectLayer& v = StateOf<VectorObjectLayer>(*s.e);
   EXPECT_EQ(v.Params.X, 43.0f);
-  EXPECT_EQ(s.e->fxlib.Vector.VectorOffsetX, 43.0f);
+  EXPECT_EQ(s.e->fxlib.Vector.Pose.Offset.X, 43.0f);
   EXPECT_EQ(v.Params.Z, -7.0f);
-  EXPECT_EQ(s.e->fxlib.Vector.VectorOffsetZ, -7.0f);
+  EXPECT_EQ(s.e->fxlib.Vector.Pose.Offset.Z, -7.0f);
   EXPECT_FLOAT_EQ(v.Params.SpinY, 3.0f);
-  EXPECT_FLOAT_EQ(s.e->fxlib.Vector.VectorSpinY, 0.03f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Vector.Pose.Spin.Y, 0.03f);
   EXPECT_EQ(v.Params.AngleZ, 60.0f);
-  EXPECT_FLOAT_EQ(s.e->fxlib.Vector.VectorAngleZ, 1.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Vector.Pose.Angle.Z, 1.0f);
   EXPECT_EQ(v.Grid.Columns, 2);
   EXPECT_EQ(v.Grid.RowSpacing, -40);
   EXPECT_EQ(v.QuadFlags, 8);
@@ -568,13 +568,13 @@ TEST(ScriptTargetsTest, BobObjectSpinsAreStoredZYX) {
   const BobObjectLayer& b = StateOf<BobObjectLayer>(*s.e);
   // Command 29 changes the block's word at 0x0C, the spin about z.
   EXPECT_FLOAT_EQ(b.Params.SpinZ, 1.0f);
-  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.BobSpinZ, 0.01f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.Pose.Spin.Z, 0.01f);
   EXPECT_FLOAT_EQ(b.Params.SpinX, 3.0f);
-  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.BobSpinX, 0.03f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.Pose.Spin.X, 0.03f);
   EXPECT_FLOAT_EQ(b.Params.SpinY, 2.0f);
   EXPECT_EQ(b.Params.Y, -10.0f);
-  EXPECT_EQ(s.e->fxlib.Bob.BobOffsetY, -10.0f);
-  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.BobAngleX, 0.1f);
+  EXPECT_EQ(s.e->fxlib.Bob.Pose.Offset.Y, -10.0f);
+  EXPECT_FLOAT_EQ(s.e->fxlib.Bob.Pose.Angle.X, 0.1f);
   EXPECT_EQ(b.Grid.Columns, 4);
   EXPECT_EQ(b.QuadFlags, 1);
   EXPECT_EQ(s.e->script.readout_y[8], -10.0f);

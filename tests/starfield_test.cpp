@@ -206,7 +206,7 @@ struct Starfield3DTest : StarfieldTest {
   // at depth z, x across and y down, about the window's centre (320, 240).
   void OneStar(float x, float y, float z, float speed = 0.0f) {
     MakeStars3D(lib, e.platform, 0, speed, 0, 0, 640, 480);
-    SetStar3DAngleY(lib, 0.0f);
+    SetStar3DAngle(lib, Axis::Y, 0.0f);
     lib.StarList3D.records = {Star3DRecord{x, y, z}};
   }
 };
@@ -223,12 +223,12 @@ TEST_F(Starfield3DTest, SetUpTurnsTheFieldAboutY) {
       EXPECT_LE(v, 5000.0f);
     }
   }
-  SetStar3DAngleX(lib, 60.0f);
-  SetStar3DSpinZ(lib, 50.0f);
+  SetStar3DAngle(lib, Axis::X, 60.0f);
+  SetStar3DSpin(lib, Axis::Z, 50.0f);
   EXPECT_EQ(lib.Stars.AngleX, 1.0f);
   EXPECT_EQ(lib.Stars.SpinZ, 0.5f);
   // The spin turns the angle each frame and starts it over past a full turn.
-  SetStar3DAngleZ(lib, 6.0f * 60.0f);
+  SetStar3DAngle(lib, Axis::Z, 6.0f * 60.0f);
   DrawStars3DDots(lib, e.platform);
   EXPECT_FLOAT_EQ(lib.Stars.AngleZ, 6.5f > 6.2831855f ? 0.0f : 6.5f);
   DrawStars3DDots(lib, e.platform);
@@ -309,7 +309,7 @@ TEST_F(Starfield3DTest, StarsAtOrBehindTheEyeAndBrokenValuesAreSkipped) {
   }
   // Endless speeds and spins leave nothing to draw, without failing.
   OneStar(10, 10, 10, -inf);
-  SetStar3DSpinX(lib, nan);
+  SetStar3DSpin(lib, Axis::X, nan);
   Clear();
   for (int frame = 0; frame < 3; ++frame) DrawStars3DDots(lib, e.platform);
   EXPECT_EQ(Lit(), 0);

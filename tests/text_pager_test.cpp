@@ -280,5 +280,53 @@ TEST_F(PagerTest, RollingColumnsKeepEveryLineOnARowOfItsOwn) {
   }
 }
 
+// The phases of a text object run in a fixed order each frame, each on the
+// flags the one before left: a phase that hands over to one further on
+// starts it in the same frame, one that hands back to an earlier one does
+// not. One object "AB " (24 pixels wide, right limit 32), speed 1, alpha
+// step 15, page time 2, one frame each.
+TEST_F(PagerTest, TextObjectPhasesHandOverInTheirOrder) {
+  using namespace text_phase;
+  struct Case {
+    const char* what;
+    int32_t mode;
+    float xf, wf;
+    int32_t alpha, hold;
+    int32_t flags_after;
+    float xf_after, wf_after;
+    int32_t alpha_after;
+  } cases[] = {
+      {"the right limit turns the object back at once", kRight, 8.0f, 24.0f, 255, 0, kLeft, 8.0f, 24.0f, 255},
+      {"the left edge turns it from the next frame on", kLeft, 0.5f, 24.0f, 255, 0, kRight, -0.5f, 24.0f, 255},
+      {"grown in full, it starts shrinking at once", kGrow, 0.0f, 23.5f, 255, 0, kShrink, 0.0f, 23.0f, 255},
+      {"faded in and held, it starts fading out at once", kFade, 0.0f, 24.0f, 255, 2, kFadeOut, 0.0f, 24.0f, 240},
+      {"zoomed in and held, it starts zooming out at once", kZoom, 0.0f, 24.0f, 255, 2, kZoomOut, 0.0f, 26.0f, 225},
+      {"slid in and held, it starts sliding out at once", kSlideLeft, 8.0f, 24.0f, 255, 2, kSlideLeftOut, 5.0f,
+       24.0f, 240},
+  };
+  namespace f = field::Layer13ObjectParams;
+  SetField(e.demo, f::Speed, 1.0f);
+  SetField(e.demo, f::AlphaStep, 15);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetField(e.demo, f::ModeFlags, c.mode);
+    Prepare(6, 0, 2, "AB\r\n\x01");
+    ASSERT_EQ(s.objects.RightLimit, 32);
+    TextObject& o = s.objects.Objects[0];
+    o.Xf = c.xf;
+    o.Wf = c.wf;
+    o.Hf = 8.0f;
+    o.Alpha = c.alpha;
+    o.Hold = c.hold;
+    s.objects.Busy = 1;  // the group is still shown: no phase hands the group on
+    DrawTextLayer(e, s);
+    EXPECT_EQ(o.Flags, c.flags_after);
+    EXPECT_FLOAT_EQ(o.Xf, c.xf_after);
+    EXPECT_FLOAT_EQ(o.Wf, c.wf_after);
+    EXPECT_EQ(o.Alpha, c.alpha_after);
+    EXPECT_EQ(s.objects.GroupStart, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kalv

@@ -49,7 +49,7 @@ TEST_F(VectorObject, SquareCoversItsProjectedColumnsAndRows) {
   for (const Case& k : cases) {
     ClearTarget(c.platform, 0);
     Load(Square(0));
-    SetVectorOffsetZ(c.fxlib, k.offset_z);
+    SetObjectOffset(c.fxlib.Vector.Pose, Axis::Z, k.offset_z);
     Draw();
     const Rect r = PixelBounds(Screen(), kRed);
     EXPECT_EQ(r.x, k.covered.x) << k.offset_z;
@@ -118,7 +118,7 @@ TEST_F(VectorObject, FlatFaceWithSpreadZeroIsNotShaded) {
   Load("Points = 3\nData 0,0,0\nData 100,0,0\nData 100,100,0\nData 0,100,0\nSurfaces = 0\n"
        "Poly 0,1,2,3,1,255,4\nColor 1,200,0,0\n");
   EXPECT_EQ(c.fxlib.VectorSurfaces[0].Spread, 0);
-  SetVectorAngleX(c.fxlib, 30);  // 0.5 radian
+  SetObjectAngle(c.fxlib.Vector.Pose, Axis::X, 30);  // 0.5 radian
   Draw();
   EXPECT_EQ(Screen().At(340, 260), kRed);
 }
@@ -168,7 +168,7 @@ TEST_F(VectorObject, PointsAtOrBehindTheEyeLeaveTheirFacesOut) {
   for (int32_t z : {-485, -486, -1000, -2147483647}) {
     ClearTarget(c.platform, 0);
     Load(Square(0));
-    SetVectorOffsetZ(c.fxlib, z);
+    SetObjectOffset(c.fxlib.Vector.Pose, Axis::Z, z);
     Draw();
     EXPECT_EQ(LitPixels(Screen()), 0) << z;
   }
@@ -180,30 +180,30 @@ TEST_F(VectorObject, PointsAtOrBehindTheEyeLeaveTheirFacesOut) {
 }
 
 TEST_F(VectorObject, AnglesPassThroughAndWrapToZeroAtAFullTurn) {
-  SetVectorAngleX(c.fxlib, 7);
-  EXPECT_FLOAT_EQ(GetVectorAngleX(c.fxlib), 7.0f);
+  SetObjectAngle(c.fxlib.Vector.Pose, Axis::X, 7);
+  EXPECT_FLOAT_EQ(GetObjectAngle(c.fxlib.Vector.Pose, Axis::X), 7.0f);
   Draw();  // no spin: unchanged
-  EXPECT_FLOAT_EQ(GetVectorAngleX(c.fxlib), 7.0f);
-  c.fxlib.Vector.VectorAngleY = 6.28f;
-  SetVectorSpinY(c.fxlib, 1);  // 0.01 radian per frame
+  EXPECT_FLOAT_EQ(GetObjectAngle(c.fxlib.Vector.Pose, Axis::X), 7.0f);
+  c.fxlib.Vector.Pose.Angle.Y = 6.28f;
+  SetObjectSpin(c.fxlib.Vector.Pose, Axis::Y, 1);  // 0.01 radian per frame
   Draw();
-  EXPECT_EQ(c.fxlib.Vector.VectorAngleY, 0.0f);
-  c.fxlib.Vector.VectorAngleZ = 0.5f;
-  SetVectorSpinZ(c.fxlib, -100);  // negative spins never wrap
+  EXPECT_EQ(c.fxlib.Vector.Pose.Angle.Y, 0.0f);
+  c.fxlib.Vector.Pose.Angle.Z = 0.5f;
+  SetObjectSpin(c.fxlib.Vector.Pose, Axis::Z, -100);  // negative spins never wrap
   Draw();
   Draw();
-  EXPECT_FLOAT_EQ(c.fxlib.Vector.VectorAngleZ, -1.5f);
+  EXPECT_FLOAT_EQ(c.fxlib.Vector.Pose.Angle.Z, -1.5f);
 }
 
 TEST_F(VectorObject, SwayOverridesTheOffsetAndPointMotionsAdvanceEachFrame) {
   Load(Square(0) + "AnimX 0, 10, 90, 0, 0\n");
-  SetVectorOffsetX(c.fxlib, 77);
-  SetVectorWobbleX(c.fxlib, 100, 180.0f);  // phase 180: sin(pi / 2)
+  SetObjectOffset(c.fxlib.Vector.Pose, Axis::X, 77);
+  SetObjectWobble(c.fxlib.Vector.Pose, Axis::X, 100, 180.0f);  // phase 180: sin(pi / 2)
   Draw();
-  EXPECT_FLOAT_EQ(c.fxlib.Vector.VectorOffsetX, 0.0f);  // sin(0) x 100
+  EXPECT_FLOAT_EQ(c.fxlib.Vector.Pose.Offset.X, 0.0f);  // sin(0) x 100
   Draw();
-  EXPECT_FLOAT_EQ(c.fxlib.Vector.VectorOffsetX, 100.0f);
-  EXPECT_FLOAT_EQ(c.fxlib.Vector.VectorWobblePhaseX, 360.0f);
+  EXPECT_FLOAT_EQ(c.fxlib.Vector.Pose.Offset.X, 100.0f);
+  EXPECT_FLOAT_EQ(c.fxlib.Vector.Pose.WobblePhase.X, 360.0f);
   EXPECT_FLOAT_EQ(c.fxlib.VectorPoints[0].MotionX.Phase, 180.0f);
   // Point 0 moved 10 along x on the second frame: sin(90 x pi / 360) x 10.
   EXPECT_FLOAT_EQ(c.fxlib.VectorPoints[0].T3, -50.0f + std::sin(90 * 3.1415927f / 360) * 10);
@@ -273,7 +273,7 @@ TEST_F(VectorLayer, WindowedObjectsAreCentredOnTheDrawingScreen) {
   PutFloat(w.demo, b + 0x18, 5);  // x sway speed: not set up in a window
   VectorObjectLayer ws;
   PrepareVectorObject(w, ws);
-  EXPECT_EQ(w.fxlib.Vector.VectorWobbleAmplitudeX, 0.0f);
+  EXPECT_EQ(w.fxlib.Vector.Pose.WobbleAmplitude.X, 0.0f);
   DrawVectorObjectLayer(w, ws);
   const Rect r = PixelBounds(w.platform.back_buffer, kRed);
   EXPECT_EQ(r.x, 294);
@@ -341,7 +341,7 @@ TEST_F(VectorLayer, CopyGridDrawsEveryPairWithTheLastOnceAndSharesTheOrientation
   DrawVectorObjectLayer(c, s);
   // Four draws: (x, y), (x, y), (x + 100, y) and (x + 100, y).
   EXPECT_FLOAT_EQ(c.fxlib.VectorPoints[0].MotionZ.Phase, 40.0f);
-  EXPECT_FLOAT_EQ(c.fxlib.Vector.VectorAngleX, 0.01f);
+  EXPECT_FLOAT_EQ(c.fxlib.Vector.Pose.Angle.X, 0.01f);
   EXPECT_EQ(Screen().At(200, 240), kRed);
   EXPECT_EQ(Screen().At(300, 240), kRed);
   EXPECT_EQ(Screen().At(400, 240), 0u);
@@ -357,7 +357,7 @@ TEST_F(VectorLayer, CopyGridDrawsEveryPairWithTheLastOnceAndSharesTheOrientation
   c.fxlib.VectorPoints[0].MotionZ.Phase = 0;
   DrawVectorObjectLayer(c, s);
   EXPECT_FLOAT_EQ(c.fxlib.VectorPoints[0].MotionZ.Phase, 256 * 10.0f);
-  EXPECT_EQ(c.fxlib.Vector.VectorOffsetX, static_cast<float>(RoundToInt32(s.Params.X + 31.0)));
+  EXPECT_EQ(c.fxlib.Vector.Pose.Offset.X, static_cast<float>(RoundToInt32(s.Params.X + 31.0)));
 }
 
 }  // namespace

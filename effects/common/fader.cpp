@@ -18,4 +18,16 @@ int32_t StepFader(Fader& f) {
   return f.Level;
 }
 
+bool FadeOutAtEnd(Fader& f) {
+  f.Speed = -5;
+  return f.Level != 0;
+}
+
+void FadeInAtRestart(Fader& f) { f.Speed = 5; }
+
+int32_t FadeAtSwitch(Fader& f, int32_t direction) {
+  f.Speed = 5 * direction;
+  return 1;
+}
+
 }  // namespace kalv

@@ -17,4 +17,15 @@ struct Fader {
 // 0. Returns the new level (the unchanged level when Speed is 0).
 int32_t StepFader(Fader& f);
 
+// A layer that shows and hides itself with its fader answers the timeline
+// and SetLayer with these (the same for every such layer):
+// - the timeline ended it: fade out; true while there is still something to
+//   fade, so that the layer stays visible until the fade is done;
+// - the timeline started it again: fade in;
+// - SetLayer: fade in (direction 1) or out (-1), and keep the layer visible
+//   (1) so that the fade shows.
+bool FadeOutAtEnd(Fader& f);
+void FadeInAtRestart(Fader& f);
+int32_t FadeAtSwitch(Fader& f, int32_t direction);
+
 }  // namespace kalv

@@ -1,10 +1,14 @@
-// The sequence script's commands: opcodes, their names and the script's
-// binary layout. The interpreter, its trace, kalv-pack's assembler and its
-// disassembler all read this one table, so a name means the same everywhere.
+// The sequence script's commands: their names, their arguments and the
+// script's binary layout (the opcodes themselves are op:: names of
+// layer/script_opcodes.h, which the layers' tables use too). The
+// interpreter, its trace, kalv-pack's assembler and its disassembler all
+// read this one table, so a name means the same everywhere.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "layer/script_opcodes.h"
 
 namespace kalv {
 
@@ -21,82 +25,6 @@ constexpr int32_t kScriptRegisterCount = 10;
 constexpr bool IsScriptRegister(int32_t v) {
   return v >= kScriptFirstRegister && v < kScriptFirstRegister + kScriptRegisterCount;
 }
-
-namespace op {
-enum : int32_t {
-  End = 0,
-  On = 1,
-  Off = 2,
-  Random = 3,
-  Toggle = 4,
-  Label = 5,
-  Goto = 6,
-  Gosub = 7,
-  Return = 8,
-  Loop = 9,
-  Next = 10,
-  Break = 11,
-  Wait = 12,
-  WaitTick = 13,
-  SetTick = 14,
-  TickLength = 15,
-  Select = 16,
-  SetItem = 17,
-  SwapLayer = 18,
-  FirstProperty = 19,
-  Style = 19,
-  RandomStyle = 20,
-  SetX = 21,
-  SetY = 22,
-  SetZoom = 23,
-  SetWidth = 24,
-  SetHeight = 25,
-  SetSpeed = 26,
-  SetRate = 27,
-  SetAlpha = 28,
-  SetSpinX = 29,
-  SetSpinY = 30,
-  SetSpinZ = 31,
-  SetAngleX = 32,
-  SetAngleY = 33,
-  SetAngleZ = 34,
-  SetFirstFrame = 35,
-  SetLastFrame = 36,
-  AddX = 37,
-  AddY = 38,
-  AddZoom = 39,
-  AddSpeed = 40,
-  AddRate = 41,
-  AddAlpha = 42,
-  AddItem = 43,
-  AddWidth = 44,
-  AddHeight = 45,
-  AddSpinX = 46,
-  AddSpinY = 47,
-  AddSpinZ = 48,
-  AddAngleX = 49,
-  AddAngleY = 50,
-  AddAngleZ = 51,
-  GridColumns = 52,
-  GridRows = 53,
-  GridDx = 54,
-  GridDy = 55,
-  CopyItem = 56,
-  MirrorX = 57,
-  MirrorY = 58,
-  QuadFlags = 59,
-  Refresh = 60,
-  LastProperty = 60,
-  FirstCondition = 61,
-  LastCondition = 81,
-  SetVolume = 89,
-  AddVolume = 90,
-  FadeColour = 91,
-  Flash = 92,
-  Halt = 93,
-  Quit = 94,
-};
-}  // namespace op
 
 // Switch subjects besides the layer ids 0-24.
 constexpr int32_t kScriptSubjectMusic = 25;
@@ -197,27 +125,27 @@ inline constexpr ScriptCommandName kScriptCommandNames[] = {
     {op::Refresh, "REFRESH", ScriptArgument::Optional},
     // Conditionals: the next command is skipped unless the value compares
     // with the argument as named.
-    {61, "IF_X_ABOVE", ScriptArgument::Number},
-    {62, "IF_Y_ABOVE", ScriptArgument::Number},
-    {63, "IF_ZOOM_ABOVE", ScriptArgument::Number},
-    {64, "IF_ALPHA_ABOVE", ScriptArgument::Number},
-    {65, "IF_TICK_ABOVE", ScriptArgument::Number},
-    {66, "IF_ITEM_ABOVE", ScriptArgument::Number},
-    {67, "IF_RANDOM_ABOVE", ScriptArgument::Number},
-    {68, "IF_X_BELOW", ScriptArgument::Number},
-    {69, "IF_Y_BELOW", ScriptArgument::Number},
-    {70, "IF_ZOOM_BELOW", ScriptArgument::Number},
-    {71, "IF_ALPHA_BELOW", ScriptArgument::Number},
-    {72, "IF_TICK_BELOW", ScriptArgument::Number},
-    {73, "IF_ITEM_BELOW", ScriptArgument::Number},
-    {74, "IF_RANDOM_BELOW", ScriptArgument::Number},
-    {75, "IF_X_EQUALS", ScriptArgument::Number},
-    {76, "IF_Y_EQUALS", ScriptArgument::Number},
-    {77, "IF_ZOOM_EQUALS", ScriptArgument::Number},
-    {78, "IF_ALPHA_EQUALS", ScriptArgument::Number},
-    {79, "IF_TICK_EQUALS", ScriptArgument::Number},
-    {80, "IF_ITEM_EQUALS", ScriptArgument::Number},
-    {81, "IF_RANDOM_EQUALS", ScriptArgument::Number},
+    {op::IfXAbove, "IF_X_ABOVE", ScriptArgument::Number},
+    {op::IfYAbove, "IF_Y_ABOVE", ScriptArgument::Number},
+    {op::IfZoomAbove, "IF_ZOOM_ABOVE", ScriptArgument::Number},
+    {op::IfAlphaAbove, "IF_ALPHA_ABOVE", ScriptArgument::Number},
+    {op::IfTickAbove, "IF_TICK_ABOVE", ScriptArgument::Number},
+    {op::IfItemAbove, "IF_ITEM_ABOVE", ScriptArgument::Number},
+    {op::IfRandomAbove, "IF_RANDOM_ABOVE", ScriptArgument::Number},
+    {op::IfXBelow, "IF_X_BELOW", ScriptArgument::Number},
+    {op::IfYBelow, "IF_Y_BELOW", ScriptArgument::Number},
+    {op::IfZoomBelow, "IF_ZOOM_BELOW", ScriptArgument::Number},
+    {op::IfAlphaBelow, "IF_ALPHA_BELOW", ScriptArgument::Number},
+    {op::IfTickBelow, "IF_TICK_BELOW", ScriptArgument::Number},
+    {op::IfItemBelow, "IF_ITEM_BELOW", ScriptArgument::Number},
+    {op::IfRandomBelow, "IF_RANDOM_BELOW", ScriptArgument::Number},
+    {op::IfXEquals, "IF_X_EQUALS", ScriptArgument::Number},
+    {op::IfYEquals, "IF_Y_EQUALS", ScriptArgument::Number},
+    {op::IfZoomEquals, "IF_ZOOM_EQUALS", ScriptArgument::Number},
+    {op::IfAlphaEquals, "IF_ALPHA_EQUALS", ScriptArgument::Number},
+    {op::IfTickEquals, "IF_TICK_EQUALS", ScriptArgument::Number},
+    {op::IfItemEquals, "IF_ITEM_EQUALS", ScriptArgument::Number},
+    {op::IfRandomEquals, "IF_RANDOM_EQUALS", ScriptArgument::Number},
     {op::SetVolume, "SET_VOLUME", ScriptArgument::Number},
     {op::AddVolume, "ADD_VOLUME", ScriptArgument::Number},
     {op::FadeColour, "FADE_COLOUR", ScriptArgument::Colour},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/exact_maths.h"
 #include "base/load_resource.h"
 #include "base/object_numbers.h"
 #include "base/value_helpers.h"
@@ -155,7 +156,7 @@ void MovePage(LayerContext& c, TextMachinery& s, int32_t i) {
     // whole turns.
     page.BounceAngle = page.BounceAngle > 2000000000 ? page.BounceAngle - 1999999800 : page.BounceAngle + 4;
     const float angle = static_cast<float>(page.BounceAngle) * 0.0174532924f;
-    page.BounceOffset = RoundToInt32(std::sin(angle) * static_cast<float>(page.BounceAmplitude));
+    page.BounceOffset = RoundToInt32(SinF(angle) * static_cast<float>(page.BounceAmplitude));
   }
 }
 
@@ -305,12 +306,12 @@ int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kTextPagesProperties[] = {
-    {21, [](Call t) { Page(t).X = t.a; }},
-    {22, [](Call t) { Page(t).Top = t.a; }},
-    {26, [](Call t) { Page(t).Velocity = t.a; }},
-    {37, [](Call t) { Page(t).X = Added(Page(t).X, t.a); }},
-    {38, [](Call t) { Page(t).Top = Added(Page(t).Top, t.a); }},
-    {40, [](Call t) { Page(t).Velocity = Added(Page(t).Velocity, t.a); }},
+    {op::SetX, [](Call t) { Page(t).X = t.a; }},
+    {op::SetY, [](Call t) { Page(t).Top = t.a; }},
+    {op::SetSpeed, [](Call t) { Page(t).Velocity = t.a; }},
+    {op::AddX, [](Call t) { Page(t).X = Added(Page(t).X, t.a); }},
+    {op::AddY, [](Call t) { Page(t).Top = Added(Page(t).Top, t.a); }},
+    {op::AddSpeed, [](Call t) { Page(t).Velocity = Added(Page(t).Velocity, t.a); }},
 };
 
 constexpr ScriptReadoutRow kTextPagesReadouts[] = {

@@ -253,50 +253,50 @@ using Call = const ScriptTargetCall&;
 
 template <int32_t I>
 constexpr ScriptPropertyRow kScrollerProperties[] = {
-    {21, [](Call t) { Scroller<I>(t).CentreX = t.a; }},
-    {22, [](Call t) { Scroller<I>(t).Top = t.a; }},
-    {23,
+    {op::SetX, [](Call t) { Scroller<I>(t).CentreX = t.a; }},
+    {op::SetY, [](Call t) { Scroller<I>(t).Top = t.a; }},
+    {op::SetZoom,
      [](Call t) {
        Scroller<I>(t).Zoom = static_cast<float>(t.a);
        Zoom<I>(t);
      }},
-    {24,
+    {op::SetWidth,
      [](Call t) {
        Scroller<I>(t).QuadWidth = t.a;
        Turn<I>(t);
      }},
-    {25,
+    {op::SetHeight,
      [](Call t) {
        Scroller<I>(t).QuadHeight = t.a;
        Turn<I>(t);
      }},
-    {26, [](Call t) { Speed<I>(t, t.a); }},
-    {27, [](Call t) { Scroller<I>(t).BarSpeed = t.a; }},
-    {34,
+    {op::SetSpeed, [](Call t) { Speed<I>(t, t.a); }},
+    {op::SetRate, [](Call t) { Scroller<I>(t).BarSpeed = t.a; }},
+    {op::SetAngleZ,
      [](Call t) {
        Scroller<I>(t).Angle = t.a;
        Turn<I>(t);
      }},
-    {37, [](Call t) { Scroller<I>(t).CentreX = Added(Scroller<I>(t).CentreX, t.a); }},
-    {38, [](Call t) { Scroller<I>(t).Top = Added(Scroller<I>(t).Top, t.a); }},
-    {39,
+    {op::AddX, [](Call t) { Scroller<I>(t).CentreX = Added(Scroller<I>(t).CentreX, t.a); }},
+    {op::AddY, [](Call t) { Scroller<I>(t).Top = Added(Scroller<I>(t).Top, t.a); }},
+    {op::AddZoom,
      [](Call t) {
        Scroller<I>(t).Zoom = Scroller<I>(t).Zoom + static_cast<float>(t.a);
        Zoom<I>(t);
      }},
-    {40, [](Call t) { Speed<I>(t, Added(Scroller<I>(t).ScrollSpeed, t.a)); }},
-    {41, [](Call t) { Scroller<I>(t).BarSpeed = Added(Scroller<I>(t).BarSpeed, t.a); }},
-    {44,
+    {op::AddSpeed, [](Call t) { Speed<I>(t, Added(Scroller<I>(t).ScrollSpeed, t.a)); }},
+    {op::AddRate, [](Call t) { Scroller<I>(t).BarSpeed = Added(Scroller<I>(t).BarSpeed, t.a); }},
+    {op::AddWidth,
      [](Call t) {
        Scroller<I>(t).QuadWidth = Added(Scroller<I>(t).QuadWidth, t.a);
        Turn<I>(t);
      }},
-    {45,
+    {op::AddHeight,
      [](Call t) {
        Scroller<I>(t).QuadHeight = Added(Scroller<I>(t).QuadHeight, t.a);
        Turn<I>(t);
      }},
-    {51,
+    {op::AddAngleZ,
      [](Call t) {
        Scroller<I>(t).Angle = Added(Scroller<I>(t).Angle, t.a);
        Turn<I>(t);
