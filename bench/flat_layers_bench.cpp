@@ -19,6 +19,7 @@
 #include "platform/codecs/image_codec.h"
 #include "platform/render/raster2d.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 namespace {

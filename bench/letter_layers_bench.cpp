@@ -21,6 +21,7 @@
 #include "effects/text_pager.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 namespace {

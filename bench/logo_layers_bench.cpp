@@ -18,6 +18,7 @@
 #include "platform/codecs/image_codec.h"
 #include "platform/render/raster2d.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 #include "shell/layer_hooks.h"
 
 namespace kalv {

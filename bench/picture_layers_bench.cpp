@@ -20,6 +20,7 @@
 #include "effects/walking_sprites.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "effects/common/fader.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -81,5 +82,18 @@ int32_t BackdropDesktopSprite(LayerContext& c, BackdropState& s);
 // layer's fader level and the quad-mode flags; readouts x, y and alpha (the
 // fader level).
 extern const ScriptTarget kBackdropTarget;
+
+// Layer 14's module; a new round also restarts its drop-in.
+inline constexpr LayerModule<BackdropState> kBackdropModule = {
+    .id = 14,
+    .flag = &EngineSettings::Layer14On,
+    .prepare = {PrepareBackdrop},
+    .render = DrawBackdrop,
+    .timeline_end = EndBackdrop,
+    .round_reset = RestartBackdrop,
+    .set_layer = SwitchBackdrop,
+    .desktop_picture = BackdropDesktopSprite,
+    .target = &kBackdropTarget,
+};
 
 }  // namespace kalv

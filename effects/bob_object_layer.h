@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "layer/layer_module.h"
 #include "effects/common/object_grid.h"
 #include "layer/layer_context.h"
 #include "shell/param_records.h"
@@ -39,5 +40,15 @@ void LoadBobObjectEntry(LayerContext& c, BobObjectLayer& s, int32_t n);
 // object's block and setters (its spins stored Z, Y, X), and no wireframe
 // or shading; an item command empties the list and loads definition item.
 extern const ScriptTarget kBobObjectTarget;
+
+// Layer 8's module; the tail empties the bob list.
+inline constexpr LayerModule<BobObjectLayer> kBobObjectModule = {
+    .id = 8,
+    .flag = &EngineSettings::Layer8On,
+    .prepare = {PrepareBobObject},
+    .render = DrawBobObjectLayer,
+    .release = ReleaseBobObject,
+    .target = &kBobObjectTarget,
+};
 
 }  // namespace kalv

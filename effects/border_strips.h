@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "shell/param_records.h"
 
 namespace kalv {
@@ -36,5 +37,16 @@ void DrawBorderStrips(LayerContext& c, BorderStrips& s);
 // (bottom): its position and the strips' speed, also its readouts y and
 // speed.
 extern const ScriptTarget kBorderStripsTarget;
+
+// Layer 4's module; the line positions come from the border height before
+// the first frame.
+inline constexpr LayerModule<BorderStrips> kBorderStripsModule = {
+    .id = 4,
+    .flag = &EngineSettings::Layer4On,
+    .prepare = {PrepareBorderStrips},
+    .render = DrawBorderStrips,
+    .before_first_frame = PlaceBorderStrips,
+    .target = &kBorderStripsTarget,
+};
 
 }  // namespace kalv

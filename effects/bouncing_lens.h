@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -36,5 +37,14 @@ void DrawLens(LayerContext& c, LensState& s);
 // The sequence script's table for layer 19: the lens's centre and size,
 // also its readouts x, y and zoom.
 extern const ScriptTarget kLensTarget;
+
+// Layer 19's module.
+inline constexpr LayerModule<LensState> kLensModule = {
+    .id = 19,
+    .flag = &EngineSettings::Layer19On,
+    .prepare = {PrepareLens},
+    .render = DrawLens,
+    .target = &kLensTarget,
+};
 
 }  // namespace kalv

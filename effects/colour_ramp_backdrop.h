@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "shell/param_records.h"
 
 namespace kalv {
@@ -23,5 +24,13 @@ void FillRampSegments(EffectsLibrary& lib, int32_t style, uint32_t r, uint32_t g
 
 void PrepareColourRampBackdrop(LayerContext& c, ColourRampBackdrop& s);
 void DrawColourRampBackdrop(LayerContext& c, ColourRampBackdrop& s);
+
+// Layer 0's module.
+inline constexpr LayerModule<ColourRampBackdrop> kColourRampBackdropModule = {
+    .id = 0,
+    .flag = &EngineSettings::Layer0On,
+    .prepare = {PrepareColourRampBackdrop},
+    .render = DrawColourRampBackdrop,
+};
 
 }  // namespace kalv

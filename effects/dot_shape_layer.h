@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "shell/param_records.h"
 
 namespace kalv {
@@ -30,5 +31,14 @@ void PrepareDotShape(LayerContext& c, DotShapeLayer& s);
 void StartDotShapeOrbit(LayerContext& c, DotShapeLayer& s);
 // One frame: wobble, spin and plot. Nothing before the prepare step.
 void DrawDotShapeLayer(LayerContext& c, DotShapeLayer& s);
+
+// Layer 5's module; the orbit starts before the first frame.
+inline constexpr LayerModule<DotShapeLayer> kDotShapeModule = {
+    .id = 5,
+    .flag = &EngineSettings::Layer5On,
+    .prepare = {PrepareDotShape},
+    .render = DrawDotShapeLayer,
+    .before_first_frame = StartDotShapeOrbit,
+};
 
 }  // namespace kalv

@@ -9,6 +9,7 @@
 
 #include "effects/common/fader.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "layer/script_target.h"
 
 namespace kalv {
@@ -48,5 +49,17 @@ int32_t SwitchFigureEight(LayerContext& c, FigureEight& s, int32_t mode, int32_t
 
 // The script's target 18: the centre, the amplitudes and the fader's level.
 extern const ScriptTarget kFigureEightTarget;
+
+// Layer 18's module: the letters fade out at their end.
+inline constexpr LayerModule<FigureEight> kFigureEightModule = {
+    .id = 18,
+    .flag = &EngineSettings::Layer18On,
+    .prepare = {PrepareFigureEight},
+    .render = DrawFigureEight,
+    .timeline_end = EndFigureEight,
+    .round_reset = RestartFigureEight,
+    .set_layer = SwitchFigureEight,
+    .target = &kFigureEightTarget,
+};
 
 }  // namespace kalv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "layer/script_target.h"
 
 namespace kalv {
@@ -97,5 +98,17 @@ void RestartLetterGroup(LayerContext& c, FlyingText& s, int32_t n);
 extern const ScriptTarget kFlyingTextTarget;
 // A new round of the timeline: group 0 starts again.
 void RestartFlyingText(LayerContext& c, FlyingText& s);
+
+// Layer 22's module, prepared in two steps; in quad mode the letters are
+// drawn before the back buffer is cleared.
+inline constexpr LayerModule<FlyingText> kFlyingTextModule = {
+    .id = 22,
+    .flag = &EngineSettings::Layer22On,
+    .prepare = {PrepareFlyingText, StartLetterGroup},
+    .render = RenderFlyingText,
+    .pre_render = PreRenderFlyingText,
+    .round_reset = RestartFlyingText,
+    .target = &kFlyingTextTarget,
+};
 
 }  // namespace kalv

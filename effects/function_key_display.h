@@ -10,6 +10,7 @@
 
 #include "effects/common/fader.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -57,5 +58,15 @@ std::string RunFunctionKeyEntry(LayerContext& c, FunctionKeyDisplay& d, int32_t 
 // The sequence script's table for layer 24: its place and quad-mode flags;
 // readouts x and y.
 extern const ScriptTarget kFunctionKeyTarget;
+
+// Layer 24's module; the key handling runs its entries.
+inline constexpr LayerModule<FunctionKeyDisplay> kFunctionKeyModule = {
+    .id = 24,
+    .flag = &EngineSettings::FunctionKeysOn,
+    .prepare = {PrepareFunctionKeyDisplay},
+    .render = DrawFunctionKeyDisplay,
+    .function_key = RunFunctionKeyEntry,
+    .target = &kFunctionKeyTarget,
+};
 
 }  // namespace kalv

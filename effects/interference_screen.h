@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -35,5 +36,14 @@ void PrepareInterference(LayerContext& c, InterferenceScreen& s);
 // One frame of the interlude; switches LateEffectOn off when the frames run
 // out. Does nothing before PrepareInterference or once LateEffectOn is off.
 void DrawInterference(LayerContext& c, InterferenceScreen& s);
+
+// The late effect's module: the frame loop prepares it once its start tick
+// has come, then draws it over the finished picture.
+inline constexpr LayerModule<InterferenceScreen> kInterferenceModule = {
+    .id = kLateEffectId,
+    .flag = &EngineSettings::LateEffectOn,
+    .prepare = {PrepareInterference},
+    .render = DrawInterference,
+};
 
 }  // namespace kalv

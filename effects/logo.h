@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "layer/show_control.h"
 
 namespace kalv {
@@ -135,5 +136,20 @@ void ClearLogoCounters(Logo& l);
 // frame delay, wave rate, alpha and frames; an item command shows frame
 // item. Readouts x, y, zoom, alpha and speed (the frame delay).
 extern const ScriptTarget kLogoTarget;
+
+// Layer 9's module. The timeline and SetLayer let a fading logo leave (and
+// enter) through its fade.
+inline constexpr LayerModule<Logo> kLogoModule = {
+    .id = 9,
+    .flag = &EngineSettings::Layer9On,
+    .prepare = {PrepareLogo},
+    .render = DrawLogo,
+    .before_first_frame = SetUpLogoBeforeFirstFrame,
+    .timeline_end = EndLogoByTimeline,
+    .after_round = RestartLogoAfterRound,
+    .set_layer = SwitchLogo,
+    .code = ApplyLogoRequest,
+    .target = &kLogoTarget,
+};
 
 }  // namespace kalv

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -39,5 +40,14 @@ void DrawMirrorBand(LayerContext& c, MirrorBandState& s);
 // The sequence script's table for layer 17: the reflection top and the
 // alpha, also its readouts y and alpha.
 extern const ScriptTarget kMirrorBandTarget;
+
+// Layer 17's module.
+inline constexpr LayerModule<MirrorBandState> kMirrorBandModule = {
+    .id = 17,
+    .flag = &EngineSettings::Layer17On,
+    .prepare = {PrepareMirrorBand},
+    .render = DrawMirrorBand,
+    .target = &kMirrorBandTarget,
+};
 
 }  // namespace kalv

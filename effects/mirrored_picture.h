@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -53,5 +54,14 @@ void DrawMirroredPicture(LayerContext& c, MirroredPicture& m);
 // The sequence script's table for layer 1: the picture's position and the
 // quad-mode flags; readouts x and y are the position.
 extern const ScriptTarget kMirroredPictureTarget;
+
+// Layer 1's module.
+inline constexpr LayerModule<MirroredPicture> kMirroredPictureModule = {
+    .id = 1,
+    .flag = &EngineSettings::Layer1On,
+    .prepare = {PrepareMirroredPicture},
+    .render = DrawMirroredPicture,
+    .target = &kMirroredPictureTarget,
+};
 
 }  // namespace kalv

@@ -11,6 +11,7 @@
 
 #include "effects/common/fader.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -46,5 +47,16 @@ void DrawPathLetters(LayerContext& c, PathLetters& s);
 bool EndPathLetters(LayerContext& c, PathLetters& s);
 void RestartPathLetters(LayerContext& c, PathLetters& s);
 int32_t SwitchPathLetters(LayerContext& c, PathLetters& s, int32_t mode, int32_t direction);
+
+// Layer 21's module: the letters fade like the figure-eight's.
+inline constexpr LayerModule<PathLetters> kPathLettersModule = {
+    .id = 21,
+    .flag = &EngineSettings::Layer21On,
+    .prepare = {PreparePathLetters},
+    .render = DrawPathLetters,
+    .timeline_end = EndPathLetters,
+    .round_reset = RestartPathLetters,
+    .set_layer = SwitchPathLetters,
+};
 
 }  // namespace kalv

@@ -9,6 +9,7 @@
 
 #include "effects/common/fader.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -46,5 +47,16 @@ void DrawPictureBand(LayerContext& c, PictureBandState& s);
 bool EndPictureBand(LayerContext& c, PictureBandState& s);
 void RestartPictureBand(LayerContext& c, PictureBandState& s);
 int32_t SwitchPictureBand(LayerContext& c, PictureBandState& s, int32_t mode, int32_t direction);
+
+// Layer 20's module: the band fades like the walkers.
+inline constexpr LayerModule<PictureBandState> kPictureBandModule = {
+    .id = 20,
+    .flag = &EngineSettings::Layer20On,
+    .prepare = {PreparePictureBand},
+    .render = DrawPictureBand,
+    .timeline_end = EndPictureBand,
+    .round_reset = RestartPictureBand,
+    .set_layer = SwitchPictureBand,
+};
 
 }  // namespace kalv

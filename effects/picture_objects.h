@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -65,5 +66,14 @@ void DrawPictureObjects(LayerContext& c, PictureObjects& layer);
 
 // The sequence script's table for layer 23; the item is the object 0-15.
 extern const ScriptTarget kPictureObjectsTarget;
+
+// Layer 23's module.
+inline constexpr LayerModule<PictureObjects> kPictureObjectsModule = {
+    .id = 23,
+    .flag = &EngineSettings::Layer23On,
+    .prepare = {PreparePictureObjects},
+    .render = DrawPictureObjects,
+    .target = &kPictureObjectsTarget,
+};
 
 }  // namespace kalv

@@ -8,6 +8,7 @@
 
 #include "effects/common/layer_couplings.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "shell/param_records.h"
 
 namespace kalv {
@@ -42,5 +43,14 @@ void DrawRasterBars(LayerContext& c, RasterBarLayer& s);
 // of the effects library): its rest row, amplitude and speed; readouts y
 // (rest row) and zoom (amplitude).
 extern const ScriptTarget kRasterBarsTarget;
+
+// Layer 2's module.
+inline constexpr LayerModule<RasterBarLayer> kRasterBarsModule = {
+    .id = 2,
+    .flag = &EngineSettings::Layer2On,
+    .prepare = {PrepareRasterBars},
+    .render = DrawRasterBars,
+    .target = &kRasterBarsTarget,
+};
 
 }  // namespace kalv

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "shell/param_records.h"
 
 namespace kalv {
@@ -33,5 +34,14 @@ void DrawStarfield(LayerContext& c, StarfieldLayer& s);
 // The sequence script's table for layer 3: the flat field's direction and
 // speed, or the 3D field's angles, spins and quad-mode flags. No readouts.
 extern const ScriptTarget kStarfieldTarget;
+
+// Layer 3's module.
+inline constexpr LayerModule<StarfieldLayer> kStarfieldModule = {
+    .id = 3,
+    .flag = &EngineSettings::Layer3On,
+    .prepare = {PrepareStarfield},
+    .render = DrawStarfield,
+    .target = &kStarfieldTarget,
+};
 
 }  // namespace kalv

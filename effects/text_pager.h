@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "layer/script_target.h"
 
 namespace kalv {
@@ -120,5 +121,17 @@ bool EndTextLayer(LayerContext& c, TextLayer& s);  // the timeline ended the lay
 // The script's target 13: the pager's x and y (the text objects take them
 // only when they are prepared).
 extern const ScriptTarget kTextLayerTarget;
+
+// Layer 13's module: the text pager (variants 0-5) or the text objects
+// (above 5). The first step reads the pager's text and tables, the second
+// makes the text objects once the character sets are loaded.
+inline constexpr LayerModule<TextLayer> kTextPagerModule = {
+    .id = 13,
+    .flag = &EngineSettings::Layer13On,
+    .prepare = {PrepareTextLayerPager, PrepareTextLayerObjects},
+    .render = DrawTextLayer,
+    .timeline_end = EndTextLayer,
+    .target = &kTextLayerTarget,
+};
 
 }  // namespace kalv

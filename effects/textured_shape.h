@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -53,5 +54,15 @@ void ReleaseShape(LayerContext& c, ShapeState& s);
 // hundredths, z in fiftieths), the texture motions' speed and the quad-mode
 // flags; readouts x, y and zoom (z), as scaled.
 extern const ScriptTarget kShapeTarget;
+
+// Layer 16's module; the mesh is freed at the end of the run.
+inline constexpr LayerModule<ShapeState> kShapeModule = {
+    .id = 16,
+    .flag = &EngineSettings::Layer16On,
+    .prepare = {PrepareShape},
+    .render = DrawShape,
+    .release = ReleaseShape,
+    .target = &kShapeTarget,
+};
 
 }  // namespace kalv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "layer/layer_module.h"
 #include "effects/common/object_grid.h"
 #include "layer/layer_context.h"
 #include "shell/param_records.h"
@@ -40,5 +41,14 @@ void SetVectorQuadFlags(LayerContext& c, VectorObjectLayer& s, int32_t flags);
 // quad-mode flags; an item command loads definition item of the chain.
 // Readouts x, y and zoom are the offsets.
 extern const ScriptTarget kVectorObjectTarget;
+
+// Layer 6's module.
+inline constexpr LayerModule<VectorObjectLayer> kVectorObjectModule = {
+    .id = 6,
+    .flag = &EngineSettings::Layer6On,
+    .prepare = {PrepareVectorObject},
+    .render = DrawVectorObjectLayer,
+    .target = &kVectorObjectTarget,
+};
 
 }  // namespace kalv

@@ -10,6 +10,7 @@
 
 #include "effects/common/fader.h"
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 
 namespace kalv {
 
@@ -95,5 +96,17 @@ int32_t SwitchWalkers(LayerContext& c, WalkersState& s, int32_t mode, int32_t di
 // mirroring of walker k, the layer's fader level and quad-mode flags;
 // readouts x, y, zoom (scale), speed (vx) and alpha (the fader level).
 extern const ScriptTarget kWalkersTarget;
+
+// Layer 7's module: the walkers fade out at their end and in again.
+inline constexpr LayerModule<WalkersState> kWalkersModule = {
+    .id = 7,
+    .flag = &EngineSettings::Layer7On,
+    .prepare = {PrepareWalkers},
+    .render = DrawWalkers,
+    .timeline_end = EndWalkers,
+    .round_reset = RestartWalkers,
+    .set_layer = SwitchWalkers,
+    .target = &kWalkersTarget,
+};
 
 }  // namespace kalv

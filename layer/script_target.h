@@ -1,7 +1,7 @@
 // A sequence-script target: the table of one layer's answers to the
 // script's property commands (19-60) and item commands (17, 18, 43). A layer
-// defines its table beside its own code and the layer registry hands it out
-// through the layer's row; the script's interpreter walks the table and
+// defines its table beside its own code and names it in its module; the
+// layer registry hands it out through the layer's row; the script's interpreter walks the table and
 // never names a layer.
 //
 // A row says which opcode it answers and what it does with the argument;
@@ -11,7 +11,6 @@
 // command on the target.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <span>
 
@@ -22,16 +21,17 @@ namespace kalv {
 
 struct ScriptTargetCall {
   LayerContext& c;
-  std::any& state;  // the layer's own record
+  void* state;      // the layer's own record
   int32_t& item;    // the target's selected item (an item action may change it)
   int32_t a;        // the argument after register substitution
 };
 
-// The layer's own record from a call: the record type is the one the
-// layer's registry row makes, so a wrong type is a programming error.
+// The layer's own record from a call: a layer's module names its state type
+// and its target together, so the record is always of the type the target's
+// rows work on.
 template <class S>
 S& TargetState(const ScriptTargetCall& t) {
-  return std::any_cast<S&>(t.state);
+  return *static_cast<S*>(t.state);
 }
 
 struct ScriptPropertyRow {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "layer/layer_context.h"
+#include "layer/layer_module.h"
 #include "layer/show_control.h"
 #include "music/spectrum.h"
 
@@ -49,5 +50,17 @@ extern const ScriptTarget kEqualizerTarget;
 // One redraw of the bar picture from `values` (256 entries, or null for
 // none: every value 0), peaks included.
 void DrawEqualizerBars(LayerContext& c, Equalizer& q, const int16_t* values);
+
+// Layer 15's module: prepared before the first frame, once the music has
+// started.
+inline constexpr LayerModule<Equalizer> kEqualizerModule = {
+    .id = 15,
+    .flag = &EngineSettings::EqualizerOn,
+    .render = DrawEqualizer,
+    .before_first_frame = PrepareEqualizer,
+    .release = ReleaseEqualizer,
+    .code = EqualizerCode,
+    .target = &kEqualizerTarget,
+};
 
 }  // namespace kalv

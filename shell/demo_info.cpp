@@ -114,8 +114,7 @@ std::string DescribeDemo(const DemoDescription& demo) {
     if (row.flag == nullptr || s.*row.flag == 0) continue;
     any = true;
     const std::string id = row.id >= 0 ? std::to_string(row.id) : std::string("late");
-    out += "  " + id + std::string(5 - std::min<size_t>(4, id.size()), ' ') + row.name +
-           (row.built ? "" : " (not drawn by this player yet)") + "\n";
+    out += "  " + id + std::string(5 - std::min<size_t>(4, id.size()), ' ') + row.name + "\n";
   }
   if (!any) out += "  none\n";
 

@@ -56,7 +56,7 @@ struct Engine : LayerContext {
   std::FILE* err = nullptr;  // where the player's own one-line messages go (stderr when null)
   AudioDevice* sound = nullptr;  // owned by the backend
   int32_t late_effect_start_tick = 0;
-  LayerStates layer_states;  // every layer's own record
+  LayerStateStore layer_states;  // every layer's own record
   DesktopOverlayState overlay;
 };
 

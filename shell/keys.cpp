@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "effects/function_key_display.h"
 #include "shell/engine.h"
+#include "shell/layer_dispatch.h"
 #include "shell/screenshot.h"
 #include "shell/script_host.h"
 
@@ -62,7 +62,7 @@ void HandleKeys(Engine& e) {
     if (!e.keys.function_key_used || now - e.keys.last_function_ms > kFunctionKeyRepeatMs) {
       const int32_t index = HeldFunctionKey(e);
       if (index >= 0) {
-        const std::string what = RunFunctionKeyEntry(e, e.layer_states.Get<FunctionKeyDisplay>(), index);
+        const std::string what = RunFunctionKey(e, index);
         TraceEvent(e.trace, "keys", "function key entry " + std::to_string(index) + ": " + what);
       }
       e.keys.last_function_ms = now;

@@ -1,14 +1,14 @@
 // The layers' steps, run from the registry's rows: the prepare pass in its
-// fixed order, the pre-render steps, one layer's render step, the late
-// effect and the tail's release.
+// fixed order (shell/prepare_order.h), the pre-render steps, one layer's
+// render step, the late effect, the function keys and the tail's release.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kalv {
 
 struct Engine;
-struct LayerRow;
 struct Platform;
 
 // The pixel budget of one layer's quads in a frame on this screen
@@ -41,7 +41,8 @@ void ReleaseLayers(Engine& e);
 // window, or 0.
 int32_t DesktopPictureSprite(Engine& e);
 
-// True when the row's prepare flag is on (or it has none).
-bool LayerEnabled(const Engine& e, const LayerRow& row);
+// Function key `index` (0-11) for the enabled layer that runs function keys;
+// returns what it did, for the trace.
+std::string RunFunctionKey(Engine& e, int32_t index);
 
 }  // namespace kalv

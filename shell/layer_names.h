@@ -1,6 +1,6 @@
 // The 25 layers by id: the name traces and messages give each, and the
 // settings field that switches it on (its prepare flag). The player's layer
-// registry and the description checks both read this one table.
+// registry, the description checks and kalv-pack all read this one table.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,19 @@ constexpr bool LayerNamesInIdOrder() {
 }
 static_assert(LayerNamesInIdOrder(), "the layer names must list ids 0-24 in order");
 
+// The late effect's name, as traces give it.
+inline constexpr const char* kLateEffectName = "interference screen";
+
+// The name of layer `id`, of the late effect (id -1), or "" for other ids.
+constexpr const char* LayerName(int32_t id) {
+  if (id == -1) return kLateEffectName;
+  return id >= 0 && id < kLayerNameCount ? kLayerNames[id].name : "";
+}
+
 // "layer 9 (logo)".
 inline std::string LayerLabel(int32_t id) {
-  return "layer " + std::to_string(id) +
-         (id >= 0 && id < kLayerNameCount ? std::string(" (") + kLayerNames[id].name + ")" : std::string());
+  const std::string name = LayerName(id);
+  return "layer " + std::to_string(id) + (name.empty() ? std::string() : " (" + name + ")");
 }
 
 }  // namespace kalv

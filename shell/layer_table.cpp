@@ -2,6 +2,7 @@
 
 #include "effects/script/script_step.h"
 #include "shell/engine.h"
+#include "shell/layer_names.h"
 
 namespace kalv {
 namespace {
@@ -13,17 +14,14 @@ void SetOneLayer(Engine& e, int32_t id, int32_t mode) {
   if (!layer.allowed) return;
   const LayerRow* row = FindLayerRow(id);
   const int32_t special =
-      row != nullptr && row->set_layer != nullptr ? row->set_layer(e, e.layer_states, mode, direction) : -1;
+      row != nullptr && row->set_layer != nullptr ? row->set_layer(e, *e.layer_states, mode, direction) : -1;
   layer.visible = special >= 0 ? special : mode;
   TraceEvent(e.trace, "layers", LayerTraceName(id) + (layer.visible ? " shown" : " hidden") + " by SetLayer");
 }
 
 }  // namespace
 
-std::string LayerTraceName(int32_t id) {
-  const LayerRow* row = FindLayerRow(id);
-  return "layer " + std::to_string(id) + (row != nullptr ? std::string(" (") + row->name + ")" : std::string());
-}
+std::string LayerTraceName(int32_t id) { return LayerLabel(id); }
 
 void SetLayer(Engine& e, int32_t id, int32_t mode) {
   if (id == kAllLayers) {

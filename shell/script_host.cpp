@@ -68,12 +68,12 @@ void QuitOp(void* engine) {
   TraceEvent(e.trace, "script", "quit: the show ends");
 }
 
-const ScriptTarget* FindTargetOp(void* engine, int32_t id, std::any** state) {
+const ScriptTarget* FindTargetOp(void* engine, int32_t id, void** state) {
   Engine& e = Of(engine);
   *state = nullptr;
   const LayerRow* row = ValidLayerId(id) ? FindLayerRow(id) : nullptr;
-  if (row == nullptr || !row->built || row->target == nullptr) return nullptr;
-  *state = e.layer_states.ForRow(id);
+  if (row == nullptr || row->target == nullptr) return nullptr;
+  *state = row->state(*e.layer_states);
   return row->target;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "shell/engine.h"
-#include "shell/layer_dispatch.h"
 #include "shell/layer_registry.h"
 
 namespace kalv {
@@ -72,14 +71,14 @@ bool TuneKeys(Engine& e, char* note, int size) {
 bool LayerCode(Engine& e, int32_t id, const ShowRequest& r, char* note, int size) {
   const LayerRow* row = FindLayerRow(id);
   if (row == nullptr || row->code == nullptr) {
-    Note(note, size, "layer %d is not built", id);
+    Note(note, size, "layer %d takes no codes", id);
     return false;
   }
   if (!LayerEnabled(e, *row)) {
     Note(note, size, "layer %d is off", id);
     return false;
   }
-  return row->code(e, e.layer_states, r, note, size);
+  return row->code(e, *e.layer_states, r, note, size);
 }
 
 bool Act(void* owner, LayerContext&, const ShowRequest& r, char* note, int size) {

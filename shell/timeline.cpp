@@ -20,23 +20,23 @@ void TraceLayer(const Engine& e, int32_t id, const char* what) {
 // whatever the table says.
 bool Prepared(const Engine& e, int32_t id) {
   const LayerRow* row = FindLayerRow(id);
-  return row == nullptr || row->flag == nullptr || e.settings.*(row->flag) != 0;
+  return row == nullptr || LayerEnabled(e, *row);
 }
 
 // The timeline ended layer `id`: true when the layer keeps fading out.
 bool EndLayerByTimeline(Engine& e, int32_t id) {
   const LayerRow* row = FindLayerRow(id);
-  return row != nullptr && row->timeline_end != nullptr && row->timeline_end(e, e.layer_states);
+  return row != nullptr && row->timeline_end != nullptr && row->timeline_end(e, *e.layer_states);
 }
 
 void ResetLayerForRound(Engine& e, int32_t id) {
   const LayerRow* row = FindLayerRow(id);
-  if (row != nullptr && row->round_reset != nullptr) row->round_reset(e, e.layer_states);
+  if (row != nullptr && row->round_reset != nullptr) row->round_reset(e, *e.layer_states);
 }
 
 void RestartLayersAfterRound(Engine& e) {
   for (const LayerRow& row : LayerRegistry()) {
-    if (row.after_round != nullptr) row.after_round(e, e.layer_states);
+    if (row.after_round != nullptr) row.after_round(e, *e.layer_states);
   }
 }
 

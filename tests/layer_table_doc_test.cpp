@@ -77,7 +77,7 @@ std::string OnKeyOf(const LayerRow& row) {
 int LayerOfSlot(const std::string& role) {
   std::smatch m;
   if (std::regex_match(role, m, std::regex("Layer([0-9]+)[A-Z].*"))) return std::stoi(m[1]);
-  if (role.rfind("LateEffect", 0) == 0) return kLateEffectRowId;
+  if (role.rfind("LateEffect", 0) == 0) return kLateEffectId;
   return -2;
 }
 
@@ -91,7 +91,7 @@ TEST(LayerTableDocTest, ListsEveryLayerOfTheRegistryWithItsNameOnKeyAndSlots) {
     const LayerRow& row = registry[i];
     const DocumentedLayer& doc = documented[i];
     SCOPED_TRACE("layer " + std::to_string(row.id) + " " + row.name);
-    EXPECT_EQ(doc.id, row.id == kLateEffectRowId ? std::string("late") : std::to_string(row.id));
+    EXPECT_EQ(doc.id, row.id == kLateEffectId ? std::string("late") : std::to_string(row.id));
     EXPECT_EQ(doc.name, row.name);
     EXPECT_EQ(doc.on_key, OnKeyOf(row));
     EXPECT_FALSE(doc.needs.empty());

@@ -10,6 +10,7 @@
 #include "effects/path_letters.h"
 #include "effects/text_pager.h"
 #include "shell/engine.h"
+#include "shell/layer_modules.h"
 #include "shell/layer_table.h"
 #include "shell/timeline.h"
 

@@ -14,6 +14,7 @@
 #include "platform/codecs/image_codec.h"
 #include "shell/layer_registry.h"
 #include "shell/param_fields.h"
+#include "shell/prepare_order.h"
 #include "tests/layer_screen.h"
 #include "tests/test_engine.h"
 
@@ -69,8 +70,7 @@ TEST(ObjectLayersShow, RowsPrepareInTheirStepsAndDrawEveryLayer) {
   for (const Row& r : {Row{5, 13, true, false}, Row{6, 25, false, false}, Row{8, 26, false, true}}) {
     const LayerRow* row = FindLayerRow(r.id);
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->built) << r.id;
-    EXPECT_EQ(row->prepare[0].step, r.step) << r.id;
+    EXPECT_EQ(PrepareStepOf(r.id, 0), r.step) << r.id;
     EXPECT_NE(row->render, nullptr) << r.id;
     EXPECT_EQ(row->before_first_frame != nullptr, r.before_first_frame) << r.id;
     EXPECT_EQ(row->release != nullptr, r.release) << r.id;

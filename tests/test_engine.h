@@ -8,6 +8,7 @@
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
+#include "shell/layer_modules.h"
 
 namespace kalv {
 

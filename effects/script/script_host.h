@@ -54,7 +54,7 @@ struct ScriptHost {
   void (*quit)(void* engine) = nullptr;
   // The target table of layer `id` (0-24) and the layer's own record;
   // nullptr when the layer answers no script command.
-  const ScriptTarget* (*find_target)(void* engine, int32_t id, std::any** state) = nullptr;
+  const ScriptTarget* (*find_target)(void* engine, int32_t id, void** state) = nullptr;
   ScriptMusic music;
 };
 

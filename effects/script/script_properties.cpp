@@ -1,7 +1,6 @@
 #include "effects/script/script_properties.h"
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 
 #include "effects/script/script_commands.h"
@@ -15,7 +14,7 @@ bool HasReadouts(int32_t target) { return target >= 0 && target < kScriptTargets
 // calls. With several tunes or subsongs, an item command selects tune or
 // subsong number item and ends the step without yielding.
 ScriptItemOutcome MusicItemAction(const ScriptTargetCall& t) {
-  const ScriptHost& host = *std::any_cast<const ScriptHost*>(t.state);
+  const ScriptHost& host = *static_cast<const ScriptHost*>(t.state);
   const ScriptMusic& m = host.music;
   if (m.tune_selection_on == nullptr || !m.tune_selection_on(host.engine)) return ScriptItemOutcome::Continue;
   if (m.select_tune != nullptr) m.select_tune(host.engine, t.item);
@@ -24,12 +23,11 @@ ScriptItemOutcome MusicItemAction(const ScriptTargetCall& t) {
 
 constexpr ScriptTarget kMusicTarget{0, {}, {}, MusicItemAction};
 
-// The table of `target` and the record its rows work on; `music_state`
-// holds the host for target 25.
-const ScriptTarget* FindTarget(const ScriptHost& host, int32_t target, std::any& music_state, std::any** state) {
+// The table of `target` and the record its rows work on; for target 25 the
+// record is the host, which the music target only reads.
+const ScriptTarget* FindTarget(const ScriptHost& host, int32_t target, void** state) {
   if (target == kScriptMusicTarget) {
-    music_state = &host;
-    *state = &music_state;
+    *state = const_cast<ScriptHost*>(&host);
     return &kMusicTarget;
   }
   if (!HasReadouts(target) || host.find_target == nullptr) return nullptr;
@@ -57,12 +55,11 @@ void ApplyPropertyCommand(LayerContext& c, ScriptState& s, const ScriptHost& hos
                           int32_t a) {
   s.yield = true;
   if (!HasReadouts(target)) return;
-  std::any music_state;
-  std::any* state = nullptr;
-  const ScriptTarget* t = FindTarget(host, target, music_state, &state);
+  void* state = nullptr;
+  const ScriptTarget* t = FindTarget(host, target, &state);
   if (t == nullptr) return;
   int32_t& item = s.item[static_cast<size_t>(target)];
-  const ScriptTargetCall call{c, *state, item, a};
+  const ScriptTargetCall call{c, state, item, a};
   const bool has_items = t->item_count > 0 || t->items_now != nullptr;
   const int32_t items = t->items_now != nullptr ? t->items_now(call) : t->item_count;
   if (has_items && (item < 0 || item >= items)) return;
@@ -77,12 +74,10 @@ void ApplyPropertyCommand(LayerContext& c, ScriptState& s, const ScriptHost& hos
 
 bool ApplyItemCommand(LayerContext& c, ScriptState& s, const ScriptHost& host, int32_t target, int32_t,
                       int32_t a) {
-  std::any music_state;
-  std::any* state = nullptr;
-  const ScriptTarget* t =
-      target >= 0 && target < kScriptItemTargets ? FindTarget(host, target, music_state, &state) : nullptr;
+  void* state = nullptr;
+  const ScriptTarget* t = target >= 0 && target < kScriptItemTargets ? FindTarget(host, target, &state) : nullptr;
   if (t != nullptr && t->item_action != nullptr) {
-    const ScriptTargetCall call{c, *state, s.item[static_cast<size_t>(target)], a};
+    const ScriptTargetCall call{c, state, s.item[static_cast<size_t>(target)], a};
     switch (t->item_action(call)) {
       case ScriptItemOutcome::EndStep: return true;
       case ScriptItemOutcome::EndStepAndYield: s.yield = true; return true;
