@@ -12,6 +12,7 @@
 #include "bench/frame_copy.h"
 #include "demos/default_demo.h"
 #include "demos/showcases.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/system/system.h"
 #include "shell/engine.h"
@@ -82,7 +83,7 @@ const bool kRegistered = [] {
     intros.push_back(s);
     if (s == "showcase_shape0") intros.push_back(kWithoutShape);
   }
-  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     for (const std::string& name : intros) {
       benchmark::RegisterBenchmark(("ours/intro/" + name + "/" + size).c_str(),

@@ -23,6 +23,13 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3f)
 
+# WebAssembly SIMD: the pixel loops that have wide versions take their
+# SIMD ones (platform/render/simd128_target.h), chosen here at build time;
+# browsers and node have run it for years. KALV_WIDE_LOOPS=OFF leaves it out.
+if(KALV_WIDE_LOOPS)
+  add_compile_options(-msimd128)
+endif()
+
 # A WASI command starts with a 64 KiB stack; the engine's deepest paths need
 # more.
 add_link_options(-Wl,-z,stack-size=1048576)
@@ -79,6 +86,14 @@ add_dependencies(kalv_default_demo kalv_host_default_demo)
 add_executable(kalv shell/main.cpp platform/wasi/working_folder.cpp)
 set_target_properties(kalv PROPERTIES SUFFIX .wasm)
 target_link_libraries(kalv PRIVATE kalv_engine kalv_default_demo)
+
+# The SIMD pixel loops against the portable ones, as a WASI command
+# (scripts/web-test.sh runs it under node).
+if(KALV_WIDE_LOOPS)
+  add_executable(kalv_wide_loops_check tests/wasm/wide_loops_check.cpp)
+  set_target_properties(kalv_wide_loops_check PROPERTIES SUFFIX .wasm)
+  target_link_libraries(kalv_wide_loops_check PRIVATE kalv_platform)
+endif()
 
 # kalv-page.wasm: the player for a web page (web/), a WASI reactor whose
 # entry points the page's script calls (shell/web_page.cpp); the page gives

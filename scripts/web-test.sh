@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The WebAssembly player against the native one: installs the toolchain,
-# builds the libraries and build-web/kalv.wasm, plays the default intro and
+# builds the libraries and build-web/kalv.wasm, checks its SIMD pixel loops
+# against the portable ones, plays the default intro and
 # every showcase headless with both (the wasm one under node's WASI) and
 # compares every frame PNG and WAV file byte for byte; then feeds both the
 # same broken pictures, whose decoders leave through longjmp, and compares
@@ -24,6 +25,10 @@ bash scripts/web-deps.sh build-web
 bash scripts/build.sh build-web -DKALV_WEB=ON -DCMAKE_BUILD_TYPE=Release
 wasm=$PWD/build-web/kalv.wasm
 echo "web-test: kalv.wasm $(stat -c %s "$wasm") bytes, $(gzip -9 -c "$wasm" | wc -c) gzipped"
+
+# The SIMD pixel loops must write the bytes of the portable ones.
+wide_loops=0
+node --no-warnings scripts/run-wasi.mjs build-web/kalv_wide_loops_check.wasm || wide_loops=1
 
 shows=()
 for dir in build/demos/*/; do
@@ -80,4 +85,8 @@ for picture in cut.png empty.jpg noscan.jpg; do
   fi
 done
 echo "web-test: $refused of 3 broken pictures refused alike"
+if [ "$wide_loops" -ne 0 ]; then
+  failed=1
+  echo "web-test: the SIMD pixel loops differ from the portable ones"
+fi
 exit "$failed"

@@ -30,10 +30,15 @@ void SetUp3DBeforeFirstFrame(Engine& e) {
   End3DScene(e.platform);
 }
 
-void BeginFrame3D(Engine& e) {
+void BeginFrame3D(Engine& e, bool pre_render_due) {
   Begin3DScene(e.platform);
   Begin3DMode(e.scene3d, e.platform);
-  Clear3D(e.scene3d, e.platform, static_cast<uint32_t>(e.settings.BackgroundColour));
+  // The frame clears the whole back buffer to the same colour right after
+  // the pre-render steps; when the viewport lies on the back buffer and no
+  // such step draws in between, that clear covers this one, which is left
+  // out (it costs a full-screen fill).
+  const bool covered = RenderTargetSurface(e.platform) == &e.platform.back_buffer && !pre_render_due;
+  if (!covered) Clear3D(e.scene3d, e.platform, static_cast<uint32_t>(e.settings.BackgroundColour));
 }
 
 void EndFrame3D(Engine& e) {

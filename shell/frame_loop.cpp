@@ -163,7 +163,7 @@ void DrawFrame(Engine& e) {
   Platform& p = e.platform;
   AdvanceClock(e);
   e.clock = FrameClock{e.frame_count, e.timeline.tick};
-  BeginFrame3D(e);
+  BeginFrame3D(e, AnyPreRenderDue(e));
   PreRenderLayers(e);
   SelectTarget(p, kBackBuffer);
   ClearTarget(p, static_cast<uint32_t>(e.settings.BackgroundColour));

@@ -49,10 +49,25 @@ void RunBudgeted(Engine& e, LayerStep step) {
 
 }  // namespace
 
+namespace {
+
+bool PreRenderDue(const Engine& e, const LayerRow& row) {
+  if (row.pre_render == nullptr || !ValidLayerId(row.id)) return false;
+  return e.layers[static_cast<size_t>(row.id)].visible && LayerEnabled(e, row);
+}
+
+}  // namespace
+
+bool AnyPreRenderDue(const Engine& e) {
+  for (const LayerRow& row : LayerRegistry()) {
+    if (PreRenderDue(e, row)) return true;
+  }
+  return false;
+}
+
 void PreRenderLayers(Engine& e) {
   for (const LayerRow& row : LayerRegistry()) {
-    if (row.pre_render == nullptr || !ValidLayerId(row.id)) continue;
-    if (e.layers[static_cast<size_t>(row.id)].visible && LayerEnabled(e, row)) RunBudgeted(e, row.pre_render);
+    if (PreRenderDue(e, row)) RunBudgeted(e, row.pre_render);
   }
 }
 

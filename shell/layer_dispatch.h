@@ -24,6 +24,8 @@ bool PrepareEffects(Engine& e);
 // Frame-loop step 3: the pre-render steps of the visible layers that have
 // one, in id order.
 void PreRenderLayers(Engine& e);
+// Whether PreRenderLayers would run any step this frame.
+bool AnyPreRenderDue(const Engine& e);
 
 // The render step of layer `id` (0-24); ids without an effect draw nothing.
 void RenderLayer(Engine& e, int32_t id);

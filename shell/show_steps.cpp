@@ -46,7 +46,7 @@ void OpenExitDocument(Engine& e) {
     return;
   }
   TraceEvent(e.trace, "files", "open exit document " + path);
-  OpenDocument(path, folder);
+  (void)OpenDocument(path, folder);  // the show is over: nothing to do when it does not open
 }
 
 // The frame loop's tail: release what the show holds and open the exit

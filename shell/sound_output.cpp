@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/backend/backend.h"
 #include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/temp_folder.h"

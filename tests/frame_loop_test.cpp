@@ -10,6 +10,7 @@
 
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
+#include "shell/frame_3d.h"
 #include "shell/frame_loop.h"
 #include "shell/initialise.h"
 #include "shell/layer_dispatch.h"
@@ -28,7 +29,7 @@ std::unique_ptr<Engine> StartEngine(const Edit& edit, const std::string& keys, u
   e->demo.WriteInt(setting::LateEffectOn, 0);
   if (edit) edit(e->demo);
   HeadlessOptions h;
-  h.key_script = keys;
+  h.keys = KeysOf(keys);
   h.frame_cost_ms = frame_cost_ms;
   h.end_on_interrupt = end_on_interrupt;
   EXPECT_TRUE(StartHeadlessShow(*e, h));
@@ -81,6 +82,41 @@ TEST(FrameLoopTest, FadeCoversTheBorderRowsWithTheLetterbox) {
   RunFrame(*e);  // level 250 of 255
   for (int y : {0, 47, 48, 240, 431, 432, 479}) {
     EXPECT_LE(PixelRed(e->platform.back_buffer.At(320, y)), 6u) << "row " << y;
+  }
+}
+
+// The viewport clear at the start of a frame is left out only where the
+// frame's clear of the whole back buffer covers it: with the back buffer as
+// the 3D target and no pre-render step (which uses the back buffer as
+// scratch) drawing in between. A marked pixel shows whether it ran.
+TEST(FrameLoopTest, FrameStartClearsTheViewportOnlyWhereNothingCoversIt) {
+  struct Case {
+    const char* name;
+    bool scroller_visible;  // layer 12 has a pre-render step
+    bool sprite_target;     // the 3D target is a sprite, not the back buffer
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"covered by the frame's clear", false, false, false},
+      {"a pre-render step draws first", true, false, true},
+      {"the 3D target is a sprite", false, true, true},
+  };
+  constexpr Pixel kMark = 0x123456;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = StartEngine([](DemoDescription& d) { d.WriteInt(setting::Layer12On, 1); }, "");
+    for (auto& layer : e->layers) layer.visible = 0;
+    e->layers[12].visible = c.scroller_visible ? 1 : 0;
+    Platform& p = e->platform;
+    constexpr uint32_t kTarget = 900001;
+    ASSERT_TRUE(MakeRenderTargetSprite(p, kTarget, 64, 64));
+    if (c.sprite_target) SetRenderTarget3D(p, static_cast<int32_t>(kTarget));
+    Surface& target = *RenderTargetSurface(p);
+    const int y = target.height / 2;
+    target.Row(y)[5] = kMark;
+    BeginFrame3D(*e, AnyPreRenderDue(*e));
+    EndFrame3D(*e);
+    EXPECT_EQ(target.At(5, y) == kMark, !c.cleared);
   }
 }
 

@@ -24,7 +24,7 @@ TEST(PixelRowsTest, EveryLoopGivesThePerTexelResult) {
   // Runs of key texels long enough for whole vector steps of them.
   for (int i = 40; i < 56; ++i) texels[static_cast<size_t>(i)] = kKeyColour;
   for (Pixel& b : before) b = static_cast<Pixel>(rng()) & 0xFFFFFFu;
-  for (RowLoop loop : {RowLoop::kScalar, RowLoop::kSse2, RowLoop::kAvx2}) {
+  for (RowLoop loop : {RowLoop::kScalar, RowLoop::kSse2, RowLoop::kAvx2, RowLoop::kSimd128}) {
     if (!RowLoopAvailable(loop)) continue;
     for (bool reversed : {false, true}) {
       for (bool has_key : {false, true}) {

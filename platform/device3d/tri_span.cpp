@@ -1,9 +1,8 @@
-// The portable span loops, and the choice between them and the AVX2 ones.
+// The portable span loops, and the choice between them and the wide ones.
 #include "platform/device3d/tri_span.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "platform/device3d/tri_texel.h"
 #include "platform/render/raster_math.h"
@@ -61,24 +60,18 @@ void PortableLoop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s
   }
 }
 
-template <unsigned... kModes>
-constexpr SpanFn kPortable[] = {&PortableLoop<kModes>...};
-
-template <unsigned... kModes>
-constexpr const SpanFn* PortableTable(std::integer_sequence<unsigned, kModes...>) {
-  return kPortable<kModes...>;
-}
 
 }  // namespace
 
 SpanFn PortableSpan(unsigned mode) {
-  static constexpr const SpanFn* table = PortableTable(std::make_integer_sequence<unsigned, kSpanModes>());
+  static constexpr std::array<SpanFn, kSpanModes> table = SpanTable([](auto m) { return &PortableLoop<decltype(m)::value>; });
   return table[mode % kSpanModes];
 }
 
 SpanFn PickSpan(unsigned mode, bool widest) {
   if (widest) {
     if (const SpanFn f = Avx2Span(mode)) return f;
+    if (const SpanFn f = Simd128Span(mode)) return f;
   }
   return PortableSpan(mode);
 }

@@ -1,11 +1,15 @@
 // The triangle rasteriser's inner loops: one span of a row, between two
 // exact samples, where the texel position and the fog weight step linearly
 // in 16.16 fixed point. There is a portable version of each loop and, where
-// the CPU has AVX2, one that shades eight pixels at a time; both write the
-// same bytes. Internal to the triangle rasteriser.
+// the CPU has AVX2, one that shades eight pixels at a time (in a WebAssembly
+// build with SIMD, four at a time); all write the same bytes. Internal to
+// the triangle rasteriser.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/render/surface.h"
 
@@ -43,14 +47,59 @@ enum SpanMode : unsigned {
 // Shades pixels 0..n-1 of `out` (n >= 1).
 using SpanFn = void (*)(Pixel* out, int64_t n, const SpanTexels& texels, const SpanSteps& steps, Pixel fog_colour);
 
+// How the wide loops step one texture axis of a span in 32-bit lanes: the
+// wrapped start texel and the first position. A power-of-two side wraps by
+// its mask, which only needs the low bits, so positions may wrap around
+// 2^32; another side adds the small offset p >> 16 to the wrapped start and
+// folds it back once, which `lanes` pixels (the span rounded up to whole
+// groups, all computed and all inside the texture) must not step beyond.
+struct LaneAxis {
+  bool pow2 = false;
+  int32_t start = 0, p0 = 0;
+};
+// False when a side that is not a power of two would step further than the
+// single fold handles, or out of 32 bits.
+inline bool MakeLaneAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t lanes, LaneAxis& a) {
+  if (mask != 0) {
+    a.pow2 = true;
+    a.start = static_cast<int32_t>(static_cast<uint32_t>(base));
+    a.p0 = static_cast<int32_t>(static_cast<uint32_t>(p));
+    return true;
+  }
+  const int64_t reach = (d < 0 ? -d : d) * lanes + 65536;
+  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 ||
+      reach >= (int64_t{1} << 31)) {
+    return false;
+  }
+  int64_t start = (base + (p >> 16)) % side;
+  if (start < 0) start += side;
+  a.pow2 = false;
+  a.start = static_cast<int32_t>(start);
+  a.p0 = static_cast<int32_t>(p & 0xFFFF);
+  return true;
+}
+
+// The table of a set of loops, one for each mode: `loop` maps a mode (as
+// std::integral_constant) to its loop.
+template <typename Loop, unsigned... kModes>
+constexpr std::array<SpanFn, kSpanModes> SpanTable(Loop loop, std::integer_sequence<unsigned, kModes...>) {
+  return {loop(std::integral_constant<unsigned, kModes>{})...};
+}
+template <typename Loop>
+constexpr std::array<SpanFn, kSpanModes> SpanTable(Loop loop) {
+  return SpanTable(loop, std::make_integer_sequence<unsigned, kSpanModes>());
+}
+
 // The loops for one mode; `widest` picks the widest the CPU runs, else the
 // portable loop.
 SpanFn PickSpan(unsigned mode, bool widest);
 
-// The portable loops, and the AVX2 ones (null when the CPU lacks AVX2 or
-// the build is not for x86-64).
+// The portable loops, the AVX2 ones (null when the CPU lacks AVX2 or the
+// build is not for x86-64) and the WebAssembly SIMD ones (null unless the
+// build is for WebAssembly with SIMD).
 SpanFn PortableSpan(unsigned mode);
 SpanFn Avx2Span(unsigned mode);
+SpanFn Simd128Span(unsigned mode);
 
 // The exact samples a run is split at: at pixel offsets k of a run, the
 // texel position (tu, tv), the fog factor f (not yet clamped), the filter the

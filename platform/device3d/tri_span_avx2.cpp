@@ -4,7 +4,6 @@
 // CPU was asked, so the rest of the program keeps the x86-64 baseline.
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 #include "platform/device3d/tri_span.h"
 #include "platform/device3d/tri_texel.h"
@@ -74,28 +73,14 @@ KALV_AVX2_INLINE __m256i Next(const Axis& a, __m256i i) {
 // further than the single fold handles, or out of 32 bits.
 KALV_AVX2_INLINE bool MakeAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t n, Axis& a,
                                int32_t& p0) {
-  if (mask != 0) {
-    a.pow2 = true;
-    a.start = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(base)));
-    a.mask = _mm256_set1_epi32(mask);
-    a.side = _mm256_set1_epi32(side);
-    a.last = _mm256_set1_epi32(side - 1);
-    p0 = static_cast<int32_t>(static_cast<uint32_t>(p));
-    return true;
-  }
-  const int64_t reach = (d < 0 ? -d : d) * ((n + 7) / 8 * 8) + 65536;
-  if (d < -(int64_t{1} << 40) || d > (int64_t{1} << 40) || reach >= int64_t{side} * 65536 ||
-      reach >= (int64_t{1} << 31)) {
-    return false;
-  }
-  int64_t start = (base + (p >> 16)) % side;
-  if (start < 0) start += side;
-  a.pow2 = false;
-  a.start = _mm256_set1_epi32(static_cast<int32_t>(start));
-  a.mask = _mm256_setzero_si256();
+  LaneAxis lanes;
+  if (!MakeLaneAxis(side, mask, base, p, d, (n + 7) / 8 * 8, lanes)) return false;
+  a.pow2 = lanes.pow2;
+  a.start = _mm256_set1_epi32(lanes.start);
+  a.mask = _mm256_set1_epi32(lanes.pow2 ? mask : 0);
   a.side = _mm256_set1_epi32(side);
   a.last = _mm256_set1_epi32(side - 1);
-  p0 = static_cast<int32_t>(p & 0xFFFF);
+  p0 = lanes.p0;
   return true;
 }
 
@@ -326,18 +311,11 @@ KALV_AVX2 void Avx2Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSt
   }
 }
 
-template <unsigned... kModes>
-constexpr SpanFn kAvx2[] = {&Avx2Loop<kModes>...};
-
-template <unsigned... kModes>
-constexpr const SpanFn* Avx2Table(std::integer_sequence<unsigned, kModes...>) {
-  return kAvx2<kModes...>;
-}
 
 }  // namespace
 
 SpanFn Avx2Span(unsigned mode) {
-  static constexpr const SpanFn* table = Avx2Table(std::make_integer_sequence<unsigned, kSpanModes>());
+  static constexpr std::array<SpanFn, kSpanModes> table = SpanTable([](auto m) { return &Avx2Loop<decltype(m)::value>; });
   return CpuHasAvx2() ? table[mode % kSpanModes] : nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KALV_NO_WIDE_LOOPS)
 #include <emmintrin.h>
 #endif
 
@@ -55,7 +55,7 @@ inline int WrapMask(int n) { return n > 1 && (n & (n - 1)) == 0 ? n - 1 : 0; }
 // sum a * (256 - w) + b * w + 128 stays below 65536, so 16-bit lanes hold
 // it exactly.
 [[gnu::always_inline]] inline Pixel BilinearMix(Pixel t00, Pixel t01, Pixel t10, Pixel t11, uint32_t fx, uint32_t fy) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KALV_NO_WIDE_LOOPS)
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
   const __m128i top = _mm_unpacklo_epi8(
       _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);

@@ -2,10 +2,11 @@
 // code. A function marked KALV_AVX2 carries its own target, so the rest of
 // the program keeps the x86-64 baseline; it may only be called after the
 // processor was asked (__builtin_cpu_supports("avx2")). KALV_HAVE_AVX2 is 0
-// where the compiler cannot build such code.
+// where the compiler cannot build such code, or where the build leaves the
+// wide loops out (KALV_NO_WIDE_LOOPS).
 #pragma once
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KALV_NO_WIDE_LOOPS)
 #define KALV_HAVE_AVX2 1
 #include <immintrin.h>
 #define KALV_AVX2 __attribute__((target("avx2")))

@@ -1,12 +1,15 @@
-// The row loops of pixel_rows.h. Four (SSE2) or eight (AVX2) texels a step:
-// a step of only key texels writes nothing, a step without any writes
-// without reading the destination, the rest select per texel.
+// The row loops of pixel_rows.h. Four (SSE2, WebAssembly SIMD) or eight
+// (AVX2) texels a step: a step of only key texels writes nothing, a step
+// without any writes without reading the destination, the rest select per
+// texel.
 #include "platform/render/pixel_rows.h"
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && !defined(KALV_NO_WIDE_LOOPS)
 #include <immintrin.h>
 #define KALV_ROWS_X86 1
 #endif
+
+#include "platform/render/simd128_target.h"
 
 namespace kalv {
 namespace {
@@ -81,10 +84,39 @@ bool HasAvx2() {
 }
 #endif
 
+#if KALV_HAVE_SIMD128
+template <bool kReversed>
+int Simd128Row(Pixel* out, const Pixel* in, int n, bool has_key, Pixel key) {
+  const v128_t rgb = wasm_i32x4_splat(static_cast<int32_t>(kRgb));
+  const v128_t kv = wasm_i32x4_splat(static_cast<int32_t>(key));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v128_t t;
+    if (kReversed) {
+      const v128_t back = wasm_v128_load(in - i - 3);
+      t = wasm_i32x4_shuffle(back, back, 3, 2, 1, 0);
+    } else {
+      t = wasm_v128_load(in + i);
+    }
+    t = wasm_v128_and(t, rgb);
+    if (has_key) {
+      const v128_t is_key = wasm_i32x4_eq(t, kv);
+      if (wasm_i32x4_all_true(is_key)) continue;
+      if (wasm_v128_any_true(is_key)) t = wasm_v128_bitselect(wasm_v128_load(out + i), t, is_key);
+    }
+    wasm_v128_store(out + i, t);
+  }
+  return i;
+}
+#endif
+
 template <bool kReversed>
 void Row(RowLoop loop, Pixel* out, const Pixel* in, int n, bool has_key, Pixel key) {
   key &= kRgb;
   int i = 0;
+#if KALV_HAVE_SIMD128
+  if (loop == RowLoop::kSimd128) i = Simd128Row<kReversed>(out, in, n, has_key, key);
+#endif
 #ifdef KALV_ROWS_X86
   if (loop == RowLoop::kAvx2) {
     i = Avx2Row<kReversed>(out, in, n, has_key, key);
@@ -101,6 +133,8 @@ void Row(RowLoop loop, Pixel* out, const Pixel* in, int n, bool has_key, Pixel k
 RowLoop Best() {
 #ifdef KALV_ROWS_X86
   return HasAvx2() ? RowLoop::kAvx2 : RowLoop::kSse2;
+#elif KALV_HAVE_SIMD128
+  return RowLoop::kSimd128;
 #else
   return RowLoop::kScalar;
 #endif
@@ -118,7 +152,9 @@ void CopyTexelRowReversed(Pixel* out, const Pixel* in, int n, bool has_key, Pixe
 
 bool RowLoopAvailable(RowLoop loop) {
 #ifdef KALV_ROWS_X86
-  return loop != RowLoop::kAvx2 || HasAvx2();
+  return loop == RowLoop::kScalar || loop == RowLoop::kSse2 || (loop == RowLoop::kAvx2 && HasAvx2());
+#elif KALV_HAVE_SIMD128
+  return loop == RowLoop::kScalar || loop == RowLoop::kSimd128;
 #else
   return loop == RowLoop::kScalar;
 #endif

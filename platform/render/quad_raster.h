@@ -4,15 +4,10 @@
 // neither leave gaps nor draw a pixel twice.
 #pragma once
 
+#include "platform/render/quad_corners.h"
 #include "platform/render/surface.h"
 
 namespace kalv {
-
-struct QuadCorners {
-  // top-left, top-right, bottom-right, bottom-left, in pixels.
-  float x[4] = {0, 0, 0, 0};
-  float y[4] = {0, 0, 0, 0};
-};
 
 struct QuadDrawState {
   bool additive = false;  // destination + source x alpha, else alpha blending
@@ -27,12 +22,16 @@ struct QuadDrawState {
 // that are not numbers).
 int64_t QuadCoverage(float x, float y, const QuadCorners& corners, Rect clip);
 
+// Which row loops shade the quad: the widest the processor runs, or the
+// portable ones (tests hold the two against each other).
+enum class QuadLoops { kWidest, kPortable };
+
 // Draws `texture` over the corners placed relative to (x, y) with alpha
 // 0-255 (values outside are clamped). Texture corner (0,0) maps to top-left,
 // (w,0) to top-right, (w,h) to bottom-right, (0,h) to bottom-left; the
 // triangles are (top-left, top-right, bottom-right) and (top-left,
 // bottom-right, bottom-left).
 void DrawTexturedQuad(Surface& dst, const Surface& texture, float x, float y, const QuadCorners& corners,
-                      int alpha, const QuadDrawState& state);
+                      int alpha, const QuadDrawState& state, QuadLoops loops = QuadLoops::kWidest);
 
 }  // namespace kalv
