@@ -1,6 +1,7 @@
 // Platform operations that write files: saving a sprite or the back buffer.
 #include "platform/codecs/image_codec.h"
 #include "platform/platform.h"
+#include "platform/backend/backend.h"
 #include "platform/system/system.h"
 
 namespace kalv {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fxlib/effects_library.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "shell/layer_hooks.h"
 

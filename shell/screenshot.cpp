@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/object_numbers.h"
+#include "platform/backend/backend.h"
 #include "platform/system/pictures_folder.h"
 #include "platform/system/system.h"
 #include "shell/engine.h"

@@ -51,7 +51,8 @@ class ShowStepsTest : public testing_tools::FreshFolderTest {
   }
   HeadlessOptions Keys(const std::string& script) {
     HeadlessOptions h;
-    h.key_script = script;
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(script, h.keys, error)) << error;
     return h;
   }
   size_t ShotsSaved() const {

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/codecs/image_codec.h"
+#include "platform/desktop/setup_window.h"
 
 namespace kalv {
 namespace {
@@ -100,7 +101,8 @@ class BrowserBackend final : public Backend, public BrowserPage {
   // few sleeps left (the idle delay) pass at once.
   void SleepMs(uint32_t) override {}
 
-  bool RunSetupDialog(const SetupWindowSpec&, const SetupWindowHandler& handler, SetupWindowEvent& last) override {
+  bool RunSetupDialog(const SetupWindowSpec&, const std::function<SetupWindowView(SetupWindowEvent, int)>& handler,
+                      SetupWindowEvent& last) override {
     if (host_.setup_events.empty()) return false;
     for (const auto& [event, selected] : host_.setup_events) {
       handler(event, selected);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/desktop/setup_window.h"
 
 namespace kalv {
 
