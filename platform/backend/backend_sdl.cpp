@@ -213,6 +213,13 @@ class SdlBackend final : public Backend {
   }
 
   const char* Name() const override { return "sdl"; }
+  BackendAbilities Abilities() const override {
+    BackendAbilities a;
+    a.viewer = true;
+    a.audio_thread = true;
+    a.opens_documents = true;
+    return a;
+  }
 
   void SetDisplayLostHandler(std::function<void()> handler) override {
     display_lost_ = [handler = std::move(handler)] {
