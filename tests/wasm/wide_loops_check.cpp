@@ -134,9 +134,9 @@ int CheckQuads() {
   for (size_t i = 0; i < untouched.pixels.size(); ++i) {
     untouched.pixels[i] = static_cast<Pixel>(i * 2654435761u) & 0xFFFFFFu;
   }
-  const int alphas[] = {255, 131, 0, 200};
+  const int alphas[] = {255, 131, 1, 200};
   int differing = 0, runs = 0, drawn = 0;
-  for (int r = 0; r < 600; ++r) {
+  for (int r = 0; r < 2000; ++r) {
     // Sides from one texel to wider than the row cache holds.
     const int sides[] = {1, 3, 7, 13, 37, 64, 300, 2000};
     const int tw = sides[rng() % 8], th = sides[rng() % 6];
