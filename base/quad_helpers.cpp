@@ -25,7 +25,7 @@ void MakeQuad(Platform& p, int32_t quad, int32_t sprite, uint32_t key) {
   const auto s = static_cast<uint32_t>(sprite);
   SetSpriteKey(p, s, static_cast<int>(key & 0xFF), static_cast<int>((key >> 8) & 0xFF),
                static_cast<int>((key >> 16) & 0xFF));
-  CreateQuad(p, static_cast<uint32_t>(quad), s);
+  (void)CreateQuad(p, static_cast<uint32_t>(quad), s);
   SetQuadRotation(p, quad, static_cast<float>(SpriteWidth(p, s)), static_cast<float>(SpriteHeight(p, s)), 0.0f);
 }
 

@@ -6,13 +6,13 @@
 
 namespace kalv {
 
-float ClampValue(float value, float upper, float lower) {
+float ClampValue(float value, float lower, float upper) {
   if (value > upper) return upper;
   if (value < lower) return lower;
   return value;
 }
 
-float WrapValue(float value, float upper, float lower) {
+float WrapValue(float value, float lower, float upper) {
   if (value > upper) return lower;
   if (value < lower) return upper;
   return value;

@@ -5,12 +5,13 @@
 
 namespace kalv {
 
-// upper when value > upper, lower when value < lower, else value.
-float ClampValue(float value, float upper, float lower);
+// Bounds in std::clamp's order: upper when value > upper, lower when
+// value < lower, else value.
+float ClampValue(float value, float lower, float upper);
 
 // Jumps to the opposite bound: lower when value > upper, upper when
 // value < lower, else value. Not a modulo: the overshoot is dropped.
-float WrapValue(float value, float upper, float lower);
+float WrapValue(float value, float lower, float upper);
 
 // Integer results that no parameter can overflow: positions and counts are
 // worked out in 64 bits and stored back into 32-bit fields saturated.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "demos/default_demo.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "shell/engine.h"
 #include "shell/frame_loop.h"

@@ -5,6 +5,7 @@
 // their ratio.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "effects/colour_ramp_backdrop.h"
 #include "effects/raster_bar_layer.h"
 #include "effects/starfield_layer.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/render/raster2d.h"
 #include "shell/engine.h"
@@ -43,7 +45,7 @@ void PutImage(DemoDescription& d, const SlotInfo& slot, const Surface& s) {
 std::unique_ptr<Engine> OpenScreen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;
   e->settings.BorderHeight = size.h / 50;

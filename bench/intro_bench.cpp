@@ -12,6 +12,7 @@
 #include "bench/frame_copy.h"
 #include "demos/default_demo.h"
 #include "demos/showcases.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/system/system.h"
 #include "shell/engine.h"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "effects/path_letters.h"
 #include "effects/text/character_sets.h"
 #include "effects/text_pager.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 #include "shell/layer_modules.h"
@@ -44,7 +46,7 @@ void SetText(DemoDescription& d, const SlotInfo& slot, const std::string& text) 
 std::unique_ptr<Engine> Screen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   InitEffectsLibrary(e->fxlib, e->platform);
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;

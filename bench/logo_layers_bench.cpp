@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "bench/frame_copy.h"
 #include "effects/function_key_display.h"
 #include "effects/logo.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/render/raster2d.h"
 #include "shell/engine.h"
@@ -71,7 +73,7 @@ Surface Font() {
 std::unique_ptr<Engine> OpenScreen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;
   InstallLayerHooks(*e);

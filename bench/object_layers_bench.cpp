@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ namespace {
 std::unique_ptr<LayerContext> OpenScreen(int w, int h) {
   auto c = std::make_unique<LayerContext>();
   InitPlatform(c->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(c->platform, w, h, 32, "bench");
+  if (!OpenFullScreen(c->platform, w, h, 32, "bench")) std::abort();  // nothing to measure
   c->settings.ScreenWidth = w;
   c->settings.ScreenHeight = h;
   InitEffectsLibrary(c->fxlib, c->platform);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "effects/picture_band.h"
 #include "effects/textured_shape.h"
 #include "effects/walking_sprites.h"
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "shell/engine.h"
 #include "shell/layer_modules.h"
@@ -32,7 +34,7 @@ using namespace layer_bench;
 std::unique_ptr<Engine> Screen(Size size) {
   auto e = std::make_unique<Engine>();
   InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  OpenFullScreen(e->platform, size.w, size.h, 32, "bench");
+  if (!OpenFullScreen(e->platform, size.w, size.h, 32, "bench")) std::abort();  // nothing to measure
   e->settings.ScreenWidth = size.w;
   e->settings.ScreenHeight = size.h;
   e->settings.BorderHeight = size.h / 50;

@@ -63,7 +63,7 @@ void BuildOpenings(LayerContext& c, BackdropState& s) {
   const auto n = static_cast<uint32_t>(s.Sprite);
   if (CreateSprite(p, n, c.settings.ScreenWidth, c.settings.ScreenHeight, kSpriteTexture)) {
     SetKeyColour(p, s.Sprite, static_cast<uint32_t>(c.settings.KeyColour));
-    CreateQuad(p, n, n);
+    (void)CreateQuad(p, n, n);
   }
 }
 
@@ -177,7 +177,7 @@ void PrepareBackdrop(LayerContext& c, BackdropState& s) {
     StopDrawing(p);
   }
   SetKeyColour(p, s.Sprite, static_cast<uint32_t>(set.KeyColour));
-  CreateQuad(p, sprite, sprite);
+  (void)CreateQuad(p, sprite, sprite);
   if (image != 0) FreeImage(p, static_cast<uint32_t>(image));
   if (s.Mode == kBackdropLetterbox) SetKeyColour(p, s.Sprite, kMagenta);
   if (s.Mode == kBackdropDropIn || s.Mode == kBackdropSlideIn) RestartDropIn(c, s);
@@ -252,7 +252,7 @@ int32_t BackdropDesktopSprite(LayerContext&, BackdropState& s) { return s.Deskto
 namespace {
 
 BackdropState& Backdrop(const ScriptTargetCall& t) { return TargetState<BackdropState>(t); }
-int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, 255.0f)); }
 
 using Call = const ScriptTargetCall&;
 

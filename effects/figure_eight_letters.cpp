@@ -51,7 +51,7 @@ void PrepareFigureEight(LayerContext& c, FigureEight& s) {
   const int32_t sheet = NewObjectNumber(c.helpers, p);
   {
     const LoadedResource bytes = LoadResource(c.helpers, d.SlotBytes(*set));
-    if (!bytes.Empty()) CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
+    if (!bytes.Empty()) (void)CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
   }
   s.Cell = FontCellSize(p, sheet);
 
@@ -132,7 +132,7 @@ FigureEight& Eight(Call t) { return TargetState<FigureEight>(t); }
 int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
 // A level of 0-255 set by the script stops the fade.
 void SetLevel(FigureEight& s, float level) {
-  s.fader.Level = Round(ClampValue(level, 255.0f, 0.0f));
+  s.fader.Level = Round(ClampValue(level, 0.0f, 255.0f));
   s.fader.Speed = 0;
 }
 

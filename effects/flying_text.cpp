@@ -193,7 +193,7 @@ void MakeQuadSprites(LayerContext& c, FlyingText& s) {
   s.AreaHeight = h;
   if (w <= 0 || h <= 0) return;  // an empty area: nothing is drawn
   s.BackgroundSprite = NewObjectNumber(c.helpers, p);
-  CreateSprite(p, static_cast<uint32_t>(s.BackgroundSprite), w, h, kSpritePlain);
+  (void)CreateSprite(p, static_cast<uint32_t>(s.BackgroundSprite), w, h, kSpritePlain);
   {
     const LoadedResource bytes = LoadResource(c.helpers, d.SlotBytes(slot::Layer22Background));
     const int32_t image = NewObjectNumber(c.helpers, p);
@@ -209,7 +209,7 @@ void MakeQuadSprites(LayerContext& c, FlyingText& s) {
   const auto text = static_cast<uint32_t>(s.TextSprite);
   if (CreateSprite(p, text, w, h, kSpriteTexture)) {
     SetSpriteKey(p, text, 0, 0, 0);
-    CreateQuad(p, text, text);
+    (void)CreateQuad(p, text, text);
   }
   s.GrabSprite = NewObjectNumber(c.helpers, p);
 }
@@ -235,7 +235,7 @@ void PrepareFlyingText(LayerContext& c, FlyingText& s) {
   const int32_t sheet = NewObjectNumber(c.helpers, p);
   {
     const LoadedResource bytes = LoadResource(c.helpers, d.SlotBytes(slot::Layer22Charset));
-    if (!bytes.Empty()) CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
+    if (!bytes.Empty()) (void)CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
   }
   s.Cell = FontCellSize(p, sheet);
   for (int32_t k = 0; k < 60; ++k) {
@@ -546,8 +546,8 @@ void PreRenderFlyingText(LayerContext& c, FlyingText& s) {
   DrawFlyingText(c, s);
   const int32_t w = s.AreaWidth, h = s.AreaHeight;
   const auto grab = static_cast<uint32_t>(s.GrabSprite);
-  GrabSprite(p, grab, Round(static_cast<float>(s.XOffset) + s.X0), Round(static_cast<float>(s.YOffset) + s.Y0), w, h,
-             kSpritePlain);
+  (void)GrabSprite(p, grab, Round(static_cast<float>(s.XOffset) + s.X0), Round(static_cast<float>(s.YOffset) + s.Y0),
+                   w, h, kSpritePlain);
   SetSpriteKey(p, grab, 255, 255, 255);
   s.BackgroundOffset += s.BackgroundRate;
   if (s.BackgroundOffset < -static_cast<float>(h)) {

@@ -112,14 +112,14 @@ void PrepareFunctionKeyDisplay(LayerContext& c, FunctionKeyDisplay& d) {
     if (!e.Kind.empty()) e.Export = FindPluginExport(c.plugin_exports, e.Kind.c_str());
   }
   // The display fades in over 51 frames.
-  d.Fade = Fader{5, 0, 255};
+  d.fader = Fader{5, 0, 255};
   d.Prepared = 1;
 }
 
 void DrawFunctionKeyDisplay(LayerContext& c, FunctionKeyDisplay& d) {
   if (!d.Prepared) return;
   Platform& p = c.platform;
-  const int32_t level = StepFader(d.Fade);
+  const int32_t level = StepFader(d.fader);
   if (level <= 0) return;
   if (d.QuadFlags != 0) SetQuadMode(p, d.QuadFlags, 1);
   for (int32_t i = 0; i < kFunctionKeyEntries; ++i) {

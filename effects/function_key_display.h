@@ -37,7 +37,7 @@ struct FunctionKeyDisplay {
   int32_t Y = 0;
   int32_t LineSpacing = 0;
   int32_t QuadFlags = 0;  // set only by the sequence script
-  Fader Fade;
+  Fader fader;
 };
 
 // Builds the marks from the table's texts, fills in every entry's kind,

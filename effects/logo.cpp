@@ -382,10 +382,10 @@ void PrepareLogo(LayerContext& c, Logo& l) {
   l.ScrollRate = l.Tempo == 17 ? 0.0f : 8.0f / static_cast<float>(17 - int64_t{l.Tempo});
   if (l.Style == 14 || l.Style == 15) {
     l.Composite = NewObjectNumber(c.helpers, p);
-    CreateSprite(p, static_cast<uint32_t>(l.Composite), l.Width, l.Height, kSpriteTexture);
+    (void)CreateSprite(p, static_cast<uint32_t>(l.Composite), l.Width, l.Height, kSpriteTexture);
     MakeQuad(p, l.Composite, l.Composite, static_cast<uint32_t>(l.KeyColour));
     l.PictureSprite = NewObjectNumber(c.helpers, p);
-    CreateSprite(p, static_cast<uint32_t>(l.PictureSprite), l.Width, l.Height, kSpritePlain);
+    (void)CreateSprite(p, static_cast<uint32_t>(l.PictureSprite), l.Width, l.Height, kSpritePlain);
     if (!d.SlotEmpty(slot::Layer9Picture)) {
       const LoadedResource picture = LoadResource(c.helpers, d.SlotBytes(slot::Layer9Picture), 0);
       const int32_t decoded = NewObjectNumber(c.helpers, p);
@@ -458,7 +458,7 @@ void DrawLogo(LayerContext& c, Logo& l) {
   if (l.Style != 0) {
     // Back to 0 after 359 (and to 359 below 0, for a rate the script made
     // negative).
-    l.Phase = WrapValue(l.Phase + l.WaveRate, 359.0f, 0.0f);
+    l.Phase = WrapValue(l.Phase + l.WaveRate, 0.0f, 359.0f);
     if (std::isnan(l.Phase)) l.Phase = 0.0f;
   }
   switch (l.Style) {
@@ -571,14 +571,14 @@ bool ApplyLogoRequest(LayerContext& c, Logo& l, const ShowRequest& r, char* note
 void SetLogoFirstFrame(Logo& l, float frame) {
   if (l.FrameCount <= 0) return;
   const float upper = static_cast<float>(l.FrameCount - 1);
-  l.FirstFrame = RoundToInt32(ClampValue(frame, upper, 0.0f));
+  l.FirstFrame = RoundToInt32(ClampValue(frame, 0.0f, upper));
   l.CurrentFrame = l.FirstFrame;
   l.DelayCounter = l.FrameDelay;
 }
 
 void SetLogoLastFrame(Logo& l, float frame) {
   if (l.FrameCount <= 0) return;
-  l.LastFrame = RoundToInt32(ClampValue(frame + 1.0f, static_cast<float>(l.FrameCount), 0.0f));
+  l.LastFrame = RoundToInt32(ClampValue(frame + 1.0f, 0.0f, static_cast<float>(l.FrameCount)));
 }
 
 namespace {
@@ -586,7 +586,7 @@ namespace {
 Logo& TheLogo(const ScriptTargetCall& t) { return TargetState<Logo>(t); }
 int32_t Added(int32_t v, int32_t a) { return SaturateToInt32(int64_t{v} + a); }
 int32_t Clamped(int64_t v, float upper) {
-  return RoundToInt32(ClampValue(static_cast<float>(v), upper, 0.0f));
+  return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, upper));
 }
 
 // The quad's corners for its size and turn.
@@ -625,7 +625,7 @@ ScriptItemOutcome ShowFrame(const ScriptTargetCall& t) {
   Logo& l = TheLogo(t);
   l.DelayCounter = l.FrameDelay;
   const int32_t last = std::max(0, l.FrameCount - 1);
-  const float f = WrapValue(static_cast<float>(t.item), static_cast<float>(l.FrameCount - 1), 0.0f);
+  const float f = WrapValue(static_cast<float>(t.item), 0.0f, static_cast<float>(l.FrameCount - 1));
   l.CurrentFrame = std::clamp(RoundToInt32(f), 0, last);
   t.item = l.CurrentFrame;
   return ScriptItemOutcome::EndStepAndYield;

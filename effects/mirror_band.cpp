@@ -85,7 +85,7 @@ void DrawMirrorBand(LayerContext& c, MirrorBandState& s) {
 namespace {
 
 MirrorBandState& Band(const ScriptTargetCall& t) { return TargetState<MirrorBandState>(t); }
-int32_t Alpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+int32_t Alpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, 255.0f)); }
 
 using Call = const ScriptTargetCall&;
 

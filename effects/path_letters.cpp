@@ -75,7 +75,7 @@ void PreparePathLetters(LayerContext& c, PathLetters& s) {
   const SlotInfo* set = CharacterSetSlot(choice);
   if (set != nullptr) {
     const LoadedResource bytes = LoadResource(c.helpers, d.SlotBytes(*set));
-    if (!bytes.Empty()) CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
+    if (!bytes.Empty()) (void)CreateSpriteFromImageBytes(p, static_cast<uint32_t>(sheet), bytes.bytes, kSpritePlain);
   }
   const std::span<const uint8_t> slot_text = d.SlotBytes(slot::Layer21Text);
   const size_t length = std::find(slot_text.begin(), slot_text.end(), uint8_t{0}) - slot_text.begin();

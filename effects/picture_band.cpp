@@ -66,19 +66,19 @@ void PreparePictureBand(LayerContext& c, PictureBandState& s) {
   if (s.Mode >= 1 && s.Mode <= 5) {
     s.Roll = NewObjectNumber(c.helpers, p);
     const auto roll = static_cast<uint32_t>(s.Roll);
-    CreateSprite(p, roll, w, kBandRollHeight, kSpriteTexture);
+    (void)CreateSprite(p, roll, w, kBandRollHeight, kSpriteTexture);
     SetKeyColour(p, s.Roll, static_cast<uint32_t>(c.settings.KeyColour));
-    CreateQuad(p, roll, roll);
+    (void)CreateQuad(p, roll, roll);
     SetQuadCorners(p, s.Roll, w, RoundHalf(s.Height), 0);
     s.Mirror = NewObjectNumber(c.helpers, p);
-    CreateQuad(p, static_cast<uint32_t>(s.Mirror), roll);
+    (void)CreateQuad(p, static_cast<uint32_t>(s.Mirror), roll);
     SetQuadCorners(p, s.Mirror, w, RoundHalf(s.Height), 2);
   } else if (s.Mode >= 6) {
     s.Speed = s.Speed * 5.0f;
     if (s.Mode <= 7) {
       s.Height = s.Height / 2;
       s.Mirror = NewObjectNumber(c.helpers, p);
-      CreateQuad(p, static_cast<uint32_t>(s.Mirror), pic);
+      (void)CreateQuad(p, static_cast<uint32_t>(s.Mirror), pic);
       SetQuadCorners(p, s.Mirror, w, s.Height, 2);
     }
     SetQuadRotation(p, s.Picture, static_cast<float>(w), static_cast<float>(s.Height), 0.0f);
@@ -87,7 +87,7 @@ void PreparePictureBand(LayerContext& c, PictureBandState& s) {
       stretch_image(s.Roll, s.ImageHeight);
     }
     s.Strip = NewObjectNumber(c.helpers, p);
-    CreateSprite(p, static_cast<uint32_t>(s.Strip), w, kBandStripHeight, kSpritePlain);
+    (void)CreateSprite(p, static_cast<uint32_t>(s.Strip), w, kBandStripHeight, kSpritePlain);
     SetKeyColour(p, s.Strip, kMagenta);
     for (int k = 0; k < kBandStrips; ++k) s.Offsets[static_cast<size_t>(k)] = static_cast<float>(8 * k);
   }
@@ -120,22 +120,22 @@ void DrawPictureBand(LayerContext& c, PictureBandState& s) {
     float a = 0.0f, b = 0.0f;
     switch (s.Mode) {
       case 1:
-        s.Position = WrapValue(s.Position + 2.0f * s.Speed, H, 0.0f);
+        s.Position = WrapValue(s.Position + 2.0f * s.Speed, 0.0f, H);
         a = s.Position;
         b = s.Position - H;
         break;
       case 2:
-        s.Position = WrapValue(s.Position - 2.0f * s.Speed, 0.0f, -H);
+        s.Position = WrapValue(s.Position - 2.0f * s.Speed, -H, 0.0f);
         a = s.Position;
         b = s.Position + H;
         break;
       case 3:
-        s.Position = WrapValue(s.Position + s.Speed, H, 0.0f);
+        s.Position = WrapValue(s.Position + s.Speed, 0.0f, H);
         a = SinF(s.Position * kDegrees) * H * 0.5f;
         b = SinF((s.Position - H) * kDegrees) * H * 0.5f;
         break;
       case 4:
-        s.Position = WrapValue(s.Position - 0.5f * s.Speed, 0.0f, -H);
+        s.Position = WrapValue(s.Position - 0.5f * s.Speed, -H, 0.0f);
         a = CosF(s.Position * kDegrees) * H;
         b = CosF((s.Position + H) * kDegrees) * H;
         break;

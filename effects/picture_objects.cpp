@@ -274,8 +274,8 @@ void DrawPictureObjects(LayerContext& c, PictureObjects& layer) {
       // passed, also across the clock's wrap.
       if (o.Ticked == 0 || static_cast<int32_t>(now - o.NextFrameTime) > 0) {
         o.Ticked = 1;
-        const float next = WrapValue(static_cast<float>(o.CurrentFrame) + 1.0f, static_cast<float>(o.EndFrame) - 1.0f,
-                                     static_cast<float>(o.FirstFrame));
+        const float next = WrapValue(static_cast<float>(o.CurrentFrame) + 1.0f, static_cast<float>(o.FirstFrame),
+                                     static_cast<float>(o.EndFrame) - 1.0f);
         o.CurrentFrame = RoundToInt32(next);
         o.NextFrameTime = now + static_cast<uint32_t>(o.FrameTime);
       }
@@ -291,7 +291,7 @@ void DrawPictureObjects(LayerContext& c, PictureObjects& layer) {
     switch (o.Motion) {
       case 1:
       case 2:
-        o.Angle = WrapValue(o.Angle + o.Speed, 360.0f, -360.0f);
+        o.Angle = WrapValue(o.Angle + o.Speed, -360.0f, 360.0f);
         break;
       case 3:
       case 4:
@@ -335,10 +335,10 @@ PictureObjects& Layer(const ScriptTargetCall& t) { return TargetState<PictureObj
 // The selected object; the interpreter calls the rows only for items 0-15.
 PictureObject& Object(const ScriptTargetCall& t) { return Layer(t).Objects[static_cast<size_t>(t.item)]; }
 
-int32_t ClampedAlpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+int32_t ClampedAlpha(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, 255.0f)); }
 
 int32_t ClampedFrame(int64_t v, int32_t frame_count) {
-  return RoundToInt32(ClampValue(static_cast<float>(v), static_cast<float>(frame_count), 0.0f));
+  return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, static_cast<float>(frame_count)));
 }
 
 void Rescale(PictureObject& o) {
@@ -435,7 +435,7 @@ void MirrorObject(const ScriptTargetCall& t, int32_t flags) {
 using Call = const ScriptTargetCall&;
 
 constexpr ScriptPropertyRow kPictureObjectsProperties[] = {
-    {op::Style, [](Call t) { Object(t).Motion = RoundToInt32(ClampValue(static_cast<float>(t.a), 10.0f, 0.0f)); }},
+    {op::Style, [](Call t) { Object(t).Motion = RoundToInt32(ClampValue(static_cast<float>(t.a), 0.0f, 10.0f)); }},
     {op::SetX, [](Call t) { Object(t).X = static_cast<float>(t.a); }},
     {op::SetY, [](Call t) { Object(t).Y = static_cast<float>(t.a); }},
     {op::SetZoom,

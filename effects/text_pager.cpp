@@ -521,7 +521,7 @@ void PrepareTextObjects(LayerContext& c, TextObjects& s, const TextPager& pager)
     const uint32_t n = static_cast<uint32_t>(o.Sprite);
     if (o.Width > 0 && CreateSprite(p, n, o.Width, o.Height, kSpriteTexture)) {
       SetSpriteKey(p, n, 0, 0, 0);  // the text's black background is transparent
-      CreateQuad(p, n, n);
+      (void)CreateQuad(p, n, n);
       SetQuadCorners(p, o.Sprite, o.Width, o.Height, 0);
       SelectTarget(p, o.Sprite);
       ClearTarget(p, 0);

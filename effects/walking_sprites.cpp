@@ -70,12 +70,12 @@ void Wobble(const WalkersState& s, Walker& k) {
     // Sizes stop at 0: stepping a float down never lands on 0 exactly.
     if (k.WobbleSizeX > 0.0f) {
       k.WobbleSizeX = std::max(0.0f, k.WobbleSizeX - k.W * 0.02f);
-      k.WobbleAngleX = WrapValue(k.WobbleAngleX + speed, 720.0f, 0.0f);
+      k.WobbleAngleX = WrapValue(k.WobbleAngleX + speed, 0.0f, 720.0f);
       k.WobbleX = SinF(k.WobbleAngleX * kDegrees) * k.WobbleSizeX / kPi;
     }
     if (k.WobbleSizeY > 0.0f) {
       k.WobbleSizeY = std::max(0.0f, k.WobbleSizeY - k.H * 0.02f);
-      k.WobbleAngleY = WrapValue(k.WobbleAngleY + speed, 720.0f, 0.0f);
+      k.WobbleAngleY = WrapValue(k.WobbleAngleY + speed, 0.0f, 720.0f);
       k.WobbleY = -SinF(k.WobbleAngleY * kDegrees) * k.WobbleSizeY / kPi;
     }
   } else {
@@ -155,8 +155,8 @@ void MoveWalker(Platform& p, WalkersState& s, size_t i, const ColourReader& read
     // At or past the delay: a counter that starts at the delay animates too.
     if (k.FrameDelayCounter >= s.FrameDelay) {
       k.FrameDelayCounter = 0;
-      k.CurrentFrame = Round(WrapValue(static_cast<float>(k.CurrentFrame + 1), static_cast<float>(k.EndFrame - 1),
-                                       static_cast<float>(k.FirstFrame)));
+      k.CurrentFrame = Round(WrapValue(static_cast<float>(k.CurrentFrame + 1), static_cast<float>(k.FirstFrame),
+                                       static_cast<float>(k.EndFrame - 1)));
       const std::span<int32_t> frames = WalkerSprites(s, i);
       if (k.CurrentFrame >= 0 && static_cast<size_t>(k.CurrentFrame) < frames.size()) {
         k.Quad = frames[static_cast<size_t>(k.CurrentFrame)];
@@ -267,7 +267,7 @@ void PrepareWalkers(LayerContext& c, WalkersState& s) {
     } else if (have_sheet) {
       const int32_t n = NewObjectNumber(c.helpers, p);
       SelectTarget(p, sheet);
-      GrabSprite(p, static_cast<uint32_t>(n), 0, 0, pw, ph, kSpriteTexture);
+      (void)GrabSprite(p, static_cast<uint32_t>(n), 0, 0, pw, ph, kSpriteTexture);
       SelectTarget(p, kBackBuffer);
       MakeQuad(p, n, n, 0);
       SetQuadRotation(p, n, k.W, k.H, 0.0f);
@@ -287,7 +287,7 @@ void PrepareWalkers(LayerContext& c, WalkersState& s) {
   if (s.FrameCount < 1 && have_sheet) FreeSprite(p, static_cast<uint32_t>(sheet));
   // In single precision: 50 percent gives 127.5 and so the even 128.
   const float maximum = static_cast<float>(s.AlphaPercent) * 2.55f;
-  s.fader = Fader{5, 0, Round(ClampValue(maximum, 255.0f, 0.0f))};
+  s.fader = Fader{5, 0, Round(ClampValue(maximum, 0.0f, 255.0f))};
   s.Prepared = 1;
 }
 
@@ -347,14 +347,14 @@ WalkersState& Crowd(const ScriptTargetCall& t) { return TargetState<WalkersState
 // The interpreter calls the rows only for walkers that exist.
 Walker& Walk(const ScriptTargetCall& t) { return Crowd(t).Walkers[static_cast<size_t>(t.item)]; }
 
-int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 255.0f, 0.0f)); }
+int32_t Level(int64_t v) { return RoundToInt32(ClampValue(static_cast<float>(v), 0.0f, 255.0f)); }
 
 // A frame number clamped to the walker's frames; a walker without frames
 // has none to choose.
 bool Frame(const ScriptTargetCall& t, int32_t& out) {
   const Walker& w = Walk(t);
   if (w.FrameCount < 1) return false;
-  out = RoundToInt32(ClampValue(static_cast<float>(t.a), static_cast<float>(w.FrameCount - 1), 0.0f));
+  out = RoundToInt32(ClampValue(static_cast<float>(t.a), 0.0f, static_cast<float>(w.FrameCount - 1)));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "music/music_pack.h"
 #include "music/music_player.h"
 #include "music/sid/psid_file.h"
+#include "music/sid/sid_player.h"
 #include "platform/backend/backend.h"
 #include "shell/engine.h"
 

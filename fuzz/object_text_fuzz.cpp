@@ -8,6 +8,7 @@
 // wireframe drawing on bit 2, so that the draw-time bounds are exercised.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "fxlib/bob_object.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kalv::LayerContext* c = [] {
     auto* context = new kalv::LayerContext;
     kalv::InitPlatform(context->platform, kalv::MakeHeadlessBackend(kalv::HeadlessOptions{}), 1);
-    kalv::OpenFullScreen(context->platform, 64, 48, 32, "fuzz");
+    if (!kalv::OpenFullScreen(context->platform, 64, 48, 32, "fuzz")) std::abort();  // the fuzzer needs its screen
     kalv::InitEffectsLibrary(context->fxlib, context->platform);
     kalv::MakeShadeQuads(context->fxlib, context->platform, context->helpers);
     return context;

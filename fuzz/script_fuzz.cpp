@@ -45,7 +45,7 @@ void CheckInterpreter(const uint8_t* data, size_t size) {
   static std::unique_ptr<Engine> e = [] {
     auto made = std::make_unique<Engine>();
     InitPlatform(made->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-    OpenFullScreen(made->platform, 32, 24, 32, "fuzz");
+    if (!OpenFullScreen(made->platform, 32, 24, 32, "fuzz")) std::abort();  // the fuzzer needs its screen
     made->settings.ScreenWidth = 32;
     made->settings.ScreenHeight = 24;
     made->settings.MusicOn = 1;

@@ -97,7 +97,7 @@ int32_t SetupColourRamp(EffectsLibrary& lib, SharedHelpers& h, Platform& p, int3
     }
     // The quad keeps the sprite's default key colour, black: black ramp
     // entries leave the band target as the last frame drew it.
-    CreateQuad(p, t, t);
+    (void)CreateQuad(p, t, t);
   }
   if (r.Strip != 0 && StartDrawing(p, DrawOutputKind::Sprite, static_cast<uint32_t>(r.Strip))) {
     for (int32_t s = 0; s < kRampStripRows; ++s) {

@@ -34,7 +34,7 @@ void DrawBarImage(EffectsLibrary& lib, SharedHelpers& h, Platform& p, RasterBarR
   const float dr = half > 0 ? r / steps : 0.0f;
   const float dg = half > 0 ? g / steps : 0.0f;
   const float db = half > 0 ? bl / steps : 0.0f;
-  StartDrawing(p, DrawOutputKind::Sprite, static_cast<uint32_t>(number));
+  if (!StartDrawing(p, DrawOutputKind::Sprite, static_cast<uint32_t>(number))) return;
   const int32_t right = lib.LibScreenWidth;
   for (int32_t k = 0; k <= half; ++k) {
     const auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(RoundToInt32(v), 0, 255)); };

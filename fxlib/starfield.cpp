@@ -197,7 +197,8 @@ void DrawStars2DDots(EffectsLibrary& lib, Platform& p) {
   const FlatMotion m = FlatMotionOf(lib);
   const float right = static_cast<float>(lib.LibScreenWidth - 1);
   const float bottom = static_cast<float>(lib.LibScreenHeight - 1);
-  StartDrawing(p, DrawOutputKind::BackBuffer);
+  // The stars move on even when there is no back buffer to plot them on.
+  (void)StartDrawing(p, DrawOutputKind::BackBuffer);
   for (StarRecord& star : lib.StarList.records) {
     MoveFlatStar(lib, p, m, star);
     if (star.X > 1.0f && star.X < right && star.Y > 1.0f && star.Y < bottom) {
@@ -281,7 +282,8 @@ void DrawStars3DQuads(EffectsLibrary& lib, Platform& p, int32_t q, int32_t brigh
 void DrawStars3DDots(EffectsLibrary& lib, Platform& p) {
   StarfieldState& st = lib.Stars;
   const Turn t = AdvanceAngles(st);
-  StartDrawing(p, DrawOutputKind::BackBuffer);
+  // The stars move on even when there is no back buffer to plot them on.
+  (void)StartDrawing(p, DrawOutputKind::BackBuffer);
   for (Star3DRecord& star : lib.StarList3D.records) {
     const Projected s = MoveStar3D(st, t, star);
     if (!s.visible) continue;

@@ -26,7 +26,7 @@ int32_t MakeSolidQuad(Platform& p, SharedHelpers& h, uint32_t colour) {
   SelectTarget(p, n);
   ClearTarget(p, colour);
   SelectTarget(p, kBackBuffer);
-  CreateQuad(p, u, u);
+  (void)CreateQuad(p, u, u);
   return n;
 }
 

@@ -52,7 +52,8 @@ bool MakeTextureSprite(LayerContext& c, Equalizer& q) {
 void PrepareEqualizer(LayerContext& c, Equalizer& q) {
   namespace f = field::EqualizerParams;
   if (!c.settings.EqualizerOn || q.Prepared) return;
-  LoadSpectrumModule(q.Module, c.demo.SlotBytes(slot::SpectrumModule));
+  // Without a spectrum module the bars stand at rest (DrawEqualizer).
+  (void)LoadSpectrumModule(q.Module, c.demo.SlotBytes(slot::SpectrumModule));
   q.Style = c.demo.ReadInt(f::Style);
   q.Colour = uint32_t(c.demo.ReadInt(f::Colour));
   q.Background = uint32_t(c.demo.ReadInt(f::Background));

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "music/music_pack.h"
+#include "music/sid/sid_player.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/system/system.h"
 

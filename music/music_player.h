@@ -46,6 +46,7 @@ struct MusicTiming {
   bool started = false;    // the music has been started (set-up, script or tune selection)
 };
 
+class AudioDevice;  // platform/backend/backend.h
 class MusicDevice;
 
 struct MusicPlayback {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "music/sid/cpu_table.h"
+#include "music/sid/sid_player.h"
 
 namespace kalv {
 namespace {

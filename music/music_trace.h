@@ -7,9 +7,10 @@
 #include <string>
 
 #include "base/trace.h"
-#include "music/sid/sid_player.h"
 
 namespace kalv {
+
+struct SidPlayer;  // music/sid/sid_player.h
 
 // Where the traces go; the audio thread writes them while it plays, the
 // main thread only before start and after stop.

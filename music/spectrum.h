@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "music/played_sound.h"
+#include "layer/played_sound.h"
 
 namespace kalv {
 
@@ -24,7 +24,7 @@ struct SpectrumModule {
 };
 
 // Binds the read-out when `image` (the slot's bytes) is not empty.
-bool LoadSpectrumModule(SpectrumModule& m, std::span<const uint8_t> image);
+[[nodiscard]] bool LoadSpectrumModule(SpectrumModule& m, std::span<const uint8_t> image);
 bool SpectrumModuleLoaded(const SpectrumModule& m);
 void UnloadSpectrumModule(SpectrumModule& m);
 

@@ -8,6 +8,7 @@
 
 #include "music/music_trace.h"
 #include "music/sid/kalv_music.h"
+#include "music/sid/sid_player.h"
 #include "platform/backend/backend.h"
 #include "platform/export/wav_writer.h"
 #include "platform/system/system.h"

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
+#include "platform/desktop/setup_window.h"
 #include "platform/render/colour_depth.h"
 #include "platform/render/quad_blit.h"
+#include "platform/render/quad_raster.h"
 #include "platform/render/raster2d.h"
 #include "platform/system/input_limits.h"
 #include "platform/system/system.h"
@@ -94,6 +97,11 @@ const Sprite* FindSpriteConst(const Platform& p, uint32_t n) {
 int64_t SurfacePixelsInUse(const Platform& p) { return ObjectPixelsInUse(p) + ScreenAndBackendPixels(p); }
 
 // --- Lifecycle -----------------------------------------------------------
+
+Platform::Platform() = default;
+Platform::~Platform() = default;
+Platform::Platform(Platform&&) = default;
+Platform& Platform::operator=(Platform&&) = default;
 
 void InitPlatform(Platform& p, std::unique_ptr<Backend> backend, uint32_t seed) {
   p.backend = std::move(backend);
@@ -505,7 +513,6 @@ Surface* DrawingSurface(Platform& p) {
   return nullptr;
 }
 
-void DrawingColour(Platform& p, uint32_t colour) { p.draw_colour = colour; }
 
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h) {
   Surface* dst = DrawingSurface(p);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <span>
@@ -12,13 +13,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend/backend.h"
+#include "platform/backend/display.h"
 #include "platform/device3d/device3d.h"
-#include "platform/render/quad_raster.h"
+#include "platform/render/quad_corners.h"
 #include "platform/render/surface.h"
 #include "platform/system/input_limits.h"
 
 namespace kalv {
+
+// The display backend (platform/backend/backend.h): only the code that makes
+// one or calls it directly needs to see it.
+class Backend;
 
 constexpr uint32_t kMaxObjectNumber = 0xFFFFF;  // objects are numbered 1 to this
 constexpr int32_t kBackBuffer = -1;
@@ -45,6 +50,12 @@ struct Image {
 enum class DrawOutputKind { None, BackBuffer, Sprite, Image };
 
 struct Platform {
+  // Out of line, where the backend is known.
+  Platform();
+  ~Platform();
+  Platform(Platform&&);
+  Platform& operator=(Platform&&);
+
   std::unique_ptr<Backend> backend;
   std::unordered_map<uint32_t, Sprite> sprites;
   std::unordered_map<uint32_t, Quad> quads;
@@ -54,7 +65,6 @@ struct Platform {
   int32_t render_target_3d = kBackBuffer;  // quads and meshes draw here
   DrawOutputKind draw_kind = DrawOutputKind::None;
   uint32_t draw_number = 0;
-  uint32_t draw_colour = 0xFFFFFF;       // engine colour for primitives
   bool quad_additive = false;
   bool quad_bilinear = false;
   Device3D device;
@@ -89,10 +99,10 @@ void ShutdownPlatform(Platform& p);
 bool FinishOutputs(Platform& p, std::string& error);
 
 // --- Display -------------------------------------------------------------
-bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
+[[nodiscard]] bool OpenFullScreen(Platform& p, int w, int h, int depth, const std::string& title);
 // Borderless window of w x h at (x, y) or centred, with a drawing screen of
 // screen_w x screen_h stretched to its client area.
-bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
+[[nodiscard]] bool OpenWindowScreen(Platform& p, int x, int y, int w, int h, bool centred, const std::string& title,
                       int screen_w, int screen_h);
 void CloseDisplay(Platform& p);
 void Present(Platform& p);
@@ -115,7 +125,7 @@ void MoveWindowBy(Platform& p, int dx, int dy);
 // The overlay's picture moves to the backend. False, with nothing opened,
 // when what the backend would keep for it does not fit the show's surface
 // budget (see OverlayFits).
-bool OpenOverlayWindow(Platform& p, OverlayWindow overlay);
+[[nodiscard]] bool OpenOverlayWindow(Platform& p, OverlayWindow overlay);
 // True when what the backend would keep for an overlay of overlay.w x
 // overlay.h with a picture of picture_w x picture_h fits what is left of the
 // show's surface budget. Ask before making the picture.
@@ -123,9 +133,6 @@ bool OverlayFits(const Platform& p, const OverlayWindow& overlay, int picture_w,
 void CloseOverlayWindow(Platform& p);
 bool OverlayWindowExists(Platform& p);
 void ActivateOverlayWindow(Platform& p);
-// The backend's setup dialog (see platform/desktop/setup_window.h); false without one.
-bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
-                          SetupWindowEvent& last);
 
 // --- Target ---------------------------------------------------------------
 // Selects a sprite (or kBackBuffer) as the target of blits; an unknown sprite
@@ -137,7 +144,11 @@ void ClearTarget(Platform& p, uint32_t colour);
 void ClearTargetRows(Platform& p, int y, int h, uint32_t colour);
 
 // --- Sprites --------------------------------------------------------------
-bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode);
+// What makes an object or opens an output says whether it did. An object
+// that was not made is missing, and every later operation on it does
+// nothing, so a layer may go on without it and draw nothing there; a call
+// that does so is written `(void)Create...`, one that cares tests the result.
+[[nodiscard]] bool CreateSprite(Platform& p, uint32_t n, int w, int h, int mode);
 void FreeSprite(Platform& p, uint32_t n);
 void FreeAllSprites(Platform& p);
 bool SpriteExists(const Platform& p, uint32_t n);
@@ -145,10 +156,10 @@ int SpriteWidth(const Platform& p, uint32_t n);
 int SpriteHeight(const Platform& p, uint32_t n);
 Sprite* FindSprite(Platform& p, uint32_t n);
 // Decodes PNG, JPEG or BMP bytes into sprite n; false on bad data.
-bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode);
+[[nodiscard]] bool CreateSpriteFromImageBytes(Platform& p, uint32_t n, std::span<const uint8_t> bytes, int mode);
 // Copies a rectangle of the current target into new sprite n (parts outside
 // the target are black).
-bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
+[[nodiscard]] bool GrabSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode);
 // Copies the rectangle (x, y) of the current target, as large as sprite n,
 // into sprite n at (0, 0) without making a new sprite (parts outside the
 // target become black). Nothing happens without sprite n or when sprite n is
@@ -167,7 +178,7 @@ void DrawSprite(Platform& p, uint32_t n, int x, int y);
 void DrawSpriteKeyed(Platform& p, uint32_t n, int x, int y);
 
 // --- Quads ----------------------------------------------------------------
-bool CreateQuad(Platform& p, uint32_t q, uint32_t sprite);
+[[nodiscard]] bool CreateQuad(Platform& p, uint32_t q, uint32_t sprite);
 void FreeQuad(Platform& p, uint32_t q);
 bool QuadExists(const Platform& p, uint32_t q);
 Quad* FindQuad(Platform& p, uint32_t q);
@@ -191,8 +202,8 @@ void Begin3DScene(Platform& p);
 void End3DScene(Platform& p);
 
 // --- Images and drawing sessions ------------------------------------------
-bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes);
-bool CreateImage(Platform& p, uint32_t n, int w, int h);
+[[nodiscard]] bool DecodeImage(Platform& p, uint32_t n, std::span<const uint8_t> bytes);
+[[nodiscard]] bool CreateImage(Platform& p, uint32_t n, int w, int h);
 bool ImageExists(const Platform& p, uint32_t n);
 int ImageWidth(const Platform& p, uint32_t n);
 int ImageHeight(const Platform& p, uint32_t n);
@@ -200,10 +211,9 @@ Image* FindImage(Platform& p, uint32_t n);
 void FreeImage(Platform& p, uint32_t n);
 // Drawing on a sprite's, an image's or the back buffer's pixels; the
 // primitives below draw into the open output and do nothing without one.
-bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number = 0);
+[[nodiscard]] bool StartDrawing(Platform& p, DrawOutputKind kind, uint32_t number = 0);
 void StopDrawing(Platform& p);
 Surface* DrawingSurface(Platform& p);
-void DrawingColour(Platform& p, uint32_t colour);
 void DrawImageStretched(Platform& p, uint32_t image, int x, int y, int w, int h);
 // Stretches the `part` rectangle of the image (nothing when it does not lie
 // wholly inside the image) over w x h at (x, y), nearest sampling.
@@ -215,13 +225,13 @@ void DrawPlot(Platform& p, int x, int y, uint32_t colour);
 uint32_t ReadPoint(Platform& p, int x, int y);  // 0 outside the output
 // Copies the desktop under the window (x, y, w, h) into new sprite n of the
 // given sprite mode.
-bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode = kSpritePlain);
+[[nodiscard]] bool CaptureDesktopSprite(Platform& p, uint32_t n, int x, int y, int w, int h, int mode = kSpritePlain);
 
 // --- 3D device ------------------------------------------------------------
 // The surface quads and meshes draw into: the back buffer or the render-target
 // sprite chosen by SetRenderTarget3D.
 Surface* RenderTargetSurface(Platform& p);
-bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
+[[nodiscard]] bool MakeRenderTargetSprite(Platform& p, uint32_t n, int w, int h);
 void SetRenderTarget3D(Platform& p, int32_t sprite);
 // Fills the device's viewport on the current render target with `colour`
 // (an engine colour), as a clear without rectangles does.

@@ -44,8 +44,6 @@ bool IsNumberSwitch(std::string_view p) {
   return p == "-W" || p == "-H" || p == "-K" || p == "-X" || p == "-Y";
 }
 
-bool IsPlainSwitch(std::string_view p) { return p == "-S" || p == "-M" || p == "-@"; }
-
 bool IsRunOption(std::string_view p) { return p.size() >= 2 && p[0] == '-' && p[1] == '-'; }
 
 int32_t ParseSwitchNumber(std::string_view text) {

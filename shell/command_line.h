@@ -19,8 +19,6 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 
 // "-W", "-H", "-K", "-X", "-Y": switches followed by a number.
 bool IsNumberSwitch(std::string_view p);
-// "-S", "-M", "-@": switches without a number.
-bool IsPlainSwitch(std::string_view p);
 // A player option: any parameter starting with "--".
 bool IsRunOption(std::string_view p);
 

@@ -18,6 +18,8 @@
 
 namespace kalv {
 
+class AudioDevice;  // platform/backend/backend.h
+
 // How the show stops besides the exit key: --frames and --seconds.
 struct RunLimits {
   int64_t max_frames = -1;       // -1: no limit

@@ -76,14 +76,12 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
     h.progress = StderrIsTerminal();
     if (o.seconds) h.progress_total_seconds = *o.seconds;
   }
-  h.key_script = o.keys_script;
   if (TraceOn(trace, "files")) {
     // The trace outlives the backend: both belong to the same engine.
     const Trace* t = &trace;
     h.on_file_written = [t](const std::string& path) { TraceEvent(*t, "files", "wrote " + path); };
   }
-  std::vector<KeyScriptEntry> entries;
-  if (!ParseKeyScript(o.keys_script, entries, error)) {
+  if (!ParseKeyScript(o.keys_script, h.keys, error)) {
     error = "--keys: " + error;
     return nullptr;
   }
@@ -98,15 +96,12 @@ std::unique_ptr<Backend> ChooseBackend(const RunOptions& o, const Trace& trace, 
 namespace {
 
 // A show ends by itself when it is limited, when its sequence script may
-// quit, or when the key script holds the exit key at some frame.
-bool ShowEndsByItself(const Engine& e) {
+// quit, or when the backend's key script holds the exit key at some frame.
+bool ShowEndsByItself(const Engine& e, const Backend& backend) {
   const RunOptions& o = e.options;
   if (o.frames || o.seconds || !e.demo.SlotEmpty(slot::SequenceScript)) return true;
-  std::vector<KeyScriptEntry> keys;
-  std::string error;
-  if (!ParseKeyScript(o.keys_script, keys, error)) return false;
   const int32_t exit_key = e.demo.ReadInt(setting::ExitKey) != 0 ? e.demo.ReadInt(setting::ExitKey) : 1;
-  for (const KeyScriptEntry& k : keys) {
+  for (const KeyScriptEntry& k : backend.KeyScript()) {
     if (k.scan_code == exit_key) return true;
   }
   return false;
@@ -149,7 +144,7 @@ void OpenExitDocument(Engine& e) {
     return;
   }
   TraceEvent(e.trace, "files", "open exit document " + path);
-  OpenDocument(path, folder);
+  (void)OpenDocument(path, folder);  // the show is over: nothing to do when it does not open
 }
 
 // The frame loop's tail: release what the show holds and open the exit
@@ -244,11 +239,11 @@ void ApplyCommandLine(Engine& e, const std::vector<std::string>& params) {
 
 int CheckShowCanRun(const Engine& e, const Backend& backend, std::FILE* err) {
   const bool writes_files = !e.options.png_dir.empty() || !e.options.wav_file.empty() || !e.options.export_file.empty();
-  if (std::string(backend.Name()) == "headless" && !writes_files && !e.options.dump_settings && !ShowEndsByItself(e)) {
+  if (std::string(backend.Name()) == "headless" && !writes_files && !e.options.dump_settings && !ShowEndsByItself(e, backend)) {
     std::fprintf(err, "kalv: no display and nothing to write: give --png, --wav or --export, and --seconds or --frames\n");
     return 1;
   }
-  if (!e.options.export_file.empty() && !e.options.dump_settings && !ShowEndsByItself(e)) {
+  if (!e.options.export_file.empty() && !e.options.dump_settings && !ShowEndsByItself(e, backend)) {
     std::fprintf(err, "kalv: --export: the show never ends by itself; give --seconds=S or --frames=N\n");
     return 2;
   }

@@ -32,7 +32,7 @@ struct ManifestPacker {
 std::string PackerBesidePlayer();
 
 // Starts packing; false (with one line in `error`) when kalv-pack cannot run.
-bool StartPacking(ManifestPacker& packer, std::string& error);
+[[nodiscard]] bool StartPacking(ManifestPacker& packer, std::string& error);
 // Nullopt while kalv-pack runs; then what it made.
 std::optional<PackOutcome> PollPacking(ManifestPacker& packer);
 // Starts packing and waits for it.

@@ -119,7 +119,7 @@ void FillFadeSprite(Engine& e, uint32_t colour) {
   ScreenFade& fade = e.fade;
   if (!fade.has_quad) return;
   const uint32_t fill = (colour & 0xFFFFFF) == kMagenta ? kNearMagenta : colour;
-  StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad);
+  if (!StartDrawing(e.platform, DrawOutputKind::Sprite, fade.quad)) return;
   DrawBox(e.platform, 0, 0, e.settings.ScreenWidth, e.settings.ScreenHeight, fill);
   StopDrawing(e.platform);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/desktop/setup_window.h"
 #include "shell/engine.h"
 #include "shell/setup_dialog.h"
 

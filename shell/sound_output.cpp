@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/backend/backend.h"
 #include "platform/system/system.h"
 #include "shell/engine.h"
 #include "shell/temp_folder.h"

@@ -140,7 +140,8 @@ TEST(HeadlessBackendTest, ExportProgressShowsTheTimeOfTheFramesWritten) {
 
 TEST(HeadlessBackendTest, KeysFollowTheScriptByFrame) {
   HeadlessOptions o;
-  o.key_script = "2:1,1-3:14";
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("2:1,1-3:14", o.keys, error));
   auto b = MakeHeadlessBackend(o);
   Surface back(4, 4);
   const struct {
@@ -162,7 +163,8 @@ TEST(HeadlessBackendTest, KeysFollowTheScriptByFrame) {
 
 TEST(HeadlessBackendTest, BadKeyScriptHoldsNoKeys) {
   HeadlessOptions o;
-  o.key_script = "0:1,zz";
+  std::string error;
+  EXPECT_FALSE(ParseKeyScript("0:1,zz", o.keys, error));
   auto b = MakeHeadlessBackend(o);
   KeyboardState keys;
   b->KeyboardSnapshot(keys);

@@ -2,6 +2,7 @@
 // the full depth.
 #include <gtest/gtest.h>
 
+#include "platform/backend/backend.h"
 #include "platform/platform.h"
 #include "platform/render/colour_depth.h"
 

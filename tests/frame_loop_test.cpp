@@ -29,7 +29,7 @@ std::unique_ptr<Engine> StartEngine(const Edit& edit, const std::string& keys, u
   e->demo.WriteInt(setting::LateEffectOn, 0);
   if (edit) edit(e->demo);
   HeadlessOptions h;
-  h.key_script = keys;
+  h.keys = KeysOf(keys);
   h.frame_cost_ms = frame_cost_ms;
   h.end_on_interrupt = end_on_interrupt;
   EXPECT_TRUE(StartHeadlessShow(*e, h));

@@ -267,7 +267,7 @@ std::unique_ptr<Engine> StartShow(const std::string& keys) {
   WriteEntry(e->demo, 2, {"F3", "F3 ON", "#SUB", "4"});
   WriteEntry(e->demo, 11, {"F12", "F12 ON", "#DAT", ""});
   HeadlessOptions h;
-  h.key_script = keys;
+  h.keys = KeysOf(keys);
   EXPECT_TRUE(StartHeadlessShow(*e, h));
   return e;
 }

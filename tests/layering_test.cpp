@@ -61,26 +61,82 @@ const std::set<std::string> kDescriptionFloor = {
     "shell/param_records.h", "shell/param_rows_undef.inc", "shell/setting_fields.inc",
 };
 
+// The floors, lowest first: a file includes only from its own floor or
+// those below it.
+enum Floor { kPlatform, kBase, kDescription, kEngines, kLayerInterface, kLayers, kShell, kTools, kNoFloor };
+
+Floor FloorOf(const std::string& path) {
+  if (Under(path, "platform/")) return kPlatform;
+  if (Under(path, "base/")) return kBase;
+  if (kDescriptionFloor.count(path) != 0) return kDescription;
+  if (Under(path, "fxlib/") || Under(path, "music/sid/")) return kEngines;
+  if (Under(path, "layer/")) return kLayerInterface;
+  if (Under(path, "effects/") || Under(path, "music/")) return kLayers;
+  if (Under(path, "shell/")) return kShell;
+  if (Under(path, "tools/")) return kTools;
+  return kNoFloor;
+}
+
 TEST(LayeringTest, EachFloorIncludesOnlyFromBelow) {
   for (const SourceFile& f : ReadSources()) {
+    const Floor own = FloorOf(f.path);
     for (const std::string& inc : f.includes) {
-      const bool in_shell = Under(inc, "shell/");
-      if (Under(f.path, "platform/")) {
-        EXPECT_TRUE(Under(inc, "platform/")) << f.path << " includes " << inc;
-      } else if (Under(f.path, "base/")) {
-        EXPECT_TRUE(Under(inc, "platform/") || Under(inc, "base/")) << f.path << " includes " << inc;
-      } else if (Under(f.path, "effects/") || Under(f.path, "fxlib/") || Under(f.path, "music/") ||
-                 Under(f.path, "layer/")) {
-        EXPECT_FALSE(in_shell && kDescriptionFloor.count(inc) == 0) << f.path << " includes " << inc;
-        EXPECT_FALSE(Under(inc, "tools/")) << f.path << " includes " << inc;
+      const Floor other = FloorOf(inc);
+      if (other != kNoFloor) {
+        EXPECT_LE(other, own) << f.path << " includes " << inc;
       }
-      if (Under(f.path, "fxlib/")) {
-        EXPECT_FALSE(Under(inc, "effects/") || Under(inc, "layer/")) << f.path << " includes " << inc;
+      // The two lowest floors include nothing of kalv outside them.
+      if (own <= kBase) {
+        EXPECT_LE(other, kBase) << f.path << " includes " << inc;
       }
       if (Under(f.path, "tools/kalv_pack/")) {
-        EXPECT_TRUE(!in_shell || kDescriptionFloor.count(inc) != 0 || inc == "shell/version.h")
+        EXPECT_TRUE(!Under(inc, "shell/") || kDescriptionFloor.count(inc) != 0 || inc == "shell/version.h")
             << f.path << " includes " << inc;
       }
+    }
+  }
+}
+
+// The platform headers that code above the platform includes: what it
+// calls. Every other header under platform/ is private to its subfolder's
+// implementation (rasteriser loops, the SDL and X11 helpers, the dialog
+// toolkit); tests may still include those to test them.
+const std::set<std::string> kPublicPlatformHeaders = {
+    "platform/platform.h",
+    "platform/backend/backend.h",
+    "platform/backend/display.h",
+    "platform/backend/sample_history.h",
+    "platform/backend/sdl_drivers.h",
+    "platform/codecs/image_codec.h",
+    "platform/codecs/zstd_codec.h",
+    "platform/desktop/setup_window.h",
+    "platform/device3d/device3d.h",
+    "platform/device3d/texture.h",
+    "platform/export/video_export.h",
+    "platform/export/wav_writer.h",
+    "platform/jcalg1/jcalg1.h",
+    "platform/render/quad_corners.h",
+    "platform/render/raster2d.h",
+    "platform/render/surface.h",
+    "platform/system/child_process.h",
+    "platform/system/file_watch.h",
+    "platform/system/input_limits.h",
+    "platform/system/library.h",
+    "platform/system/out_of_memory.h",
+    "platform/system/parse_decimal.h",
+    "platform/system/pictures_folder.h",
+    "platform/system/system.h",
+    "platform/system/worker_thread.h",
+};
+
+TEST(LayeringTest, CallersSeeOnlyPublicPlatformHeaders) {
+  for (const SourceFile& f : ReadSources()) {
+    const bool public_header = kPublicPlatformHeaders.count(f.path) != 0;
+    if (Under(f.path, "platform/") && !public_header) continue;
+    for (const std::string& inc : f.includes) {
+      if (!Under(inc, "platform/")) continue;
+      EXPECT_TRUE(kPublicPlatformHeaders.count(inc) != 0)
+          << f.path << " includes " << inc << ", which is private to the platform";
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "effects/script/script_commands.h"
 #include "music/music_pack.h"
 #include "music/music_player.h"
+#include "music/sid/sid_player.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "shell/engine.h"
 #include "shell/main_sequence.h"
@@ -489,7 +490,7 @@ TEST(MusicShow, FunctionKeysSelectSubsongsThroughTheKeyHandling) {
   std::copy(tune.begin(), tune.end(), e->demo.SlotBytes(slot::MusicData).begin());
   e->demo.WriteInt(slot::MusicLength.offset, int32_t(tune.size()));
   HeadlessOptions o;
-  o.key_script = "5:60,10:64,15:88,20:60,25:59";
+  o.keys = KeysOf("5:60,10:64,15:88,20:60,25:59");
   ASSERT_TRUE(StartHeadlessShow(*e, o));
   struct Step {
     int frames;

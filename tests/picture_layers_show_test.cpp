@@ -47,7 +47,7 @@ TEST(PictureLayersShowTest, DesktopBackdropIsTheWindowsFadeAndSurvivesTheExitKey
   h.desktop_picture.picture = Surface(320, 240);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) h.desktop_picture.picture.Row(y)[x] = DesktopPixel(x, y);
-  h.key_script = "60-200:1";  // the exit key from frame 60 on
+  h.keys = KeysOf("60-200:1");  // the exit key from frame 60 on
   ASSERT_TRUE(StartHeadlessShow(*e, h));
 
   const BackdropState& b = StateOf<BackdropState>(*e);

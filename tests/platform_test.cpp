@@ -1,6 +1,7 @@
 // The platform context: object tables, targets, grabbing and key colours.
 #include <gtest/gtest.h>
 
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/platform.h"
 

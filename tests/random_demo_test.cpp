@@ -280,7 +280,7 @@ TEST_P(RandomDemoTest, ShowsRunTheirFrames) {
     e->demo = RandomDemo(static_cast<uint32_t>(show));
     // Function keys held now and then: F1, F3 for a while, F12.
     HeadlessOptions keys;
-    keys.key_script = "20-60:59,100-160:61,220:88";
+    keys.keys = KeysOf("20-60:59,100-160:61,220:88");
     ASSERT_TRUE(StartHeadlessShow(*e, keys, static_cast<uint32_t>(show)));
     int frames = 0;
     while (frames < kFrames && e->fade.state != kFadeEnd) {

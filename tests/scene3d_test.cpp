@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fxlib/scene3d.h"
+#include "platform/backend/backend.h"
 #include "platform/platform.h"
 
 namespace kalv {

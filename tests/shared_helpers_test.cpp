@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "effects/common/fader.h"
 #include "effects/common/frames.h"
 #include "effects/common/glyphs.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/platform.h"
 #include "platform/system/system.h"
@@ -61,16 +63,18 @@ struct SharedHelpersTest : ::testing::Test {
 
 TEST(SharedHelpersValues, ClampAndWrapTable) {
   struct Case {
-    float value, upper, lower, clamped, wrapped;
+    float value, lower, upper, clamped, wrapped;
   };
+  // The bounds come in std::clamp's order: lower, then upper.
   const Case cases[] = {
-      {300, 255, 0, 255, 0},        {-4, 255, 0, 0, 255},       {255, 255, 0, 255, 255},
-      {0, 255, 0, 0, 0},            {801, 800, -100, 800, -100}, {-101, 800, -100, -100, 800},
-      {800, 800, -100, 800, 800},   {12.5f, 800, -100, 12.5f, 12.5f},
+      {300, 0, 255, 255, 0},        {-4, 0, 255, 0, 255},       {255, 0, 255, 255, 255},
+      {0, 0, 255, 0, 0},            {801, -100, 800, 800, -100}, {-101, -100, 800, -100, 800},
+      {800, -100, 800, 800, 800},   {12.5f, -100, 800, 12.5f, 12.5f},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClampValue(c.value, c.upper, c.lower), c.clamped) << c.value;
-    EXPECT_EQ(WrapValue(c.value, c.upper, c.lower), c.wrapped) << c.value;
+    EXPECT_EQ(ClampValue(c.value, c.lower, c.upper), c.clamped) << c.value;
+    EXPECT_EQ(ClampValue(c.value, c.lower, c.upper), std::clamp(c.value, c.lower, c.upper)) << c.value;
+    EXPECT_EQ(WrapValue(c.value, c.lower, c.upper), c.wrapped) << c.value;
   }
 }
 

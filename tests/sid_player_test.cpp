@@ -14,6 +14,7 @@
 
 #include "music/sid/kalv_music.h"
 #include "music/sid/sid_player.h"
+#include "platform/backend/backend.h"
 #include "tests/sid_test_tune.h"
 
 namespace kalv {

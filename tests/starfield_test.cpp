@@ -258,7 +258,7 @@ TEST_F(Starfield3DTest, NearStarIsABrightCircleOrQuad) {
   // min(219 + 70, 255) = 255, so the white texture covers it fully.
   const int32_t n = NewObjectNumber(e.helpers, e.platform);
   ASSERT_TRUE(CreateSprite(e.platform, static_cast<uint32_t>(n), 4, 4, kSpriteTexture));
-  StartDrawing(e.platform, DrawOutputKind::Sprite, static_cast<uint32_t>(n));
+  ASSERT_TRUE(StartDrawing(e.platform, DrawOutputKind::Sprite, static_cast<uint32_t>(n)));
   DrawBox(e.platform, 0, 0, 4, 4, 0xFFFFFF);
   StopDrawing(e.platform);
   ASSERT_TRUE(CreateQuad(e.platform, static_cast<uint32_t>(n), static_cast<uint32_t>(n)));

@@ -1,7 +1,11 @@
 // Engines for tests: a headless screen for one effect, or a whole show.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/backend/backend.h"
 #include "shell/engine.h"
@@ -26,6 +30,15 @@ inline bool OpenTestScreen(Engine& e, int w, int h, uint32_t seed = 1) {
   e.settings.ScreenWidth = w;
   e.settings.ScreenHeight = h;
   return true;
+}
+
+// The entries of a key script a test holds keys with; a bad script fails
+// the test.
+inline std::vector<KeyScriptEntry> KeysOf(const std::string& script) {
+  std::vector<KeyScriptEntry> keys;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript(script, keys, error)) << error;
+  return keys;
 }
 
 // Starts the show of e.demo headless up to its first frame.

@@ -41,8 +41,8 @@ int32_t GrabFrame(SharedHelpers& h, Platform& p, int32_t sheet, int32_t index, i
 
   const int32_t number = NewObjectNumber(h, p);
   SelectTarget(p, sheet);
-  GrabSprite(p, static_cast<uint32_t>(number), ClampCoordinate(column * frame_w), ClampCoordinate(row * frame_h),
-             static_cast<int>(frame_w), static_cast<int>(frame_h), mode);
+  (void)GrabSprite(p, static_cast<uint32_t>(number), ClampCoordinate(column * frame_w), ClampCoordinate(row * frame_h),
+                   static_cast<int>(frame_w), static_cast<int>(frame_h), mode);
   SelectTarget(p, kBackBuffer);
   if (mode == kSpriteTexture) MakeQuad(p, number, number, 0);
   return number;

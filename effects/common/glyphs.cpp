@@ -39,9 +39,9 @@ int32_t GrabGlyph(SharedHelpers& h, Platform& p, int32_t sheet, std::string_view
   const auto n = static_cast<uint32_t>(number);
   if (SpriteExists(p, static_cast<uint32_t>(sheet))) {
     SelectTarget(p, sheet);
-    GrabSprite(p, n, column * cell, row * cell, cell, cell, kSpriteTexture);
+    (void)GrabSprite(p, n, column * cell, row * cell, cell, cell, kSpriteTexture);
   } else {
-    CreateSprite(p, n, cell, cell, kSpriteTexture);
+    (void)CreateSprite(p, n, cell, cell, kSpriteTexture);
   }
   SelectTarget(p, kBackBuffer);
   return number;

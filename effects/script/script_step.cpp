@@ -139,7 +139,7 @@ void Step::Volume(int32_t opcode, int32_t a) {
   const ScriptMusic& m = host.music;
   const int64_t now = m.volume != nullptr ? m.volume(host.engine) : 0;
   const int64_t wanted = opcode == op::SetVolume ? a : now + a;
-  const float clamped = ClampValue(static_cast<float>(wanted), 100.0f, 0.0f);
+  const float clamped = ClampValue(static_cast<float>(wanted), 0.0f, 100.0f);
   const int32_t volume = RoundToInt32(clamped);
   if (m.set_volume != nullptr) m.set_volume(host.engine, volume);
 }

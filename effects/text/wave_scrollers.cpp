@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kScrollerObject = 0;
 // The scroll text follows the five integers of the slot.
 constexpr uint32_t kTextOffset = 5 * 4;
-constexpr uint32_t kWhite = 0xFFFFFF;
 
 const SlotInfo& SlotOf(int32_t i) { return i == 0 ? slot::WaveScroller1 : slot::WaveScroller2; }
 

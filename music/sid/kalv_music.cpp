@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "music/sid/sid_player.h"
 #include "platform/system/system.h"
 
 namespace kalv {

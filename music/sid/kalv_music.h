@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <span>
 
-#include "music/sid/sid_player.h"
-
 namespace kalv {
+
+struct SidPlayer;  // music/sid/sid_player.h
 
 inline constexpr int32_t kMusicStart = 0, kMusicStop = 1, kMusicVolume = 2;
 

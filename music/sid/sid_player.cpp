@@ -1,5 +1,7 @@
 #include "music/sid/sid_player.h"
 
+#include "platform/backend/backend.h"
+
 namespace kalv {
 namespace {
 
@@ -50,6 +52,8 @@ SidStartResult SidStart(SidPlayer& p, std::span<const uint8_t> file, int32_t req
   result.started = true;
   return result;
 }
+
+SidPlayer::~SidPlayer() { SidStop(*this); }
 
 void SidStop(SidPlayer& p) {
   if (WorkerThreadRunning(p.thread)) {

@@ -13,10 +13,11 @@
 
 #include "music/sid/sid_machine.h"
 #include "music/sid/sid_ring.h"
-#include "platform/backend/backend.h"
 #include "platform/system/worker_thread.h"
 
 namespace kalv {
+
+class AudioDevice;  // platform/backend/backend.h
 
 struct SidPlayerOptions {
   // Opens the sound device the audio thread feeds (called on the thread that
@@ -25,15 +26,12 @@ struct SidPlayerOptions {
   std::function<AudioDevice*()> open_audio;
 };
 
-struct SidPlayer;
-void SidStop(SidPlayer& p);
-
 struct SidPlayer {
   SidPlayer() = default;
   SidPlayer(const SidPlayer&) = delete;
   SidPlayer& operator=(const SidPlayer&) = delete;
   // A player going away while its audio thread runs stops the thread first.
-  ~SidPlayer() { SidStop(*this); }
+  ~SidPlayer();
 
   SidMachine machine;
   SidRing ring;

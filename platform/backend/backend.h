@@ -4,37 +4,23 @@
 // (a virtual clock, scripted keys, frames and audio written to files).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/setup_window.h"
+#include "platform/backend/display.h"
 #include "platform/render/surface.h"
 
 namespace kalv {
 
-// Keyboard state by PC set-1 scan code (1 Escape, 14 Backspace, 57 Space,
-// 59-68 F1-F10, 87 F11, 88 F12, ...).
-using KeyboardState = std::array<bool, 256>;
-
-struct DisplayModeInfo {
-  int width = 0, height = 0, refresh = 0;
-};
-
-// A borderless window over the show's window, owned by it (it stays in front
-// of it and closes with it), showing a picture in which one colour is fully
-// transparent. It is w x h, centred on the desktop and moved by (dx, dy);
-// the picture is its background from the top-left corner, repeated.
-struct OverlayWindow {
-  int w = 0, h = 0;
-  int dx = 0, dy = 0;
-  Surface picture;
-  Pixel key = 0;
-};
+// The setup dialog's window (platform/desktop/setup_window.h).
+struct SetupWindowSpec;
+struct SetupWindowView;
+enum class SetupWindowEvent;
 
 // Audio output: 44.1 kHz, 16-bit, stereo; chunks are played in order.
 class AudioDevice {
@@ -54,6 +40,15 @@ class AudioDevice {
 
 constexpr int kAudioRate = 44100;
 
+// A key script: which keys are held on which frames ("F:CODE" or
+// "F1-F2:CODE", comma separated).
+struct KeyScriptEntry {
+  uint64_t first_frame = 0, last_frame = 0;
+  int scan_code = 0;
+};
+// Parses a key script; false with a reason, and no entries, for bad text.
+bool ParseKeyScript(const std::string& text, std::vector<KeyScriptEntry>& out, std::string& error);
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -61,8 +56,8 @@ class Backend {
 
   // Display. The window variant is borderless and shows a drawing screen of
   // screen_w x screen_h stretched to its w x h client area.
-  virtual bool OpenFullScreen(int w, int h, int depth, const std::string& title) = 0;
-  virtual bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) = 0;
+  [[nodiscard]] virtual bool OpenFullScreen(int w, int h, int depth, const std::string& title) = 0;
+  [[nodiscard]] virtual bool OpenWindow(int x, int y, int w, int h, bool centred, const std::string& title) = 0;
   virtual void CloseDisplay() = 0;
   virtual void ShowWindow() = 0;
   // Shows the finished back buffer, paced to the frame rate.
@@ -97,7 +92,7 @@ class Backend {
   virtual std::time_t WallClock();
 
   // The overlay window (one at most); false when it cannot be opened.
-  virtual bool OpenOverlay(OverlayWindow overlay) {
+  [[nodiscard]] virtual bool OpenOverlay(OverlayWindow overlay) {
     (void)overlay;
     return false;
   }
@@ -116,15 +111,22 @@ class Backend {
   virtual void ActivateOverlay() {}
 
   // The setup dialog on this display; false when it has none (headless).
-  virtual bool RunSetupDialog(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last) {
+  // The handler is a SetupWindowHandler (platform/desktop/setup_window.h),
+  // spelt out so that only the backends that show the dialog need its header.
+  virtual bool RunSetupDialog(const SetupWindowSpec& spec,
+                              const std::function<SetupWindowView(SetupWindowEvent, int)>& handler,
+                              SetupWindowEvent& last) {
     (void)spec;
     (void)handler;
     (void)last;
     return false;
   }
 
+  // The scripted key presses the backend plays; none for a real keyboard.
+  virtual std::span<const KeyScriptEntry> KeyScript() const { return {}; }
+
   // Audio; null when no device could be opened.
-  virtual AudioDevice* OpenAudio() = 0;
+  [[nodiscard]] virtual AudioDevice* OpenAudio() = 0;
 
   // Fast-forward (a restarted show catching up with a show time): Present
   // shows and writes nothing and does not wait, while the clock still moves
@@ -160,7 +162,7 @@ struct DesktopPicture {
 
 // Reads "--desktop-image" text: "#RRGGBB" for a plain colour, else the name
 // of a PNG, JPEG or BMP file. False with a reason when it cannot be used.
-bool LoadDesktopPicture(const std::string& spec, DesktopPicture& out, std::string& error);
+[[nodiscard]] bool LoadDesktopPicture(const std::string& spec, DesktopPicture& out, std::string& error);
 
 // Copies the rectangle of the desktop at (x, y), as large as `out`, into it.
 void CopyDesktopPicture(const DesktopPicture& desktop, int x, int y, Surface& out);
@@ -182,17 +184,10 @@ struct HeadlessOptions {
   // frame period, as if drawing the frame had taken that long (slow frames,
   // reproducibly).
   uint32_t frame_cost_ms = 0;
-  std::string key_script;   // "F:CODE" or "F1-F2:CODE", comma separated
+  std::vector<KeyScriptEntry> keys;  // the keys held on each frame (ParseKeyScript)
   // Told the path of every frame file written (for tracing).
   std::function<void(const std::string&)> on_file_written;
 };
-
-// Parses a key script; false with a reason for bad text.
-struct KeyScriptEntry {
-  uint64_t first_frame = 0, last_frame = 0;
-  int scan_code = 0;
-};
-bool ParseKeyScript(const std::string& text, std::vector<KeyScriptEntry>& out, std::string& error);
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const HeadlessOptions& options);
 // How a window shows the drawing screen: fit keeps its shape with black

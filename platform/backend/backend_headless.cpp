@@ -180,9 +180,6 @@ class HeadlessBackend final : public Backend {
  public:
   explicit HeadlessBackend(const HeadlessOptions& options) : options_(options) {
     if (options_.png_every < 1) options_.png_every = 1;
-    // A bad script holds no keys; the player checks scripts before it gets here.
-    std::string error;
-    if (!ParseKeyScript(options_.key_script, keys_, error)) keys_.clear();
     if (!options_.export_path.empty()) video_ = std::make_unique<VideoExport>(options_.export_path);
     if (options_.end_on_interrupt) {
       EndShowOnSignals({SIGINT, SIGTERM, SIGHUP});
@@ -304,6 +301,7 @@ class HeadlessBackend final : public Backend {
     return modes;
   }
   DisplayModeInfo Desktop() override { return options_.desktop; }
+  std::span<const KeyScriptEntry> KeyScript() const override { return options_.keys; }
   int ClientWidth() override { return width_; }
   int ClientHeight() override { return height_; }
   // Nothing shows where the window is, so moving it changes nothing.
@@ -312,7 +310,7 @@ class HeadlessBackend final : public Backend {
 
   void KeyboardSnapshot(KeyboardState& keys) override {
     keys.fill(false);
-    for (const KeyScriptEntry& k : keys_) {
+    for (const KeyScriptEntry& k : options_.keys) {
       if (frame_ >= k.first_frame && frame_ <= k.last_frame) keys[static_cast<size_t>(k.scan_code)] = true;
     }
   }
@@ -406,7 +404,6 @@ class HeadlessBackend final : public Backend {
   bool windowed_ = false;
   std::unique_ptr<PlacedOverlay> overlay_;
   int64_t composed_pixels_ = 0;
-  std::vector<KeyScriptEntry> keys_;
   std::atomic<uint64_t> clock_{0};
   uint64_t shown_until_us_ = 0;  // where the last frame presented ends in the video
   uint64_t frame_ = 0;

@@ -54,11 +54,4 @@ void ReadSampleHistory(const SampleHistory& h, uint64_t end, std::span<int16_t> 
   }
 }
 
-void ClearSampleHistory(const SampleHistory& h) {
-  if (!h.state) return;
-  MutexLock lock(h.state->mutex);
-  std::fill(h.state->ring.begin(), h.state->ring.end(), int16_t{0});
-  h.state->begin = h.state->end = 0;
-}
-
 }  // namespace kalv

@@ -30,7 +30,4 @@ void WriteSampleHistory(const SampleHistory& h, uint64_t position, const int16_t
 // samples the history does not hold (never written, or overwritten) are 0.
 void ReadSampleHistory(const SampleHistory& h, uint64_t end, std::span<int16_t> out);
 
-// Forgets every sample (a new tune starts).
-void ClearSampleHistory(const SampleHistory& h);
-
 }  // namespace kalv

@@ -29,7 +29,7 @@ using StopRequested = std::function<bool()>;
 // refused. The work is bounded by the picture's size: image data far beyond
 // what the picture needs is refused or left unread. `stop` is asked before
 // the decode and between its pieces.
-bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string* error = nullptr,
+[[nodiscard]] bool DecodeImageBytes(std::span<const uint8_t> bytes, Surface& out, std::string* error = nullptr,
                       int64_t max_pixels = kMaxPicturePixels, const StopRequested& stop = {});
 
 std::vector<uint8_t> EncodePng(const Surface& s);

@@ -36,4 +36,10 @@ struct SetupWindowSpec {
 // desktop, or a player built without the dialog toolkit).
 bool RunSetupWindow(const SetupWindowSpec& spec, const SetupWindowHandler& handler, SetupWindowEvent& last);
 
+struct Platform;
+// The same through the platform's backend: false when it has no dialog
+// (defined in platform/platform.cpp).
+bool RunSetupDialogWindow(Platform& p, const SetupWindowSpec& spec, const SetupWindowHandler& handler,
+                          SetupWindowEvent& last);
+
 }  // namespace kalv

@@ -11,7 +11,7 @@ namespace kalv {
 // Copies the root window's pixels at (x, y), as large as `out`, into it
 // (black where the rectangle leaves the screen). False, with `out`
 // untouched, when no X display can be opened or read.
-bool CaptureX11Desktop(int x, int y, Surface& out);
+[[nodiscard]] bool CaptureX11Desktop(int x, int y, Surface& out);
 
 // Gives the window (an Xlib Display* and Window) the screen's default
 // colormap when it uses the default visual. SDL gives every window a

@@ -26,7 +26,7 @@ class WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Starts a new file; false when the temporary file cannot be created.
-  bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path);
   // Appends interleaved stereo frames. Frames beyond the 4 GiB the format
   // can describe are dropped.
   void Write(const int16_t* samples, size_t frames);

@@ -4,15 +4,10 @@
 // neither leave gaps nor draw a pixel twice.
 #pragma once
 
+#include "platform/render/quad_corners.h"
 #include "platform/render/surface.h"
 
 namespace kalv {
-
-struct QuadCorners {
-  // top-left, top-right, bottom-right, bottom-left, in pixels.
-  float x[4] = {0, 0, 0, 0};
-  float y[4] = {0, 0, 0, 0};
-};
 
 struct QuadDrawState {
   bool additive = false;  // destination + source x alpha, else alpha blending

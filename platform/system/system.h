@@ -17,7 +17,7 @@ std::string TempFilesFolder();
 std::string EngineFolder();
 // Creates every missing folder of a path (owner-only permissions when
 // private_mode); false when a part exists and is not a folder.
-bool CreateFolders(const std::string& path, bool private_mode = false);
+[[nodiscard]] bool CreateFolders(const std::string& path, bool private_mode = false);
 // How WriteWholeFile makes the file: its permission bits (nullopt: 0666 less
 // the umask) and whether the data reaches the disk before the rename.
 struct WriteFileOptions {
@@ -46,7 +46,7 @@ std::string FileErrorText(int error);
 bool DeleteFolderTree(const std::string& path);
 // Opens a document with the desktop's opener (xdg-open), started without a
 // shell and not waited for, with `working_folder` as its working folder.
-bool OpenDocument(const std::string& path, const std::string& working_folder);
+[[nodiscard]] bool OpenDocument(const std::string& path, const std::string& working_folder);
 // True when files can be made in the folder `path`.
 bool FolderWritable(const std::string& path);
 // True when the file `path` can be written: it is a writable regular file, or

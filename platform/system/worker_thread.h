@@ -17,7 +17,7 @@ struct WorkerThread {
 // Starts `body` on a new thread; with `time_critical` the thread asks for the
 // highest scheduling priority the system grants (and runs at the normal one
 // when refused). False when no thread could be created.
-bool StartWorkerThread(WorkerThread& t, std::function<void()> body, bool time_critical);
+[[nodiscard]] bool StartWorkerThread(WorkerThread& t, std::function<void()> body, bool time_critical);
 
 // Waits for the thread to end; nothing when none is running.
 void JoinWorkerThread(WorkerThread& t);

@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "platform/backend/backend.h"
 #include "platform/codecs/image_codec.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/system/system.h"
