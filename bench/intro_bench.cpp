@@ -16,9 +16,7 @@
 #include "platform/jcalg1/jcalg1.h"
 #include "platform/system/system.h"
 #include "shell/engine.h"
-#include "shell/frame_loop.h"
-#include "shell/initialise.h"
-#include "shell/layer_dispatch.h"
+#include "shell/show_steps.h"
 
 namespace kalv {
 namespace {
@@ -58,10 +56,8 @@ std::unique_ptr<Engine> StartIntro(const std::string& name, int width, int heigh
   e->demo.WriteInt(setting::Height, height);
   e->demo.WriteInt(setting::ScreenFollowsWindow, 4);
   e->demo.WriteInt(setting::IdleDelay, 0);
-  InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), 1);
-  InitialiseEngine(*e);
-  PrepareEffects(*e);
-  SetUpFrameLoop(*e);
+  e->options.seed = 1;
+  StartShow(*e, MakeHeadlessBackend(HeadlessOptions{}), stderr);
   return e;
 }
 
@@ -69,11 +65,16 @@ std::unique_ptr<Engine> StartIntro(const std::string& name, int width, int heigh
 void IntroFrames(benchmark::State& state, const std::string& name, int w, int h) {
   ResetPeakResident();
   auto e = StartIntro(name, w, h);
-  for (int i = 0; i < 120; ++i) RunFrame(*e);
-  for (auto _ : state) RunFrame(*e);
+  for (int i = 0; i < 120; ++i) RunShowFrameAndWait(*e);
+  for (auto _ : state) {
+    if (RunShowFrameAndWait(*e) == ShowStep::Ended) {
+      state.SkipWithError("the show ended by itself");
+      break;
+    }
+  }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
-  ShutdownPlatform(e->platform);
+  EndShow(*e, stderr);
 }
 
 const bool kRegistered = [] {

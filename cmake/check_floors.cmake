@@ -15,7 +15,7 @@ set(description_files
 set(public_platform_headers
     platform/platform.h
     platform/backend/backend.h platform/backend/display.h platform/backend/sample_history.h
-    platform/backend/sdl_drivers.h
+    platform/backend/sdl_drivers.h platform/backend/backend_browser.h
     platform/codecs/image_codec.h platform/codecs/zstd_codec.h
     platform/desktop/setup_window.h
     platform/device3d/device3d.h platform/device3d/texture.h

@@ -94,3 +94,12 @@ if(KALV_WIDE_LOOPS)
   set_target_properties(kalv_wide_loops_check PROPERTIES SUFFIX .wasm)
   target_link_libraries(kalv_wide_loops_check PRIVATE kalv_platform)
 endif()
+
+# kalv-page.wasm: the player for a web page (web/), a WASI reactor whose
+# entry points the page's script calls (shell/web_page.cpp); the page gives
+# it its clock and screenshot downloads as imports from the module "kalv".
+add_executable(kalv-page shell/web_page.cpp)
+set_target_properties(kalv-page PROPERTIES SUFFIX .wasm)
+target_link_libraries(kalv-page PRIVATE kalv_engine kalv_default_demo)
+target_link_options(kalv-page PRIVATE -mexec-model=reactor
+  -Wl,--allow-undefined-file=${CMAKE_SOURCE_DIR}/web/page_imports.syms)

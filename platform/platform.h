@@ -170,6 +170,9 @@ void CopyTargetInto(Platform& p, uint32_t n, int x, int y);
 // `error`, when given, receives the errno of the write (0 when there was
 // nothing to save).
 bool SaveSpriteBmp(Platform& p, int32_t n, const std::string& path, int* error = nullptr);
+// Hands sprite n to a backend that offers screenshots to its host itself
+// (BackendAbilities::hands_over_screenshots) under `name`.
+bool HandOverSpriteScreenshot(Platform& p, int32_t n, const std::string& name);
 void SetSpriteKey(Platform& p, uint32_t n, int r, int g, int b);
 // Removes the key colour: keyed blits and quads then draw every pixel.
 void SetSpriteKeyOff(Platform& p, uint32_t n);

@@ -28,7 +28,7 @@ if [ "${#missing[@]}" -eq 0 ]; then
 fi
 
 for tool in clang-16 llvm-ar-16 llvm-ranlib-16 cmake dpkg-source; do
-  command -v "$tool" >/dev/null || { echo "web-deps: $tool not found (see scripts/web-test.sh for the packages)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "web-deps: $tool not found (bash scripts/install-deps.sh --web installs it)" >&2; exit 1; }
 done
 
 # The private apt configuration: the same archive as the system's, source

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The WebAssembly player against the native one: installs the toolchain,
 # builds the libraries and build-web/kalv.wasm, checks its SIMD pixel loops
-# against the portable ones, plays the default intro and
-# every showcase headless with both (the wasm one under node's WASI) and
-# compares every frame PNG and WAV file byte for byte; then feeds both the
-# same broken pictures, whose decoders leave through longjmp, and compares
-# what they say.
+# against the portable ones, plays the default intro and every showcase
+# headless with both (the wasm one under node's WASI), then random
+# descriptions of kalv-soak, and compares every frame PNG and WAV file byte
+# for byte; then feeds both the same broken pictures, whose decoders leave
+# through longjmp, and compares what they say.
 #   bash scripts/web-test.sh
 # KALV_WEB_FRAMES sets the frames per show (default 600; the default intro
-# plays half as many).
+# plays half as many, the random ones a fifth); KALV_WEB_RANDOM the number of
+# random descriptions (default 24).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 frames=${KALV_WEB_FRAMES:-600}
+random=${KALV_WEB_RANDOM:-24}
 
 bash scripts/install-deps.sh --web
 node_major=$(node -p 'process.versions.node.split(".")[0]')
@@ -42,6 +44,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/random"
+[ "$random" -gt 0 ] && build/kalv-soak --write "$work/random" 0 "$random" >/dev/null
 export KALV_RENDER_JOBS=${KALV_RENDER_JOBS:-$(nproc)}
 for build in native wasm; do
   kalv=build/kalv
@@ -49,6 +53,9 @@ for build in native wasm; do
   {
     KALV_WASM=$wasm bash scripts/render-hashes.sh "$kalv" $((frames / 2)) default
     KALV_WASM=$wasm bash scripts/render-hashes.sh "$kalv" "$frames" "${shows[@]}"
+    if [ "$random" -gt 0 ]; then
+      KALV_WASM=$wasm bash scripts/render-hashes.sh "$kalv" $((frames / 5)) "$work"/random/*.kalv
+    fi
   } >"$work/$build.txt"
 done
 
@@ -62,7 +69,8 @@ elif [ "$files" -lt $((frames / 2 + 1)) ]; then
   failed=1
   echo "web-test: only $files files rendered"
 else
-  echo "web-test: $files frame and WAV files of the default intro and ${#shows[@]} showcases byte-identical"
+  echo "web-test: $files frame and WAV files of the default intro, ${#shows[@]} showcases and $random random" \
+    "descriptions byte-identical"
 fi
 
 # Broken pictures: a truncated PNG, a JPEG without an image, a JPEG without

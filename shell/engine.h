@@ -49,6 +49,8 @@ struct Engine : LayerContext {
   ScriptState script;
   ScreenFade fade;
   KeyState keys;
+  ShowPause pause;
+  ShowPhase phase = ShowPhase::Starting;
   MusicPlayback music;  // the music module, its command record and the music data
   bool splash_shown = false;
   bool setup_closed = false;  // the setup dialog's close box ended the show

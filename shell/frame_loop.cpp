@@ -9,7 +9,9 @@
 #include "shell/keys.h"
 #include "shell/layer_dispatch.h"
 #include "shell/layer_table.h"
+#include "shell/screenshot.h"
 #include "shell/script_host.h"
+#include "shell/show_pause.h"
 #include "shell/sound_output.h"
 #include "shell/timeline.h"
 
@@ -41,7 +43,7 @@ void SetUpScreenFade(Engine& e) {
 }  // namespace
 
 // Set-up before the first frame.
-void SetUpFrameLoop(Engine& e) {
+void StartFrameLoop(Engine& e) {
   OpenSoundOutput(e);
   // With a sequence script the script alone starts the music; the script
   // state itself is set up only at the end, so the flag is read here.
@@ -55,7 +57,13 @@ void SetUpFrameLoop(Engine& e) {
   e.keys.last_tune_key = -1;
   SetUp3DBeforeFirstFrame(e);
   SetUpScript(e);
-  if (e.splash_shown) SleepMs(e.platform, 1000);
+  // The splash image stays a second before the first frame.
+  if (e.splash_shown) BeginPause(e, PauseKind::Splash, 1000);
+}
+
+void SetUpFrameLoop(Engine& e) {
+  StartFrameLoop(e);
+  SleepOutPauses(e);
 }
 
 namespace {
@@ -148,7 +156,10 @@ int64_t ExitFadeLimitMs(const EngineSettings& s, bool windowed) {
   return static_cast<int64_t>(std::clamp(fade_ms, double{kExitFadeMinMs}, double{kExitFadeMaxMs}));
 }
 
-void RunFrame(Engine& e) {
+namespace {
+
+// Steps 1-11: the frame up to its key handling, which may start a pause.
+void DrawFrame(Engine& e) {
   Platform& p = e.platform;
   AdvanceClock(e);
   e.clock = FrameClock{e.frame_count, e.timeline.tick};
@@ -170,6 +181,11 @@ void RunFrame(Engine& e) {
   PollWindow(e);
   TakeKeyboardSnapshot(p);
   if (AnyKeyHeld(p)) HandleKeys(e);
+}
+
+// What follows the key handling, once any pause it started is over.
+void FinishFrame(Engine& e) {
+  Platform& p = e.platform;
   e.keys.exit_key_held = KeyHeld(p, e.settings.ExitKey);
   // Closing the window through the window system ends the show like the
   // exit key.
@@ -181,6 +197,39 @@ void RunFrame(Engine& e) {
   }
   EndWhenTimeIsUp(e);
   if (RunLimitReached(e)) e.fade.state = kFadeEnd;
+}
+
+}  // namespace
+
+void StartFrame(Engine& e) {
+  DrawFrame(e);
+  if (!Paused(e)) FinishFrame(e);
+}
+
+bool ResumeAfterPause(Engine& e) {
+  if (!Paused(e)) return true;
+  if (PauseLeftMs(e) > 0) return false;
+  switch (e.pause.kind) {
+    case PauseKind::ScreenshotSave:
+      ContinueScreenshot(e);
+      return false;
+    case PauseKind::ScreenshotFree:
+      ContinueScreenshot(e);
+      FinishFrame(e);
+      return true;
+    default:
+      e.pause = ShowPause{};
+      return true;
+  }
+}
+
+void SleepOutPauses(Engine& e) {
+  while (!ResumeAfterPause(e)) SleepMs(e.platform, PauseLeftMs(e));
+}
+
+void RunFrame(Engine& e) {
+  StartFrame(e);
+  SleepOutPauses(e);
 }
 
 bool RunLimitReached(Engine& e) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fxlib/effects_library.h"
+#include "platform/backend/backend.h"
 #include "platform/jcalg1/jcalg1.h"
 #include "shell/layer_hooks.h"
 
@@ -37,6 +38,7 @@ void* PluginExport(const Engine& e, const SlotInfo& name_slot) {
 void LoadPlugin(Engine& e) {
   if (!e.settings.FunctionKeysOn || e.demo.SlotEmpty(slot::PluginModule)) return;
   if (e.options.dump_settings) return;
+  if (e.platform.backend && !e.platform.backend->Abilities().loads_plugins) return;
   if (!e.options.allow_plugin) {
     e.plugin.refused = true;
     return;

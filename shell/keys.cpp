@@ -54,7 +54,7 @@ void HandleKeys(Engine& e) {
   }
   if (KeyHeld(p, kScanBackspace)) {
     TraceEvent(e.trace, "keys", "screenshot");
-    TakeScreenshot(e);
+    StartScreenshot(e);
     return;
   }
   if (e.settings.FunctionKeysOn) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "platform/backend/backend.h"
@@ -77,7 +76,7 @@ bool LimitReached(const Preview& v) {
 // ends, the limit is reached or a new show is ready (then true).
 bool RunPreviewFrames(Preview& v, Engine& e) {
   Platform& p = e.platform;
-  const bool headless = std::strcmp(p.backend->Name(), "headless") == 0;
+  const bool headless = !p.backend->Abilities().viewer;
   SetUpFrameLoop(e);
   const uint32_t show_start = Milliseconds(p);
   if (v.options.from_seconds) {

@@ -107,13 +107,6 @@ bool ShowEndsByItself(const Engine& e, const Backend& backend) {
   return false;
 }
 
-void SetLimits(Engine& e) {
-  const RunOptions& o = e.options;
-  if (o.frames) e.limits.max_frames = std::max<int64_t>(0, *o.frames);
-  if (o.seconds) e.limits.max_milliseconds = static_cast<int64_t>(std::llround(std::max(0.0, *o.seconds) * 1000.0));
-  e.limits.start_ms = Milliseconds(e.platform);
-}
-
 TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
   TunePlayRequest r;
   r.file = o.play_sid;
@@ -123,61 +116,6 @@ TunePlayRequest TunePlayRequestOf(const RunOptions& o) {
   r.headless = o.headless;
   r.trace = o.trace;
   return r;
-}
-
-// The exit document is handed to another program, so only a show the
-// viewer watched opens it (never a headless run or an export), and only a
-// regular file inside the engine's folder, links resolved: the resolved
-// path is what is opened.
-void OpenExitDocument(Engine& e) {
-  const std::string document = e.demo.SlotText(slot::ExitDocument);
-  if (document.empty()) return;
-  if (!e.platform.backend || std::string(e.platform.backend->Name()) == "headless") return;
-  const std::string folder = EngineFolder();
-  const std::string path = ResolvedFileInside(folder, document);
-  if (path.empty()) {
-    TraceEvent(e.trace, "files", "exit document " + document + " refused: it is no file inside the engine's folder");
-    return;
-  }
-  if (!IsRegularFile(path)) {
-    TraceEvent(e.trace, "files", "exit document " + path + " is not a file");
-    return;
-  }
-  TraceEvent(e.trace, "files", "open exit document " + path);
-  (void)OpenDocument(path, folder);  // the show is over: nothing to do when it does not open
-}
-
-// The frame loop's tail: release what the show holds and open the exit
-// document; a show followed by another in the same display keeps it open.
-void RunTail(Engine& e, bool keep_display) {
-  Platform& p = e.platform;
-  UnloadPlayer(e, e.music);
-  CloseSoundOutput(e);
-  ReleaseLayers(e);
-  FreeAllSprites(p);
-  p.quads.clear();
-  p.images.clear();
-  if (keep_display) {
-    CloseOverlayWindow(p);
-    return;
-  }
-  CloseDisplay(p);
-  OpenExitDocument(e);
-}
-
-// What follows the tail: the temporary folder goes when the description
-// asks, and the plugin is shut down. Also run when the display is lost
-// mid-show, where nothing else of the show can be finished.
-void CleanUpAfterShow(Engine& e) {
-  if (e.demo.SlotNumber(slot::DeleteTempFolder) != 0) DeleteTempFolder(e.trace);
-  ShutDownPlugin(e);
-}
-
-// One line naming what could not be opened.
-std::string DisplayFailure(const EngineSettings& s) {
-  const std::string size = std::to_string(s.Width) + " x " + std::to_string(s.Height);
-  if (s.DisplayMode == 1) return "cannot open a full screen of " + size;
-  return "cannot open a window of " + size + (s.DisplayMode == 2 ? " (the desktop's size)" : "");
 }
 
 }  // namespace
@@ -239,7 +177,7 @@ void ApplyCommandLine(Engine& e, const std::vector<std::string>& params) {
 
 int CheckShowCanRun(const Engine& e, const Backend& backend, std::FILE* err) {
   const bool writes_files = !e.options.png_dir.empty() || !e.options.wav_file.empty() || !e.options.export_file.empty();
-  if (std::string(backend.Name()) == "headless" && !writes_files && !e.options.dump_settings && !ShowEndsByItself(e, backend)) {
+  if (!backend.Abilities().viewer && !writes_files && !e.options.dump_settings && !ShowEndsByItself(e, backend)) {
     std::fprintf(err, "kalv: no display and nothing to write: give --png, --wav or --export, and --seconds or --frames\n");
     return 1;
   }
@@ -263,63 +201,6 @@ int RunShow(const std::vector<std::string>& params, const RunOptions& options, D
   ApplyCommandLine(*e, params);
   if (const int refused = CheckShowCanRun(*e, *backend, err); refused >= 0) return refused;
   return PlayShow(*e, backend, err, nullptr);
-}
-
-int PlayShow(Engine& engine, std::unique_ptr<Backend>& backend, std::FILE* err, const ShowRun* run) {
-  Engine* e = &engine;
-  std::string error;
-  // Start-up: platform, initialisation, the show.
-  backend->SetDisplayLostHandler([e] { CleanUpAfterShow(*e); });
-  InitPlatform(e->platform, std::move(backend), static_cast<uint32_t>(e->options.seed.value_or(0)));
-  const bool initialised = InitialiseEngine(*e);
-  if (!initialised && e->setup_closed) {
-    // The viewer closed the setup dialog: the show ends before it began.
-    ShutdownPlatform(e->platform);
-    return 0;
-  }
-  if (!initialised) {
-    // The display could not be opened: the show ends at once, as a failure.
-    std::fprintf(err, "kalv: %s\n", DisplayFailure(e->settings).c_str());
-    SleepMs(e->platform, 250);
-    ShutdownPlatform(e->platform);
-    return 1;
-  }
-  if (e->plugin.refused) {
-    std::fprintf(err, "kalv: the plugin module of the description is not loaded (allow it with --allow-plugin)\n");
-  }
-  if (e->options.dump_settings) {
-    // Only the settings: no plugin, exit document or temporary folder.
-    std::fputs(DumpSettings(e->settings).c_str(), e->out);
-    CloseDisplay(e->platform);
-    ShutdownPlatform(e->platform);
-    return 0;
-  }
-  // A show ended while it was being prepared never starts.
-  bool next_show = false;
-  if (PrepareEffects(*e)) {
-    SetLimits(*e);
-    if (run) {
-      next_show = run->frames(*e);
-    } else {
-      RunFrameLoop(*e);
-    }
-  }
-  RunTail(*e, next_show);
-  CleanUpAfterShow(*e);
-  if (next_show) {
-    // The display stays open for the show that follows; this engine goes.
-    backend = std::move(e->platform.backend);
-    backend->SetDisplayLostHandler([] {});
-    return 0;
-  }
-  SleepMs(e->platform, 250);
-  const bool finished = FinishOutputs(e->platform, error);
-  ShutdownPlatform(e->platform);
-  if (!finished) {
-    std::fprintf(err, "kalv: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace kalv

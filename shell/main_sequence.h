@@ -13,6 +13,7 @@
 #include "base/trace.h"
 #include "shell/command_line.h"
 #include "shell/demo_description.h"
+#include "shell/show_steps.h"
 
 namespace kalv {
 
@@ -43,17 +44,5 @@ void ApplyCommandLine(Engine& e, const std::vector<std::string>& params);
 // The exit code of a show that cannot run on `backend` (with one line on
 // `err`), or -1.
 int CheckShowCanRun(const Engine& e, const Backend& backend, std::FILE* err);
-
-// How PlayShow runs the frames: `frames` runs them after the set-up and says
-// whether another show follows in the same display.
-struct ShowRun {
-  std::function<bool(Engine&)> frames;
-};
-
-// Plays the show of `e` on `backend`: initialisation, the frames (the frame
-// loop, or `run`), the shutdown. When `run` says another show follows, the
-// display stays open and `backend` is handed back; otherwise it is closed
-// and gone. Returns the exit code.
-int PlayShow(Engine& e, std::unique_ptr<Backend>& backend, std::FILE* err, const ShowRun* run);
 
 }  // namespace kalv

@@ -27,4 +27,10 @@ ScreenshotFolder ChooseScreenshotFolder(const RunOptions& options);
 // waits again and frees the grab: a little over a second in all.
 void TakeScreenshot(Engine& e);
 
+// The same in steps, the waits as the show's pause: StartScreenshot grabs and
+// starts the first wait; ContinueScreenshot, called once a wait is over,
+// saves and starts the second, then frees the grab and ends the pause.
+void StartScreenshot(Engine& e);
+void ContinueScreenshot(Engine& e);
+
 }  // namespace kalv

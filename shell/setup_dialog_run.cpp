@@ -55,11 +55,7 @@ SetupWindowEvent RunWindow(Engine& e, SetupDialogState& state, const SetupModeLi
   for (size_t i = 0; i < list.entries.size(); ++i) spec.items.push_back(SetupItemText(list, i));
   spec.view = ViewOf(state);
   const SetupWindowHandler handler = [&](SetupWindowEvent event, int selected) {
-    SelectSetupEntry(state, list, selected);
-    if (event == SetupWindowEvent::Windowed) ClickWindowed(state, list);
-    if (event == SetupWindowEvent::LowQuality) ClickLowQuality(state);
-    state.low_quality_enabled = !state.windowed;
-    return ViewOf(state);
+    return ClickSetupWindow(state, list, event, selected);
   };
   SetupWindowEvent last = SetupWindowEvent::Start;
   shown = RunSetupDialogWindow(e.platform, spec, handler, last);
@@ -67,6 +63,15 @@ SetupWindowEvent RunWindow(Engine& e, SetupDialogState& state, const SetupModeLi
 }
 
 }  // namespace
+
+SetupWindowView ClickSetupWindow(SetupDialogState& state, const SetupModeList& list, SetupWindowEvent event,
+                                 int selected) {
+  SelectSetupEntry(state, list, selected);
+  if (event == SetupWindowEvent::Windowed) ClickWindowed(state, list);
+  if (event == SetupWindowEvent::LowQuality) ClickLowQuality(state);
+  state.low_quality_enabled = !state.windowed;
+  return ViewOf(state);
+}
 
 bool RunSetupDialog(Engine& e) {
   if (e.settings.SetupDialogOn == 0) return true;

@@ -48,4 +48,21 @@ struct KeyState {
   bool exit_key_held = false;     // in the snapshot of the frame before
 };
 
+// A wait inside the show (after the splash image, around a screenshot, before
+// the shutdown), kept as a state of the clock rather than a sleep, so that a
+// host that owns the loop (a page's animation frames) goes on while the time
+// passes; a native player sleeps it out.
+enum class PauseKind { None, Splash, ScreenshotSave, ScreenshotFree, End };
+
+// Where a show driven in steps stands: before its first frame, running its
+// frames, in the wait before the shutdown (its tail has run), over, shut down.
+enum class ShowPhase { Starting, Frames, Ending, Ended, ShutDown };
+
+struct ShowPause {
+  PauseKind kind = PauseKind::None;
+  uint32_t until_ms = 0;  // clock time at which it ends
+  uint32_t shot = 0;      // the screenshot's grabbed sprite
+  bool shot_grabbed = false;
+};
+
 }  // namespace kalv

@@ -1,7 +1,6 @@
 #include "shell/sound_output.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/backend/backend.h"
@@ -23,10 +22,11 @@ void OpenSoundOutput(Engine& e) {
     // always has its own device).
     if (!e.sound) std::fprintf(e.err != nullptr ? e.err : stderr, "kalv: no sound card: playing without sound\n");
   }
-  // A sound card is fed by the music module's own thread; a headless
-  // device by the frame loop, on the show's clock, so its bytes repeat.
+  // A sound card is fed by the music module's own thread; a device without
+  // one (headless, a page) by the frame loop, on the show's clock, so a
+  // headless run's bytes repeat.
   e.music.output = e.sound;
-  e.music.own_thread = e.platform.backend && std::strcmp(e.platform.backend->Name(), "headless") != 0;
+  e.music.own_thread = e.platform.backend && e.platform.backend->Abilities().audio_thread;
   e.music.temp_path = TempPath;
   e.music.named_files_folder = EngineFolder();
   // The pack would play silently otherwise: the viewer is told why.

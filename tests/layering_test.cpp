@@ -106,6 +106,7 @@ const std::set<std::string> kPublicPlatformHeaders = {
     "platform/backend/backend.h",
     "platform/backend/display.h",
     "platform/backend/sample_history.h",
+    "platform/backend/backend_browser.h",
     "platform/backend/sdl_drivers.h",
     "platform/codecs/image_codec.h",
     "platform/codecs/zstd_codec.h",

@@ -40,6 +40,28 @@ class AudioDevice {
 
 constexpr int kAudioRate = 44100;
 
+// What a backend can do; the shell asks these instead of the backend's name.
+struct BackendAbilities {
+  // Someone watches the show as it plays (a window, a page): it need not end
+  // by itself or write anything, and the frames keep real time. Without a
+  // viewer the clock is virtual and a run is reproducible.
+  bool viewer = false;
+  // Its sound device plays on a thread of its own, which the music module's
+  // audio thread feeds; otherwise the frame loop feeds the device on the
+  // show's clock.
+  bool audio_thread = false;
+  // The show may open its exit document with the desktop's program for it.
+  bool opens_documents = false;
+  // Native code from the description (the plugin module) can be loaded.
+  bool loads_plugins = true;
+  // A desktop to show through, capture and lay a window over, and a window
+  // the viewer can drag.
+  bool desktop = true;
+  // Screenshots go to the host (a page's download) through
+  // HandOverScreenshot instead of into a file.
+  bool hands_over_screenshots = false;
+};
+
 // A key script: which keys are held on which frames ("F:CODE" or
 // "F1-F2:CODE", comma separated).
 struct KeyScriptEntry {
@@ -53,6 +75,7 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual const char* Name() const = 0;
+  virtual BackendAbilities Abilities() const = 0;
 
   // Display. The window variant is borderless and shows a drawing screen of
   // screen_w x screen_h stretched to its w x h client area.
@@ -119,6 +142,13 @@ class Backend {
     (void)spec;
     (void)handler;
     (void)last;
+    return false;
+  }
+
+  // A screenshot for the host, named `name` (hands_over_screenshots).
+  virtual bool HandOverScreenshot(const Surface& picture, const std::string& name) {
+    (void)picture;
+    (void)name;
     return false;
   }
 

@@ -214,6 +214,9 @@ class HeadlessBackend final : public Backend {
   }
 
   const char* Name() const override { return "headless"; }
+  // No viewer: a virtual clock, the sound fed by the frame loop; the desktop
+  // is a picture.
+  BackendAbilities Abilities() const override { return BackendAbilities{}; }
 
   bool OpenFullScreen(int w, int h, int, const std::string&) override {
     width_ = w;

@@ -126,6 +126,21 @@ class SdlAudio final : public AudioDevice {
   uint64_t queued_total_ = 0;
 };
 
+// Opens the default sound card for 16-bit stereo at the player's rate; nullptr
+// when there is none. No changes allowed: SDL converts to whatever the sound
+// card takes.
+std::unique_ptr<SdlAudio> OpenSdlAudio() {
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) return nullptr;
+  return std::make_unique<SdlAudio>(id);
+}
+
 // The frame-period wait.
 class FramePacer {
  public:
@@ -213,6 +228,13 @@ class SdlBackend final : public Backend {
   }
 
   const char* Name() const override { return "sdl"; }
+  BackendAbilities Abilities() const override {
+    BackendAbilities a;
+    a.viewer = true;
+    a.audio_thread = true;
+    a.opens_documents = true;
+    return a;
+  }
 
   void SetDisplayLostHandler(std::function<void()> handler) override {
     display_lost_ = [handler = std::move(handler)] {
@@ -510,16 +532,9 @@ class SdlBackend final : public Backend {
       if (!InitSound()) return nullptr;
       audio_initialised_ = true;
     }
-    SDL_AudioSpec want{};
-    want.freq = kAudioRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the sound card takes.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) return nullptr;
-    audio_.push_back(std::make_unique<SdlAudio>(id));
+    std::unique_ptr<SdlAudio> device = OpenSdlAudio();
+    if (!device) return nullptr;
+    audio_.push_back(std::move(device));
     return audio_.back().get();
   }
 
@@ -686,15 +701,7 @@ bool SdlDisplayAvailable() {
 
 std::unique_ptr<AudioDevice> OpenSoundCard() {
   if (!InitSound()) return nullptr;
-  SDL_AudioSpec want{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (id == 0) return nullptr;
-  return std::make_unique<SdlAudio>(id);
+  return OpenSdlAudio();
 }
 
 std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options) {

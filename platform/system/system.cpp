@@ -1,5 +1,5 @@
-// Files, folders, documents and the local clock on Linux and other POSIX
-// systems.
+// Files, folders and the local clock on Linux and other POSIX systems, and
+// under WASI (platform/wasi/posix_gaps.h). Opening documents: open_document.cpp.
 #include "platform/system/system.h"
 
 #include <dirent.h>

@@ -3,8 +3,7 @@
 // as in a headless run; sleeps still wait.
 #include "platform/system/worker_thread.h"
 
-#include <cerrno>
-#include <ctime>
+#include "platform/system/file_watch.h"
 
 namespace kalv {
 
@@ -24,10 +23,6 @@ bool WorkerThreadRunning(const WorkerThread& t) {
   return false;
 }
 
-void SleepWorkerMs(uint32_t ms) {
-  timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
+void SleepWorkerMs(uint32_t ms) { SleepMicroseconds(uint64_t{ms} * 1000); }
 
 }  // namespace kalv

@@ -24,9 +24,7 @@
 #include "platform/system/system.h"
 #include "shell/builtin_demo.h"
 #include "shell/engine.h"
-#include "shell/frame_loop.h"
-#include "shell/initialise.h"
-#include "shell/layer_dispatch.h"
+#include "shell/show_steps.h"
 
 namespace kalv {
 namespace {
@@ -119,21 +117,21 @@ DemoDescription RandomDescription(uint32_t seed) {
 }
 
 // True when the show ran its frames (or ended by itself).
-bool PlayShow(uint32_t seed, int frames) {
+bool PlaySeed(uint32_t seed, int frames) {
   auto e = std::make_unique<Engine>();
   e->demo = RandomDescription(seed);
-  InitPlatform(e->platform, MakeHeadlessBackend(HeadlessOptions{}), seed);
-  if (!InitialiseEngine(*e)) {
+  e->options.seed = seed;
+  e->options.frames = frames;
+  if (StartShow(*e, MakeHeadlessBackend(HeadlessOptions{}), stderr) >= 0) {
     std::printf("seed %u: the display did not open\n", seed);
     return false;
   }
-  PrepareEffects(*e);
-  SetUpFrameLoop(*e);
-  int played = 0;
-  for (; played < frames && e->fade.state != kFadeEnd; ++played) RunFrame(*e);
-  if (std::getenv("KALV_SOAK_VERBOSE")) std::printf("seed %u: %d frames\n", seed, played);
-  ReleaseLayers(*e);
-  ShutdownPlatform(e->platform);
+  while (RunShowFrameAndWait(*e) != ShowStep::Ended) {
+  }
+  if (std::getenv("KALV_SOAK_VERBOSE")) {
+    std::printf("seed %u: %llu frames\n", seed, static_cast<unsigned long long>(e->frame_count));
+  }
+  EndShow(*e, stderr);
   return true;
 }
 
@@ -167,7 +165,7 @@ int main(int argc, char** argv) {
   const int frames = std::atoi(argv[3]);
   uint32_t failed = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!kalv::PlayShow(first + i, frames)) ++failed;
+    if (!kalv::PlaySeed(first + i, frames)) ++failed;
   }
   std::printf("soak: %u shows from seed %u, %d frames each, %u failed\n", count, first, frames, failed);
   return failed == 0 ? 0 : 1;
