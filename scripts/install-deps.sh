@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages kalv builds, runs and tests with; with --web
-# also those of the WebAssembly build (scripts/web-test.sh).
+# also those of the WebAssembly build (scripts/web.sh, scripts/web-test.sh);
+# with --browser those and the browser the page's test drives
+# (scripts/web-browser-test.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -12,11 +14,16 @@ packages=(
   xvfb x11-utils x11-apps x11-xserver-utils xdotool
   xa65 libfftw3-dev libzstd-dev
 )
-if [ "${1:-}" = --web ]; then
+if [ "${1:-}" = --web ] || [ "${1:-}" = --browser ]; then
   # clang-16 for wasm32-wasi with its C and C++ libraries; dpkg-dev unpacks
   # the libraries' Debian sources (scripts/web-deps.sh); node runs the result.
   packages+=(clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
     libclang-rt-16-dev-wasm32 dpkg-dev nodejs)
+fi
+if [ "${1:-}" = --browser ]; then
+  packages+=(chromium)
+  # npm fetches puppeteer-core; a node that brings its own npm needs no other.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 missing=()
 for p in "${packages[@]}"; do

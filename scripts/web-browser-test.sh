@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash scripts/install-deps.sh --browser
 [ "${KALV_WEB_BUILT:-0}" = 1 ] || bash scripts/web.sh --build-only
 if [ ! -d build-web/node_modules/puppeteer-core ]; then
   PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --prefix build-web puppeteer-core@22 >/dev/null

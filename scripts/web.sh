@@ -20,6 +20,7 @@ for arg in "$@"; do
 done
 [[ $port =~ ^[0-9]+$ ]] || { echo "web.sh: --port needs a number" >&2; exit 2; }
 
+bash scripts/install-deps.sh --web
 bash scripts/build.sh build
 bash scripts/web-deps.sh build-web
 cmake -S . -B build-web -G Ninja -DKALV_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,8 +1,9 @@
 // The quad rasteriser's row loops: one row's run of a textured quad, shaded
 // by point or bilinear sampling and blended into the target (copy, alpha or
 // additive; key-colour pixels are left alone). There is a portable version
-// of each loop and, on x86-64, a wide one (SSE2, and AVX2 where the
-// processor has it) that writes the same bytes. Internal to the quad
+// of each loop and a wide one that writes the same bytes: on x86-64 SSE2,
+// and AVX2 where the processor has it; in WebAssembly builds with SIMD,
+// SIMD128 (quad_rows_simd128.cpp). Internal to the quad
 // rasteriser (platform/render/quad_raster.cpp).
 #pragma once
 

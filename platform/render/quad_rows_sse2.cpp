@@ -8,6 +8,7 @@
 
 #include "platform/render/quad_row_kit.h"
 #include "platform/render/quad_rows_avx2.h"
+#include "platform/render/simd128_target.h"
 
 #if defined(__SSE2__) && !defined(KALV_NO_WIDE_LOOPS)
 #include <emmintrin.h>
@@ -280,7 +281,7 @@ RowLoops WideRowLoops(Blend blend, KeyTest test, bool bilinear) { return Runs<Ss
 
 }  // namespace kalv::quad
 
-#else
+#elif !KALV_HAVE_SIMD128  // else quad_rows_simd128.cpp has them
 
 namespace kalv::quad {
 

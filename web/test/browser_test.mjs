@@ -1,7 +1,8 @@
 // The page in a real browser (Debian's chromium through puppeteer-core):
 // the default intro dropped on it plays, its frames change, the screenshot
 // key offers the frame as a PNG download, Escape ends the show, and the
-// sound's worklet never ran dry. Then frames/s of the default intro and the
+// sound's worklet never ran dry; every showcase opened with ?demo= plays.
+// Then frames/s of the default intro and the
 // tunnel showcase at two sizes. Screenshots of the page go to OUT.
 //   node browser_test.mjs URL OUT
 import fs from 'node:fs';
@@ -140,6 +141,37 @@ try {
   check(true, 'Start in the form starts the show');
   await setup.screenshot({ path: path.join(out, 'page-after-setup.png') });
   await setup.close();
+
+  // --- Every showcase, opened with ?demo= -----------------------------------
+  const showcases = fs
+    .readdirSync(path.join(process.env.SITE, 'demos'))
+    .filter((f) => f.endsWith('.kalv') && f !== 'default.kalv')
+    .sort();
+  check(showcases.length > 0, `the site holds ${showcases.length} showcases`);
+  for (const file of showcases) {
+    const name = file.replace(/\.kalv$/, '');
+    const p = await openPage(`?size=640x480&demo=demos/${file}`);
+    await p.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 20000 });
+    await p.click('#start');
+    // A description that asks for the setup dialog gets the form first.
+    await p
+      .waitForFunction(() => window.kalvPage.stats.frames > 0 || !document.getElementById('setup').hidden, {
+        timeout: 20000,
+      })
+      .catch(() => {});
+    if (await p.$eval('#setup', (e) => !e.hidden)) await p.click('#setup-start');
+    await p
+      .waitForFunction(() => window.kalvPage.stats.frames > 60 || window.kalvPage.stats.ended, { timeout: 30000 })
+      .catch(() => {});
+    const s = await p.evaluate(() => ({ frames: window.kalvPage.stats.frames, ended: window.kalvPage.stats.ended }));
+    const lit = await p.evaluate(() => {
+      const f = window.kalvPage.player.framePixels();
+      return !!f && f.pixels.some((px) => (px & 0xffffff) !== 0);
+    });
+    check(s.frames > 60 && !s.ended && lit, `${name} plays on the page (${s.frames} frames, something drawn: ${lit})`);
+    await p.screenshot({ path: path.join(out, `page-showcase-${name}.png`) });
+    await p.close();
+  }
 
   // --- Frames/s --------------------------------------------------------------
   for (const [demo, name] of [['', 'default intro'], ['demos/showcase_shape2.kalv', 'showcase_shape2']]) {
