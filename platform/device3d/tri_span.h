@@ -79,6 +79,14 @@ inline bool MakeLaneAxis(int side, int mask, int64_t base, int64_t p, int64_t d,
   return true;
 }
 
+// True when a fogged span's fog level, rounded, stays inside 32-bit lanes
+// from its first pixel to its last; the wide loops leave other spans to the
+// portable loop.
+inline bool FogFitsLanes(const SpanSteps& s, int64_t n) {
+  const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  return fits(s.pf + 32768) && fits(s.pf + (n - 1) * s.df + 32768);
+}
+
 // The table of a set of loops, one for each mode: `loop` maps a mode (as
 // std::integral_constant) to its loop.
 template <typename Loop, unsigned... kModes>

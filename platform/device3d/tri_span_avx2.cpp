@@ -3,7 +3,6 @@
 // functions carry their own target attribute and are only called after the
 // CPU was asked, so the rest of the program keeps the x86-64 baseline.
 #include <cstdint>
-#include <limits>
 
 #include "platform/device3d/tri_span.h"
 #include "platform/device3d/tri_texel.h"
@@ -201,10 +200,6 @@ KALV_AVX2_INLINE Pixels16 BilinearPaired(const int* texels, int width, const int
   return out;
 }
 
-inline bool Fits32(int64_t v) {
-  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
-
 template <unsigned kMode>
 KALV_AVX2_INLINE void ShadeSpan(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s, Pixel fog_colour) {
   constexpr bool kLinear = (kMode & kSpanLinear) != 0, kFog = (kMode & kSpanFog) != 0;
@@ -213,7 +208,7 @@ KALV_AVX2_INLINE void ShadeSpan(Pixel* out, int64_t n, const SpanTexels& t, cons
   int32_t pu0 = 0, pv0 = 0;
   bool fits = MakeAxis(t.width, t.mask_x, s.base_u, s.pu, s.du, n, ax, pu0) &&
               MakeAxis(t.height, t.mask_y, s.base_v, s.pv, s.dv, n, ay, pv0);
-  if (kFog) fits = fits && Fits32(s.pf + 32768) && Fits32(s.pf + (n - 1) * s.df + 32768);
+  if (kFog) fits = fits && FogFitsLanes(s, n);
   if (!fits) {
     PortableSpan(kMode)(out, n, t, s, fog_colour);
     return;

@@ -3,7 +3,6 @@
 // Positions are stepped in 32-bit lanes as the AVX2 loops do; a span whose
 // steps do not fit them is left to the portable loop.
 #include <cstdint>
-#include <limits>
 
 #include "platform/device3d/tri_span.h"
 #include "platform/device3d/tri_texel.h"
@@ -53,10 +52,6 @@ bool MakeAxis(int side, int mask, int64_t base, int64_t p, int64_t d, int64_t n,
   return true;
 }
 
-inline bool Fits32(int64_t v) {
-  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
-
 // The filter weights (f + 128) >> 8 of the fractions f, the low 16 bits of
 // the positions p.
 inline v128_t FractionWeights(v128_t p) {
@@ -101,7 +96,7 @@ void Simd128Loop(Pixel* out, int64_t n, const SpanTexels& t, const SpanSteps& s,
   int32_t pu0 = 0, pv0 = 0;
   bool fits = MakeAxis(t.width, t.mask_x, s.base_u, s.pu, s.du, n, ax, pu0) &&
               MakeAxis(t.height, t.mask_y, s.base_v, s.pv, s.dv, n, ay, pv0);
-  if (kFog) fits = fits && Fits32(s.pf + 32768) && Fits32(s.pf + (n - 1) * s.df + 32768);
+  if (kFog) fits = fits && FogFitsLanes(s, n);
   if (!fits) {
     PortableSpan(kMode)(out, n, t, s, fog_colour);
     return;
